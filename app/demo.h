@@ -1,0 +1,115 @@
+#pragma once
+// The one demo object: its state, the layer list and schedule, the slot table,
+// the clock, the texture manager, the editor in editor mode, and the frame loop.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/demo_clock.h"
+#include "app/schedule.h"
+#include "platform/messages.h"
+
+namespace kelm {
+
+class ControllerSet;
+class MusicStream;
+class TextureManager;
+class DemoEditor;
+class FrameHost;
+class LoadingScreen;
+
+enum class DemoState { Created = 0, Loaded = 1, Running = 2, Paused = 3, Stopped = 4 };
+
+constexpr unsigned FrameSampleCount = 250;
+
+class Demo;
+using EditorFactory = std::unique_ptr<DemoEditor> (*)(Demo& demo);
+
+class Demo {
+public:
+    Demo();
+    ~Demo();
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+
+    bool init(ControllerSet& controllers, MusicStream& music, bool editorMode);
+
+    // Layer list and schedule.
+    void addLayer(Layer_Base* layer, const std::string& name);
+    Layer_Base* findLayer(const std::string& name) const;
+    bool scheduleLayer(const std::string& name, std::uint32_t slot, std::uint32_t startMs,
+                       std::uint32_t endMs);
+    bool selectActiveLayers(std::uint32_t nowMs);
+    void forwardMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
+                        LongParam longParam);
+
+    // Loading phase; the screen may be null.
+    void loadAll(WindowHandle window, LoadingScreen* screen);
+
+    // Frame loop.
+    void run(WindowHandle window, std::uint32_t startMs);
+    void setPaused(bool paused);
+    void shutdown();
+
+    // The demo's window procedure (ESC, PAUSE, F11, closing).
+    LongParam windowProcedure(WindowHandle window, std::uint32_t message, WordParam wordParam,
+                              LongParam longParam);
+
+    DemoState state() const { return state_; }
+    DemoClock& clock() { return clock_; }
+    MusicStream* musicStream() const { return music_; }
+    ControllerSet* controllerSet() const { return controllers_; }
+    TextureManager* textureManager() const { return textures_.get(); }
+    DemoEditor* editor() const { return editor_.get(); }
+    WindowHandle window() const { return window_; }
+    const std::vector<LayerEntry>& layers() const { return layers_; }
+    const std::vector<ScheduleEntry>& schedule() const { return schedule_; }
+    const std::array<const ScheduleEntry*, SlotCount>& slotTable() const { return slots_; }
+    std::uint32_t firstStartMs() const { return firstStartMs_; }
+    std::uint32_t lastEndMs() const { return lastEndMs_; }
+
+    // Frame statistics ring.
+    std::array<float, FrameSampleCount>& frameSamples() { return frameSamples_; }
+    std::uint32_t& sampleIndex() { return sampleIndex_; }
+
+    // Ends the run early (the --end option): lowers lastEndMs.
+    void limitEndMs(std::uint32_t endMs);
+
+    // Seams for tests and the automated modes. A null host means the OpenGL host
+    // on the demo window; the procedure defaults to demoWindowProcedure.
+    void setFrameHost(FrameHost* host) { host_ = host; }
+    FrameHost& frameHost();
+    void setMessageProcedure(WindowProcedure procedure) { procedure_ = procedure; }
+    static void setEditorFactory(EditorFactory factory);
+
+private:
+    void pumpMessages();
+    void drawFrame(std::uint32_t nowMs);
+
+    DemoState state_ = DemoState::Created;
+    std::vector<LayerEntry> layers_;
+    std::vector<ScheduleEntry> schedule_;
+    std::array<const ScheduleEntry*, SlotCount> slots_{};
+    std::uint32_t firstStartMs_ = 0xFFFFFFFFu;
+    std::uint32_t lastEndMs_ = 0;
+    DemoClock clock_;
+    ControllerSet* controllers_ = nullptr;
+    std::unique_ptr<TextureManager> textures_;
+    MusicStream* music_ = nullptr;
+    std::array<float, FrameSampleCount> frameSamples_{};
+    std::uint32_t sampleIndex_ = 0;
+    std::unique_ptr<DemoEditor> editor_;
+    WindowHandle window_ = nullptr;
+    bool pauseKeyFlag_ = false;
+    FrameHost* host_ = nullptr;
+    WindowProcedure procedure_ = nullptr;
+};
+
+// The program's one demo and the window procedure that reaches it.
+Demo& theDemo();
+LongParam demoWindowProcedure(WindowHandle window, std::uint32_t message, WordParam wordParam,
+                              LongParam longParam);
+
+}  // namespace kelm

@@ -1,0 +1,20 @@
+#pragma once
+// The hooks through which the frame loop drives the editor in editor mode.
+#include <cstdint>
+
+#include "platform/messages.h"
+
+namespace kelm {
+
+class Demo;
+
+class DemoEditor {
+public:
+    virtual ~DemoEditor() = default;
+    virtual void setup() = 0;
+    virtual void drawFrame() = 0;
+    virtual void handleMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
+                               LongParam longParam) = 0;
+};
+
+}  // namespace kelm

@@ -1,0 +1,12 @@
+#pragma once
+// The start-up and shut-down sequence, and the command line around it.
+namespace kelm {
+
+class Demo;
+
+// Creates every layer, registers and schedules it (the demo composition).
+using CompositionFunction = void (*)(Demo& demo, int width, int height);
+
+int programMain(int argc, char** argv, CompositionFunction composition);
+
+}  // namespace kelm

@@ -1,0 +1,34 @@
+#pragma once
+// The one music track of the run: streamed from a file through an SDL2 audio
+// device, decoded with libsndfile. timeSeconds is the position being heard.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kelm {
+
+class MusicStream {
+public:
+    MusicStream();
+    ~MusicStream();
+    MusicStream(const MusicStream&) = delete;
+    MusicStream& operator=(const MusicStream&) = delete;
+
+    bool initSound();
+    bool open(const char* path);
+    void play();
+    void pause(bool paused);
+    void stop();
+    void close();
+    void setTimeMs(std::int32_t positionMs);
+    float timeSeconds() const;
+    bool isOpen() const { return open_; }
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    bool open_ = false;
+};
+
+}  // namespace kelm

@@ -1,0 +1,15 @@
+# The run directory: bin/ beside it holds the programs, run/ holds data/ and
+# editor/ as the demo expects them. kelm-assets makes every file from source.
+set(KELM_RUN_DIR ${CMAKE_BINARY_DIR}/run)
+if(TARGET kelm-assets AND TARGET kelm-pack AND TARGET kelm-sync)
+  add_custom_command(
+    OUTPUT ${KELM_RUN_DIR}/data/data.rar
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KELM_RUN_DIR}
+    COMMAND $<TARGET_FILE:kelm-assets> --out ${KELM_RUN_DIR}
+            --sync-source ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt
+            --kelm-sync $<TARGET_FILE:kelm-sync> --kelm-pack $<TARGET_FILE:kelm-pack>
+    DEPENDS kelm-assets kelm-pack kelm-sync ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt
+    COMMENT "Building the data pack"
+    VERBATIM)
+  add_custom_target(data-pack ALL DEPENDS ${KELM_RUN_DIR}/data/data.rar)
+endif()

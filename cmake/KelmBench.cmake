@@ -1,0 +1,8 @@
+find_package(benchmark REQUIRED)
+file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+foreach(src ${bench_sources})
+  get_filename_component(stem ${src} NAME_WE)
+  add_executable(${stem} ${src})
+  target_include_directories(${stem} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${stem} PRIVATE ${KELM_ALL_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endforeach()

@@ -1,0 +1,49 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(kelm_test_support STATIC ${support_sources})
+target_include_directories(kelm_test_support PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(kelm_test_support PUBLIC ${KELM_ALL_LIBS} GTest::gtest GTest::gmock)
+target_compile_definitions(kelm_test_support PUBLIC
+  KELM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  KELM_BINARY_DIR="${CMAKE_BINARY_DIR}"
+  KELM_SHARED_FIXTURES="${CMAKE_SOURCE_DIR}/../shared/fixtures")
+
+set(KELM_DISPLAY_WRAPPER ${CMAKE_SOURCE_DIR}/tests/with-display.sh)
+
+# One test binary per subsystem for plain tests (*_test.cpp), one more for the
+# tests that need a GL context (*_gl_test.cpp), run with a display.
+foreach(sub platform app anim render audio scene layers editor tools)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*_test.cpp)
+  set(plain "")
+  set(gl "")
+  foreach(f ${all})
+    if(f MATCHES "_gl_test\\.cpp$")
+      list(APPEND gl ${f})
+    else()
+      list(APPEND plain ${f})
+    endif()
+  endforeach()
+  if(plain)
+    add_executable(tests_${sub} ${plain})
+    target_link_libraries(tests_${sub} PRIVATE kelm_test_support GTest::gtest_main)
+    gtest_discover_tests(tests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;KELM_AUTOMATED=1")
+  endif()
+  if(gl)
+    add_executable(gltests_${sub} ${gl})
+    target_link_libraries(gltests_${sub} PRIVATE kelm_test_support GTest::gtest_main)
+    set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR ${KELM_DISPLAY_WRAPPER})
+    gtest_discover_tests(gltests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;KELM_AUTOMATED=1" LABELS gl)
+  endif()
+endforeach()
+
+# End-to-end scripts: tests/e2e/*.sh, each run with the build folder as argument.
+file(GLOB e2e_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+foreach(script ${e2e_scripts})
+  get_filename_component(stem ${script} NAME_WE)
+  add_test(NAME e2e.${stem} COMMAND ${KELM_DISPLAY_WRAPPER} bash ${script} ${CMAKE_BINARY_DIR})
+  set_tests_properties(e2e.${stem} PROPERTIES LABELS e2e TIMEOUT 600 ENVIRONMENT "KELM_AUTOMATED=1")
+endforeach()

@@ -1,0 +1,32 @@
+#pragma once
+// Image file name to texture, decoded once per manager, with two built-in
+// fallback textures that share the name "white".
+#include <GL/glew.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "render/texture.h"
+
+namespace kelm {
+
+class TextureManager {
+public:
+    TextureManager();  // initialises the image library
+    ~TextureManager();
+    TextureManager(const TextureManager&) = delete;
+    TextureManager& operator=(const TextureManager&) = delete;
+
+    // Name relative to the data folder; null when the file cannot be decoded.
+    Texture* getTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter,
+                        bool keepPixels, bool bgrOrder);
+    Texture* whiteTexture();
+    Texture* clearTexture();
+    void clearAll();
+
+private:
+    std::map<std::string, std::unique_ptr<Texture>> textures_;
+};
+
+}  // namespace kelm

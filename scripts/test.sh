@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs the whole test suite
+# under one private X display. SANITIZE=1 builds with ASan and UBSan into
+# build-sanitize/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+if [ "${SANITIZE:-0}" = 1 ]; then
+  export BUILD_DIR="${BUILD_DIR:-$root/build-sanitize}"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  "$root/scripts/build.sh" -DKELM_SANITIZE=ON -DKELM_BENCH=OFF
+else
+  export BUILD_DIR="${BUILD_DIR:-$root/build}"
+  "$root/scripts/build.sh"
+fi
+cd "$BUILD_DIR"
+exec "$root/tests/with-display.sh" ctest --output-on-failure -j"$(nproc)" --timeout 600
