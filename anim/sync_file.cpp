@@ -1,0 +1,212 @@
+#include "anim/sync_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "anim/controller_set.h"
+#include "platform/debug_output.h"
+#include "platform/file_io.h"
+#include "render/protected_access.h"
+
+namespace kelm {
+
+namespace {
+
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::size_t offset() const { return offset_; }
+    std::size_t remaining() const { return size_ - offset_; }
+
+    bool u32(std::uint32_t& out) {
+        if (remaining() < 4) return false;
+        const std::uint8_t* p = data_ + offset_;
+        out = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+        offset_ += 4;
+        return true;
+    }
+    bool f32(float& out) {
+        std::uint32_t bits = 0;
+        if (!u32(bits)) return false;
+        std::memcpy(&out, &bits, 4);
+        return true;
+    }
+    const std::uint8_t* take(std::size_t n) {
+        if (remaining() < n) return nullptr;
+        const std::uint8_t* p = data_ + offset_;
+        offset_ += n;
+        return p;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t offset_ = 0;
+};
+
+std::string endsEarly(const Reader& in, const char* what, std::uint32_t record) {
+    return "file ends early at byte " + std::to_string(in.offset()) + " (" + what + " of controller record " +
+           std::to_string(record) + ")";
+}
+
+class Writer {
+public:
+    void u32(std::uint32_t v) {
+        const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+    void f32(float v) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+class ApplyToSet : public SyncFileVisitor {
+public:
+    explicit ApplyToSet(ControllerSet& set) : set_(set) {}
+    void beginRecord(const std::string& name) override {
+        current_ = &set_.find(name);
+        current_->clearKeys();  // same object, so references held elsewhere see the new curve
+    }
+    void key(std::uint32_t index, float time, float value, std::uint32_t shape, std::uint32_t endpoints) override {
+        current_->addKey(time, value);
+        if (index > 0) current_->setSegmentMode(index - 1, shape, endpoints);
+    }
+
+private:
+    ControllerSet& set_;
+    Controller* current_ = nullptr;
+};
+
+}  // namespace
+
+bool walkSyncFile(const std::uint8_t* data, std::size_t size, SyncFileVisitor* visitor, std::string& problem) {
+    Reader in(data, size);
+    std::uint32_t count = 0;
+    if (!in.u32(count)) {
+        problem = "file ends early at byte " + std::to_string(size) + " (controller count)";
+        return false;
+    }
+    // Smallest record: name length, a one-byte name and a key count.
+    if (std::uint64_t(count) * 9 > in.remaining()) {
+        problem = "controller count " + std::to_string(count) + " is more than the remaining " +
+                  std::to_string(in.remaining()) + " bytes can hold";
+        return false;
+    }
+
+    std::string name;
+    for (std::uint32_t r = 0; r < count; ++r) {
+        std::uint32_t nameLength = 0;
+        if (!in.u32(nameLength)) {
+            problem = endsEarly(in, "name length", r);
+            return false;
+        }
+        if (nameLength == 0 || nameLength > kSyncNameLengthMax) {
+            problem = "name length " + std::to_string(nameLength) + " of controller record " + std::to_string(r) +
+                      " is outside 1.." + std::to_string(kSyncNameLengthMax);
+            return false;
+        }
+        const std::uint8_t* nameBytes = in.take(nameLength);
+        if (!nameBytes) {
+            problem = endsEarly(in, "name", r);
+            return false;
+        }
+        const void* zero = std::memchr(nameBytes, 0, nameLength);
+        const std::size_t used = zero ? static_cast<const std::uint8_t*>(zero) - nameBytes : nameLength;
+        name.assign(reinterpret_cast<const char*>(nameBytes), used);
+
+        std::uint32_t keyCount = 0;
+        if (!in.u32(keyCount)) {
+            problem = endsEarly(in, "key count", r);
+            return false;
+        }
+        const std::uint64_t keyBytes = keyCount == 0 ? 0 : 8 + std::uint64_t(keyCount - 1) * 16;
+        if (keyBytes > in.remaining()) {
+            problem = "key count " + std::to_string(keyCount) + " of controller record " + std::to_string(r) +
+                      " is more than the remaining " + std::to_string(in.remaining()) + " bytes can hold";
+            return false;
+        }
+
+        if (visitor) visitor->beginRecord(name);
+        for (std::uint32_t j = 0; j < keyCount; ++j) {
+            float time = 0.0f;
+            float value = 0.0f;
+            std::uint32_t shape = 0;
+            std::uint32_t endpoints = 0;
+            // Sizes were checked above, so these reads cannot run short.
+            in.f32(time);
+            in.f32(value);
+            if (j > 0) {
+                in.u32(shape);
+                in.u32(endpoints);
+            }
+            if (visitor) visitor->key(j, time, value, shape, endpoints);
+        }
+    }
+    return true;
+}
+
+bool ControllerSet::readSyncFile(const std::string& path) {
+    const ProtectedAccessResult access = protectedAccess(path, "rb");
+
+    std::vector<std::uint8_t> bytes;
+    const bool loaded = readWholeFile(path, bytes, kSyncFileMaxBytes);
+    if (access.extracted) deleteFile(path);
+    if (!loaded) {
+        // A missing file is routine (protected access has said so); anything else is worth a word.
+        if (fileExists(path))
+            debugOutput("Sync file " + path + ": cannot be read or is larger than " +
+                        std::to_string(kSyncFileMaxBytes) + " bytes\n");
+        return false;
+    }
+
+    // Check the whole file before touching the set, so a damaged one changes nothing.
+    std::string problem;
+    if (!walkSyncFile(bytes.data(), bytes.size(), nullptr, problem)) {
+        debugOutput("Sync file " + path + ": " + problem + "\n");
+        return false;
+    }
+    ApplyToSet apply(*this);
+    walkSyncFile(bytes.data(), bytes.size(), &apply, problem);
+    return true;
+}
+
+bool ControllerSet::writeSyncFile(const std::string& path) const {
+    Writer out;
+    out.u32(count());
+    for (const auto& controller : controllers_) {
+        const std::string& name = controller->name();
+        // The reader could not take a longer name back; refuse rather than write a file it rejects.
+        if (name.size() + 1 > kSyncNameLengthMax) {
+            debugOutput("Sync file " + path + ": not written, controller name longer than " +
+                        std::to_string(kSyncNameLengthMax - 1) + " bytes\n");
+            return false;
+        }
+        out.u32(static_cast<std::uint32_t>(name.size() + 1));
+        out.bytes.insert(out.bytes.end(), name.begin(), name.end());
+        out.bytes.push_back(0);
+        const unsigned keys = controller->keyCount();
+        out.u32(keys);
+        for (unsigned j = 0; j < keys; ++j) {
+            out.f32(controller->keyTime(j));
+            out.f32(controller->keyValue(j));
+            if (j > 0) {
+                std::uint32_t shape = 0;
+                std::uint32_t endpoints = 0;
+                controller->segmentMode(j - 1, shape, endpoints);
+                out.u32(shape);
+                out.u32(endpoints);
+            }
+        }
+    }
+    if (!writeFileAtomically(path, out.bytes.data(), out.bytes.size())) {
+        debugOutput("Sync file " + path + ": could not be written; the previous file is unchanged\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kelm
