@@ -1,0 +1,29 @@
+#pragma once
+// The program's command line: "-editor" as first argument (any case), and long
+// options for people and scripts. Without options the program behaves as it
+// always does.
+#include <optional>
+#include <string>
+
+namespace kelm {
+
+struct CommandLine {
+    bool editorMode = false;
+    bool help = false;
+    bool noDialog = false;
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<bool> fullScreen;
+    std::optional<double> startSeconds;
+    std::optional<double> endSeconds;
+    std::string captureDir;  // empty: no capture
+    int fps = 30;
+    bool benchmark = false;
+};
+
+// False with a one-line reason in `error` when an option is malformed.
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+const char* usageText();
+
+}  // namespace kelm

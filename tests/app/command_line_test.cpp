@@ -1,0 +1,86 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelm {
+namespace {
+
+struct Parsed {
+    bool ok;
+    CommandLine options;
+    std::string error;
+};
+
+Parsed parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "kelm");
+    Parsed p;
+    p.ok = parseCommandLine(static_cast<int>(args.size()), args.data(), p.options, p.error);
+    return p;
+}
+
+TEST(CommandLine, EditorSwitchOnlyAsFirstArgumentInAnyCase) {
+    struct Case {
+        std::vector<const char*> args;
+        bool editor;
+    } cases[] = {
+        {{"-editor"}, true},   {{"-EDITOR"}, true},          {{"-EdItOr"}, true},
+        {{}, false},           {{"foo", "-editor"}, false},  {{"-editorx"}, false},
+        {{"-editor", "--windowed"}, true},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.options.editorMode, c.editor) << (c.args.empty() ? "" : c.args[0]);
+    }
+}
+
+TEST(CommandLine, NoOptionsMeansTheUsualRun) {
+    Parsed p = parse({"stray", "words"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_FALSE(p.options.noDialog);
+    EXPECT_FALSE(p.options.width.has_value());
+    EXPECT_FALSE(p.options.fullScreen.has_value());
+    EXPECT_TRUE(p.options.captureDir.empty());
+    EXPECT_FALSE(p.options.benchmark);
+}
+
+TEST(CommandLine, LongOptions) {
+    Parsed p = parse({"--width", "800", "--height", "600", "--windowed", "--no-dialog", "--start", "30.5", "--end",
+                      "40"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(*p.options.width, 800);
+    EXPECT_EQ(*p.options.height, 600);
+    EXPECT_FALSE(*p.options.fullScreen);
+    EXPECT_TRUE(p.options.noDialog);
+    EXPECT_DOUBLE_EQ(*p.options.startSeconds, 30.5);
+    EXPECT_DOUBLE_EQ(*p.options.endSeconds, 40.0);
+}
+
+TEST(CommandLine, CaptureAndBenchmarkSkipTheDialog) {
+    Parsed capture = parse({"--capture", "frames", "--fps", "25"});
+    ASSERT_TRUE(capture.ok);
+    EXPECT_EQ(capture.options.captureDir, "frames");
+    EXPECT_EQ(capture.options.fps, 25);
+    EXPECT_TRUE(capture.options.noDialog);
+    Parsed bench = parse({"--benchmark"});
+    ASSERT_TRUE(bench.ok);
+    EXPECT_TRUE(bench.options.noDialog);
+}
+
+TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--width"},          {"--width", "abc"},          {"--width", "12"},     {"--height", "-5"},
+        {"--fps", "0"},       {"--start", "-1"},           {"--start", "nan"},    {"--end", "1", "--start", "2"},
+        {"--capture", ""},    {"--capture", "x", "--benchmark"}, {"--editor"},
+    };
+    for (const auto& args : bad) {
+        Parsed p = parse(args);
+        EXPECT_FALSE(p.ok) << args[0];
+        EXPECT_FALSE(p.error.empty()) << args[0];
+    }
+}
+
+}  // namespace
+}  // namespace kelm
