@@ -1,0 +1,166 @@
+#include "render/render_target.h"
+
+namespace kelm {
+
+namespace {
+
+RenderTarget* gScreenTarget = nullptr;
+
+// Shared by every billboard; refreshed from the model-view matrix by the
+// first billboard of a batch.
+float gBillboardRight[3] = {0.0f, 0.0f, 0.0f};
+float gBillboardUp[3] = {0.0f, 0.0f, 0.0f};
+
+}  // namespace
+
+RenderTarget::~RenderTarget() {
+    if (framebuffer_ != 0 || colourTexture_ != 0 || depthBuffer_ != 0) destroy();
+    // Never leave the program-wide reference pointing at a dead object.
+    if (gScreenTarget == this) gScreenTarget = nullptr;
+}
+
+bool RenderTarget::create(int width, int height, bool linearFilter, bool clampToEdge) {
+    width_ = width;
+    height_ = height;
+
+    glGenFramebuffersEXT(1, &framebuffer_);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer_);
+    glGenRenderbuffersEXT(1, &depthBuffer_);
+
+    glGenTextures(1, &colourTexture_);
+    glBindTexture(GL_TEXTURE_2D, colourTexture_);
+    const GLint filter = linearFilter ? GL_LINEAR : GL_NEAREST;
+    const GLint wrap = clampToEdge ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colourTexture_, 0);
+
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depthBuffer_);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, width, height);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depthBuffer_);
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return framebuffer_ != 0 && colourTexture_ != 0 && depthBuffer_ != 0;
+}
+
+void RenderTarget::destroy() {
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (colourTexture_ != 0) glDeleteTextures(1, &colourTexture_);
+    if (depthBuffer_ != 0) glDeleteRenderbuffersEXT(1, &depthBuffer_);
+    if (framebuffer_ != 0) glDeleteFramebuffersEXT(1, &framebuffer_);
+    colourTexture_ = 0;
+    depthBuffer_ = 0;
+    framebuffer_ = 0;
+}
+
+void RenderTarget::bind() {
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer_);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depthBuffer_);
+    glGetIntegerv(GL_VIEWPORT, savedViewport_);
+    glViewport(0, 0, width_, height_);
+}
+
+void RenderTarget::unbind() {
+    // For everything but the screen target, "the screen" is the screen target.
+    // With none registered the window is the only sound destination.
+    if (this == gScreenTarget || gScreenTarget == nullptr) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    } else {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gScreenTarget->framebuffer_);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, gScreenTarget->depthBuffer_);
+    }
+    glViewport(savedViewport_[0], savedViewport_[1], savedViewport_[2], savedViewport_[3]);
+}
+
+void RenderTarget::bindTexture() const {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, colourTexture_);
+}
+
+void RenderTarget::setScreenTarget(RenderTarget* target) { gScreenTarget = target; }
+
+RenderTarget* RenderTarget::screenTarget() { return gScreenTarget; }
+
+namespace {
+
+void copyBetween(RenderTarget* source, RenderTarget* destination) {
+    if (!destination || !gScreenTarget || destination == gScreenTarget || !source) return;
+    source->unbind();
+    source->bindTexture();
+    destination->bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawFullscreenQuad(false);
+    destination->unbind();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    source->bind();
+}
+
+}  // namespace
+
+void RenderTarget::copyFromScreen(RenderTarget* destination) { copyBetween(gScreenTarget, destination); }
+
+void RenderTarget::copyTo(RenderTarget* destination) { copyBetween(this, destination); }
+
+void drawFullscreenQuad(bool flip) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, 1.0, 1.0, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glBegin(GL_QUADS);
+    if (flip) {
+        glTexCoord2f(0.0f, 1.0f); glVertex2f(0.0f, 1.0f);
+        glTexCoord2f(1.0f, 1.0f); glVertex2f(1.0f, 1.0f);
+        glTexCoord2f(1.0f, 0.0f); glVertex2f(1.0f, 0.0f);
+        glTexCoord2f(0.0f, 0.0f); glVertex2f(0.0f, 0.0f);
+    } else {
+        glTexCoord2f(0.0f, 0.0f); glVertex2f(0.0f, 1.0f);
+        glTexCoord2f(1.0f, 0.0f); glVertex2f(1.0f, 1.0f);
+        glTexCoord2f(1.0f, 1.0f); glVertex2f(1.0f, 0.0f);
+        glTexCoord2f(0.0f, 1.0f); glVertex2f(0.0f, 0.0f);
+    }
+    glEnd();
+
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void drawBillboard(float x, float y, float z, float size, bool refresh) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (refresh) {
+        GLfloat m[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        gBillboardRight[0] = size * m[0];
+        gBillboardRight[1] = size * m[4];
+        gBillboardRight[2] = size * m[8];
+        gBillboardUp[0] = size * m[1];
+        gBillboardUp[1] = size * m[5];
+        gBillboardUp[2] = size * m[9];
+    }
+    glTranslatef(x, y, z);
+    const float* r = gBillboardRight;
+    const float* u = gBillboardUp;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 1.0f); glVertex3f(-r[0] - u[0], -r[1] - u[1], -r[2] - u[2]);
+    glTexCoord2f(1.0f, 1.0f); glVertex3f(r[0] - u[0], r[1] - u[1], r[2] - u[2]);
+    glTexCoord2f(1.0f, 0.0f); glVertex3f(r[0] + u[0], r[1] + u[1], r[2] + u[2]);
+    glTexCoord2f(0.0f, 0.0f); glVertex3f(u[0] - r[0], u[1] - r[1], u[2] - r[2]);
+    glEnd();
+    glPopMatrix();
+}
+
+}  // namespace kelm
