@@ -1,0 +1,154 @@
+#include "layers/composition.h"
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+#include "app/demo.h"
+#include "layers/layer_fullscreen_image.h"
+#include "layers/layer_pp.h"
+
+namespace kelm {
+
+namespace {
+
+struct ImageRow {
+    const char* name;
+    const char* file;
+    float maximumAlpha;
+};
+
+struct NamedLayer {
+    const char* name;
+    Layer_Base* layer;
+};
+
+struct ScheduleRow {
+    const char* name;
+    std::uint32_t slot;
+    std::uint32_t startMs;
+    std::uint32_t endMs;
+};
+
+constexpr ImageRow kImages[] = {
+    {"overlay_intro", "overlay-depthscene.png", 1.0f},
+    {"overlay_v3x8", "SphereOverlay_v003.png", 0.5f},
+    {"overlay_credits", "SphereOverlay_v003.png", 0.5f},
+    {"overlay_kuvo", "CREDITS_KUVO.png", 1.0f},
+    {"overlay_zembla", "CREDITS_ZEMBLA.png", 1.0f},
+    {"overlay_tarven", "CREDITS_TARVEN.png", 1.0f},
+    {"overlay_all", "CREDITS_ALL.png", 1.0f},
+    {"logo_anim_ovl1", "overlay-logo1.png", 1.0f},
+    {"logo_anim_ovl2", "overlay-logo2.png", 1.0f},
+    {"logo_anim_ovl3", "overlay-logo3.png", 1.0f},
+    {"logo_anim_ovl4", "overlay-logo4.png", 1.0f},
+    {"logo_anim_ovl5", "overlay-logo5.png", 1.0f},
+    {"logo_anim_ovl6", "overlay-logo6.png", 1.0f},
+    {"overlay_arena_1", "overlay_arena_1.png", 1.0f},
+    {"overlay_arena_2", "overlay_arena_2.png", 1.0f},
+    {"overlay_arena_3", "overlay_arena_3.png", 1.0f},
+    {"overlay_end", "LASTSzeneOVERLAY.png", 1.0f},
+};
+
+constexpr const char* kRegistration[] = {
+    "intro",          "overlay_intro",   "logo_anim",       "logo_anim_ovl1",  "logo_anim_ovl2",
+    "logo_anim_ovl3", "logo_anim_ovl4",  "logo_anim_ovl5",  "logo_anim_ovl6",  "background_stars",
+    "vexlor_logo",    "under_water",     "arena",           "overlay_arena_1", "overlay_arena_2",
+    "overlay_arena_3", "overlay_v3x8",   "V3X8",            "credits",         "overlay_kuvo",
+    "overlay_zembla", "overlay_tarven",  "overlay_all",     "swoosh",          "noise",
+    "greetz",         "overlay_credits", "tumblewick",      "statues",         "endzeit",
+    "overlay_end",    "Postprocessor",
+};
+
+constexpr ScheduleRow kSchedule[] = {
+    {"Postprocessor", 0, 0, 240000},
+    {"background_stars", 1, 0, 103849},
+    {"intro", 4, 26005, 51254},
+    {"overlay_intro", 5, 26005, 51254},
+    {"vexlor_logo", 6, 0, 40000},
+    {"logo_anim", 7, 51254, 89651},
+    {"logo_anim_ovl1", 11, 51254, 52856},
+    {"logo_anim_ovl2", 11, 52856, 56059},
+    {"logo_anim_ovl3", 11, 56059, 59255},
+    {"logo_anim_ovl4", 11, 59255, 65659},
+    {"logo_anim_ovl5", 11, 65659, 68863},
+    {"logo_anim_ovl6", 11, 68863, 76850},
+    {"V3X8", 9, 76850, 89651},
+    {"overlay_v3x8", 11, 76850, 89651},
+    {"credits", 8, 89651, 103849},
+    {"swoosh", 7, 89651, 103849},
+    {"noise", 9, 89651, 106849},
+    {"overlay_kuvo", 10, 89651, 94000},
+    {"overlay_zembla", 10, 94000, 99000},
+    {"overlay_tarven", 10, 99000, 101746},
+    {"overlay_all", 10, 101746, 103849},
+    {"arena", 8, 103849, 133000},
+    {"overlay_arena_1", 15, 103849, 107045},
+    {"overlay_arena_2", 15, 108245, 110145},
+    {"overlay_arena_3", 15, 110145, 111845},
+    {"under_water", 9, 128000, 144000},
+    {"statues", 10, 134445, 166091},
+    {"greetz", 11, 163245, 240000},
+    {"endzeit", 11, 192027, 240000},
+    {"overlay_end", 110, 220000, 240000},
+    {"Postprocessor", 100, 0, 240000},
+};
+
+// Each layer is a function-local static: built on the first call, in the order
+// the rows below ask for them, and destroyed in reverse at exit.
+Layer_PP& postprocessor(int width, int height) {
+    static Layer_PP layer(width, height);
+    return layer;
+}
+
+template <std::size_t I>
+NamedLayer image() {
+    static Layer_FullscreenImage layer(kImages[I].file, kImages[I].maximumAlpha, 0, 0, GL_SRC_ALPHA,
+                                       GL_ONE_MINUS_SRC_ALPHA);
+    return {kImages[I].name, &layer};
+}
+
+template <std::size_t N>
+Layer_Base* lookUp(const NamedLayer (&layers)[N], const char* name) {
+    for (const NamedLayer& entry : layers) {
+        if (std::strcmp(entry.name, name) == 0) return entry.layer;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void composeDemo(Demo& demo, int width, int height) {
+    const NamedLayer layers[] = {
+        {"Postprocessor", &postprocessor(width, height)},
+        image<0>(),
+        image<1>(),
+        image<2>(),
+        image<3>(),
+        image<4>(),
+        image<5>(),
+        image<6>(),
+        image<7>(),
+        image<8>(),
+        image<9>(),
+        image<10>(),
+        image<11>(),
+        image<12>(),
+        image<13>(),
+        image<14>(),
+        image<15>(),
+        image<16>(),
+    };
+    static_assert(std::size(kImages) == 17);
+
+    for (const char* name : kRegistration) {
+        if (Layer_Base* layer = lookUp(layers, name)) demo.addLayer(layer, name);
+    }
+    for (const ScheduleRow& row : kSchedule) {
+        if (lookUp(layers, row.name)) demo.scheduleLayer(row.name, row.slot, row.startMs, row.endMs);
+    }
+}
+
+}  // namespace kelm

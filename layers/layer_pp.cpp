@@ -1,0 +1,284 @@
+#include "layers/layer_pp.h"
+
+#include "anim/controller.h"
+#include "anim/controller_set.h"
+#include "render/texture.h"
+#include "render/texture_manager.h"
+
+namespace kelm {
+
+namespace {
+
+// GLSL 1.10 so that any OpenGL 2.x driver takes it.
+const char* const kColourVertex =
+    "#version 110\n"
+    "void main()\n"
+    "{\n"
+    "\tgl_FrontColor = gl_Color;\n"
+    "\tgl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "\tgl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+    "}\n";
+
+const char* const kColourFragment =
+    "#version 110\n"
+    "uniform sampler2D base_tex;\n"
+    "uniform sampler2D distort_tex;\n"
+    "uniform float color_r;\n"
+    "uniform float color_g;\n"
+    "uniform float color_b;\n"
+    "uniform float brighten;\n"
+    "uniform float darken;\n"
+    "uniform float saturation;\n"
+    "uniform float invert;\n"
+    "uniform float distort;\n"
+    "uniform float distort_pixel;\n"
+    "uniform float distort_pixel_anim;\n"
+    "void main()\n"
+    "{\n"
+    "\tvec2 uv = gl_TexCoord[0].xy;\n"
+    "\tvec2 d = texture2D(distort_tex, uv + vec2(0.0, distort_pixel_anim)).rg * 2.0 - 1.0;\n"
+    "\tvec2 t = uv + d * distort_pixel;\n"
+    "\tvec3 c = texture2D(base_tex, t).rgb;\n"
+    "\tfloat r = texture2D(base_tex, t + vec2(c.r / 50.0, sin(2.0 * c.r) / 20.0) * distort).r;\n"
+    "\tfloat g = texture2D(base_tex, t + vec2(cos(2.0 * c.g) / 50.0, c.g / 20.0) * distort).g;\n"
+    "\tfloat b = texture2D(base_tex, t + vec2(c.b / 50.0, cos(10.0 * g) / 50.0 - r) * distort).b;\n"
+    "\tvec3 col = clamp(vec3(r, g, b) * brighten, 0.0, 1.0);\n"
+    "\tcol = vec3(1.0) - clamp((vec3(1.0) - col) * darken, 0.0, 1.0);\n"
+    "\tcol = col * (1.0 - invert) + (vec3(1.0) - col) * invert;\n"
+    "\tfloat avg = (col.r + col.g + col.b) / 3.0;\n"
+    "\tcol = col * (1.0 - saturation) + vec3(avg) * saturation;\n"
+    "\tcol *= vec3(color_r, color_g, color_b);\n"
+    "\tgl_FragColor = vec4(col, 1.0);\n"
+    "}\n";
+
+const char* const kBlurVertex =
+    "#version 110\n"
+    "void main()\n"
+    "{\n"
+    "\tgl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "\tgl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+    "}\n";
+
+// Binomial 1-6-15-20-15-6-1 over 64, once down and once across; the centre
+// sample counts in both, so the sum is halved.
+const char* const kBlurFragment =
+    "#version 110\n"
+    "uniform sampler2D diffuse_tex;\n"
+    "uniform float blur_intensity;\n"
+    "void main()\n"
+    "{\n"
+    "\tvec2 uv = gl_TexCoord[0].xy;\n"
+    "\tfloat d = 0.003 * blur_intensity;\n"
+    "\tvec4 sum = vec4(0.0);\n"
+    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(0.0, -3.0 * d));\n"
+    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(0.0, -2.0 * d));\n"
+    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(0.0, -1.0 * d));\n"
+    "\tsum += 0.3125 * texture2D(diffuse_tex, uv);\n"
+    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(0.0, 1.0 * d));\n"
+    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(0.0, 2.0 * d));\n"
+    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(0.0, 3.0 * d));\n"
+    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(-3.0 * d, 0.0));\n"
+    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(-2.0 * d, 0.0));\n"
+    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(-1.0 * d, 0.0));\n"
+    "\tsum += 0.3125 * texture2D(diffuse_tex, uv);\n"
+    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(1.0 * d, 0.0));\n"
+    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(2.0 * d, 0.0));\n"
+    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(3.0 * d, 0.0));\n"
+    "\tgl_FragColor = sum * 0.5;\n"
+    "}\n";
+
+void shadedQuad(float r, float g, float b) {
+    glColor3f(r, g, b);
+    drawFullscreenQuad(false);
+}
+
+}  // namespace
+
+Layer_PP::Layer_PP(int width, int height) : width_(width), height_(height) {}
+
+int Layer_PP::blurPassCount(float blurFactor) {
+    const float limit = 30.0f * blurFactor + 1.0f;
+    int passes = 0;
+    while (static_cast<float>(passes) < limit) ++passes;
+    return passes;
+}
+
+bool Layer_PP::load(TextureManager& textures, ControllerSet& controllers) {
+    const bool screenMade = screen_.create(width_, height_, true, true);
+    blurA_.create(512, 512, true, true);
+    blurB_.create(512, 512, true, true);
+    lowRes_.create(64, 64, false, true);
+
+    blurProgram_.build(kBlurVertex, kBlurFragment);
+    colourProgram_.build(kColourVertex, kColourFragment);
+
+    distortion_ = textures.getTexture("distortion.png", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    if (!distortion_) distortion_ = textures.clearTexture();
+
+    RenderTarget::setScreenTarget(&screen_);
+    phase_ = 0;
+
+    colourProgram_.bind();
+    glUniform1iARB(colourProgram_.uniformLocation("distort_tex"), 1);
+    colourProgram_.unbind();
+
+    blurIntensity_ = blurProgram_.uniformLocation("blur_intensity");
+    blurFactor_ = &controllers.find("Postprocessor: blur factor");
+    colorR_ = colourProgram_.uniformLocation("color_r");
+    colorG_ = colourProgram_.uniformLocation("color_g");
+    colorB_ = colourProgram_.uniformLocation("color_b");
+    brighten_ = colourProgram_.uniformLocation("brighten");
+    darken_ = colourProgram_.uniformLocation("darken");
+    saturation_ = colourProgram_.uniformLocation("saturation");
+    invert_ = colourProgram_.uniformLocation("invert");
+    distort_ = colourProgram_.uniformLocation("distort");
+    distortPixel_ = colourProgram_.uniformLocation("distort_pixel");
+    distortPixelAnim_ = colourProgram_.uniformLocation("distort_pixel_anim");
+    redModulation_ = &controllers.find("Postprocessor: red color modulation");
+    greenModulation_ = &controllers.find("Postprocessor: green color modulation");
+    blueModulation_ = &controllers.find("Postprocessor: blue color modulation");
+    invertColours_ = &controllers.find("Postprocessor: invert colors");
+    saturationControl_ = &controllers.find("Postprocessor: saturation");
+    brightness_ = &controllers.find("Postprocessor: brightness");
+    darkness_ = &controllers.find("Postprocessor: darkness");
+    rgbDistortion_ = &controllers.find("Postprocessor: rgb distortion");
+    pixelDistortion_ = &controllers.find("Postprocessor: pixel distortion");
+    pixelDistortionAnim_ = &controllers.find("Postprocessor: pixel distortion anim");
+    fadeToBlack_ = &controllers.find("Postprocessor: fade to black");
+    fadeToWhite_ = &controllers.find("Postprocessor: fade to white");
+    postFadeout_ = &controllers.find("Postprocessor: post fadeout");
+    baseFadein_ = &controllers.find("Postprocessor: base fadein");
+    lowpixelPost_ = &controllers.find("Postprocessor: lowpixel post");
+
+    return screenMade && screen_.framebuffer() != 0;
+}
+
+void Layer_PP::update(const FrameTime& frameTime) {
+    time_ = frameTime.time;
+    frameDelta_ = frameTime.frameDelta;
+}
+
+void Layer_PP::draw() {
+    if (!blurFactor_) return;  // never loaded
+    if (phase_ == 0) {
+        openFrame();
+        phase_ = 1;
+    } else {
+        closeFrame();
+        phase_ = 0;
+    }
+}
+
+void Layer_PP::openFrame() {
+    screen_.bind();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Layer_PP::closeFrame() {
+    screen_.unbind();
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glColor3f(1.0f, 1.0f, 1.0f);
+
+    const float blur = blurFactor_->value();
+    if (blur > 0.0f) blurA_.bind();
+
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    distortion_->bind();
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    screen_.bindTexture();
+
+    colourProgram_.bind();
+    glUniform1fARB(colorR_, 1.0f - redModulation_->value());
+    glUniform1fARB(colorG_, 1.0f - greenModulation_->value());
+    glUniform1fARB(colorB_, 1.0f - blueModulation_->value());
+    glUniform1fARB(brighten_, 10.0f * brightness_->value() + 1.0f);
+    glUniform1fARB(darken_, 10.0f * darkness_->value() + 1.0f);
+    glUniform1fARB(saturation_, saturationControl_->value());
+    glUniform1fARB(invert_, invertColours_->value());
+    glUniform1fARB(distort_, rgbDistortion_->value());
+    glUniform1fARB(distortPixel_, pixelDistortion_->value());
+    glUniform1fARB(distortPixelAnim_, pixelDistortionAnim_->value());
+    drawFullscreenQuad(false);
+    colourProgram_.unbind();
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    const float lowpixel = lowpixelPost_->value();
+    if (lowpixel > 0.0f) {
+        screen_.copyTo(&lowRes_);
+        screen_.unbind();
+    }
+
+    lastBlurPasses_ = 0;
+    lastBlurDestination_ = nullptr;
+    if (blur > 0.0f) {
+        blurA_.unbind();
+        screen_.unbind();
+        runBlur(blur);
+    }
+
+    const float postFade = 1.0f - postFadeout_->value();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    shadedQuad(postFade, postFade, postFade);
+    glDisable(GL_BLEND);
+
+    const float baseFade = baseFadein_->value();
+    if (baseFade > 0.0f) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        screen_.bindTexture();
+        shadedQuad(baseFade, baseFade, baseFade);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_BLEND);
+    }
+
+    if (lowpixel > 0.0f) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glColor3f(lowpixel, lowpixel, lowpixel);
+        lowRes_.bindTexture();
+        drawFullscreenQuad(false);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_BLEND);
+    }
+
+    const float black = 1.0f - fadeToBlack_->value();
+    const float white = fadeToWhite_->value();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    shadedQuad(black, black, black);
+    glBlendFunc(GL_ONE, GL_ONE);
+    shadedQuad(white, white, white);
+    glDisable(GL_BLEND);
+}
+
+void Layer_PP::runBlur(float blurFactor) {
+    const float limit = 30.0f * blurFactor + 1.0f;
+    RenderTarget* destination = &blurA_;
+    int pass = 0;
+    for (; static_cast<float>(pass) < limit; ++pass) {
+        blurProgram_.bind();
+        glUniform1fARB(blurIntensity_, blurFactor);
+        RenderTarget* source = (pass % 2 == 0) ? &blurA_ : &blurB_;
+        destination = (pass % 2 == 0) ? &blurB_ : &blurA_;
+        destination->bind();
+        source->bindTexture();
+        drawFullscreenQuad(false);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        destination->unbind();
+        screen_.unbind();
+        blurProgram_.unbind();
+    }
+    destination->bindTexture();
+    drawFullscreenQuad(false);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    lastBlurPasses_ = pass;
+    lastBlurDestination_ = destination;
+}
+
+}  // namespace kelm

@@ -1,0 +1,96 @@
+#pragma once
+// The post-processing layer. It owns the screen target that every other layer
+// draws into, and turns that picture into the window's: colour grading and
+// distortion, an optional multi-pass blur at 512 x 512, and a set of fades, all
+// driven by the "Postprocessor: " controllers.
+//
+// It is scheduled twice per frame: the first draw (slot 0) binds and clears the
+// screen target, the second (slot 100) processes it onto the window.
+#include <GL/glew.h>
+
+#include "app/layer_base.h"
+#include "render/render_target.h"
+#include "render/shader_program.h"
+
+namespace kelm {
+
+class Controller;
+class Texture;
+
+class Layer_PP : public Layer_Base {
+public:
+    Layer_PP(int width, int height);
+
+    bool load(TextureManager& textures, ControllerSet& controllers) override;
+    void update(const FrameTime& frameTime) override;
+    void draw() override;
+    void release() override {}
+
+    // Passes for a blur factor: i = 0, 1, ... while i < 30 * factor + 1.
+    static int blurPassCount(float blurFactor);
+
+    int phase() const { return phase_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    RenderTarget& screenTarget() { return screen_; }
+    RenderTarget& blurTargetA() { return blurA_; }
+    RenderTarget& blurTargetB() { return blurB_; }
+    RenderTarget& lowResTarget() { return lowRes_; }
+    const ShaderProgram& colourProgram() const { return colourProgram_; }
+    const ShaderProgram& blurProgram() const { return blurProgram_; }
+    // What the last closing phase did: blur passes run and the target shown.
+    int lastBlurPasses() const { return lastBlurPasses_; }
+    const RenderTarget* lastBlurDestination() const { return lastBlurDestination_; }
+
+private:
+    void openFrame();
+    void closeFrame();
+    void runBlur(float blurFactor);
+
+    int width_;
+    int height_;
+    RenderTarget screen_;
+    RenderTarget blurA_;
+    RenderTarget blurB_;
+    RenderTarget lowRes_;
+    ShaderProgram colourProgram_;
+    ShaderProgram blurProgram_;
+    Texture* distortion_ = nullptr;
+
+    GLint blurIntensity_ = -1;
+    GLint colorR_ = -1;
+    GLint colorG_ = -1;
+    GLint colorB_ = -1;
+    GLint brighten_ = -1;
+    GLint darken_ = -1;
+    GLint saturation_ = -1;
+    GLint invert_ = -1;
+    GLint distort_ = -1;
+    GLint distortPixel_ = -1;
+    GLint distortPixelAnim_ = -1;
+
+    Controller* blurFactor_ = nullptr;
+    Controller* redModulation_ = nullptr;
+    Controller* greenModulation_ = nullptr;
+    Controller* blueModulation_ = nullptr;
+    Controller* invertColours_ = nullptr;
+    Controller* saturationControl_ = nullptr;
+    Controller* brightness_ = nullptr;
+    Controller* darkness_ = nullptr;
+    Controller* rgbDistortion_ = nullptr;
+    Controller* pixelDistortion_ = nullptr;
+    Controller* pixelDistortionAnim_ = nullptr;
+    Controller* fadeToBlack_ = nullptr;
+    Controller* fadeToWhite_ = nullptr;
+    Controller* postFadeout_ = nullptr;
+    Controller* baseFadein_ = nullptr;
+    Controller* lowpixelPost_ = nullptr;
+
+    int phase_ = 0;
+    float time_ = 0.0f;
+    float frameDelta_ = 0.0f;
+    int lastBlurPasses_ = 0;
+    const RenderTarget* lastBlurDestination_ = nullptr;
+};
+
+}  // namespace kelm
