@@ -4,6 +4,7 @@
 // removed, values cut to the reader's buffer).
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelm {
@@ -15,6 +16,15 @@ const std::string& settingsPath();
 std::string readProfileString(const std::string& section, const std::string& key,
                               const std::string& defaultValue, std::size_t bufferSize,
                               const std::string& path);
+
+// The same rules applied to text already in memory (the file's bytes).
+std::string readProfileStringFromText(std::string_view text, const std::string& section,
+                                      const std::string& key, const std::string& defaultValue,
+                                      std::size_t bufferSize);
+
+// atof in the C locale, decimal only: blanks skipped, then the longest prefix
+// forming a number with optional sign, fraction and exponent; 0 without one.
+double textToDouble(const char* text);
 
 float readSettingFloat(const std::string& section, const std::string& key, float defaultValue);
 std::string readSettingString(const std::string& section, const std::string& key,

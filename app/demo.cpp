@@ -1,0 +1,251 @@
+#include "app/demo.h"
+
+#include "anim/controller_set.h"
+#include "app/demo_editor.h"
+#include "app/frame_host.h"
+#include "app/gl_frame_host.h"
+#include "app/loading_screen.h"
+#include "audio/music_stream.h"
+#include "platform/debug_output.h"
+#include "platform/key_codes.h"
+#include "platform/key_state.h"
+#include "platform/message_queue.h"
+#include "render/texture_manager.h"
+
+namespace kelm {
+
+namespace {
+EditorFactory g_editorFactory = nullptr;
+constexpr const char* SyncFilePath = "data/demosynch.dat";
+}  // namespace
+
+Demo::Demo() = default;
+Demo::~Demo() = default;
+
+void Demo::setEditorFactory(EditorFactory factory) { g_editorFactory = factory; }
+
+FrameHost& Demo::frameHost() { return host_ ? *host_ : theGlFrameHost(); }
+
+bool Demo::init(ControllerSet& controllers, MusicStream& music, bool editorMode) {
+    textures_ = std::make_unique<TextureManager>();
+    music_ = &music;
+    controllers_ = &controllers;
+    controllers.readSyncFile(SyncFilePath);
+    if (editorMode && g_editorFactory) editor_ = g_editorFactory(*this);
+    return true;
+}
+
+void Demo::addLayer(Layer_Base* layer, const std::string& name) { layers_.push_back(LayerEntry{layer, name}); }
+
+Layer_Base* Demo::findLayer(const std::string& name) const {
+    for (const LayerEntry& entry : layers_)
+        if (entry.name == name) return entry.layer;
+    return nullptr;
+}
+
+bool Demo::scheduleLayer(const std::string& name, std::uint32_t slot, std::uint32_t startMs,
+                         std::uint32_t endMs) {
+    if (state_ != DemoState::Created) return false;
+    // The slot table has no room beyond its last slot.
+    if (slot >= SlotCount) return false;
+    Layer_Base* layer = findLayer(name);
+    if (!layer) return false;
+    if (startMs < firstStartMs_) firstStartMs_ = startMs;
+    if (endMs > lastEndMs_) lastEndMs_ = endMs;
+    schedule_.push_back(ScheduleEntry{layer, slot, startMs, endMs});
+    return true;
+}
+
+bool Demo::selectActiveLayers(std::uint32_t nowMs) {
+    slots_.fill(nullptr);
+    bool any = false;
+    for (const ScheduleEntry& entry : schedule_) {
+        if (entry.startMs <= nowMs && nowMs <= entry.endMs) {
+            slots_[entry.slot] = &entry;
+            any = true;
+        }
+    }
+    return any;
+}
+
+void Demo::forwardMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
+                          LongParam longParam) {
+    if (editor_) editor_->handleMessage(window, message, wordParam, longParam);
+    for (const ScheduleEntry* entry : slots_)
+        if (entry && entry->layer) entry->layer->onMessage(message, wordParam, longParam);
+}
+
+void Demo::loadAll(WindowHandle window, LoadingScreen* screen) {
+    (void)window;  // frames are presented through the host, which knows the window
+    if (!textures_ || !controllers_) {
+        debugOutput("Loading: the demo was not initialised\n");
+        return;
+    }
+    FrameHost& host = frameHost();
+    bool ok = true;
+    if (screen) ok = screen->load(*textures_, *controllers_);
+    host.warpCursorToOrigin();
+    host.showCursor(false);
+
+    float progress = 0.0f;
+    const std::size_t n = layers_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!ok) return;
+        const float target = static_cast<float>(i + 1) / static_cast<float>(n);
+        if (screen) {
+            host.loadIdentityModelView();
+            if (progress <= target) {
+                const double step = (static_cast<double>(target) - progress) / 10.0;
+                do {
+                    screen->draw(progress);
+                    host.present();
+                    clock_.counter().sleepMs(10);
+                    progress = static_cast<float>(progress + step);
+                } while (progress <= target);
+            }
+            progress = target;
+        }
+        Layer_Base* layer = layers_[i].layer;
+        if (!layer) {
+            debugPrintf("Loading: no layer registered under \"%s\"\n", layers_[i].name.c_str());
+            ok = false;
+            continue;
+        }
+        ok = ok && layer->load(*textures_, *controllers_);
+    }
+    if (ok) state_ = DemoState::Loaded;
+}
+
+void Demo::pumpMessages() {
+    const WindowProcedure procedure = procedure_ ? procedure_ : demoWindowProcedure;
+    Message msg;
+    while (peekMessage(msg)) {
+        // The quit message belongs to the thread, not the window: it is not
+        // dispatched, it ends the run.
+        if (msg.message == WM_QUIT) {
+            shutdown();
+            continue;
+        }
+        procedure(window_, msg.message, msg.wordParam, msg.longParam);
+    }
+}
+
+void Demo::drawFrame(std::uint32_t nowMs) {
+    FrameHost& host = frameHost();
+    if (!selectActiveLayers(nowMs)) {
+        host.clearFrame();
+        host.present();
+        clock_.counter().sleepMs(1);
+        return;
+    }
+    host.clearFrame();
+    const float delta = clock_.frameDelta();
+    const float now = clock_.now();
+    const bool paused = state_ == DemoState::Paused;
+    for (const ScheduleEntry* entry : slots_) {
+        if (!entry) continue;
+        const FrameTime frameTime = makeFrameTime(*entry, now, delta);
+        if (!paused) entry->layer->update(frameTime);
+        host.beginLayerDraw();
+        entry->layer->draw();
+        host.endLayerDraw();
+    }
+    if (asyncKeyState(VK_F10) != 0) host.drawFrameStatistics(*this);
+    if (editor_) editor_->drawFrame();
+    host.present();
+}
+
+void Demo::run(WindowHandle window, std::uint32_t startMs) {
+    if (state_ != DemoState::Loaded) return;
+    state_ = DemoState::Running;
+    window_ = window;
+    if (music_) music_->setTimeMs(static_cast<std::int32_t>(startMs));
+    if (static_cast<std::int32_t>(startMs) > 0) firstStartMs_ = startMs;
+    clock_.reset(static_cast<float>(firstStartMs_) / 1000.0f);
+    if (music_) music_->setTimeMs(static_cast<std::int32_t>(startMs));
+    if (editor_) {
+        frameHost().showCursor(true);
+        editor_->setup();
+    }
+    if (music_) music_->play();
+
+    while (state_ != DemoState::Stopped) {
+        if (secondsToMs(clock_.now()) > lastEndMs_) break;
+        clock_.tick(state_ == DemoState::Running);
+        pumpMessages();
+        if (state_ != DemoState::Running && state_ != DemoState::Paused) continue;
+        const std::uint32_t nowMs = secondsToMs(clock_.now());
+        if (state_ == DemoState::Running) {
+            float t;
+            if (music_ && music_->isOpen())
+                t = static_cast<float>(static_cast<double>(music_->timeSeconds()) +
+                                       static_cast<double>(clock_.frameDelta()));
+            else
+                t = static_cast<float>(nowMs) / 1000.0f;
+            if (controllers_) controllers_->evaluateAll(t);
+        }
+        drawFrame(nowMs);
+    }
+}
+
+void Demo::setPaused(bool paused) {
+    if (state_ == DemoState::Stopped) return;
+    if (music_) music_->pause(paused);
+    state_ = paused ? DemoState::Paused : DemoState::Running;
+}
+
+void Demo::shutdown() {
+    if (music_) music_->stop();
+    state_ = DemoState::Stopped;
+    layers_.clear();
+    schedule_.clear();
+    slots_.fill(nullptr);
+    editor_.reset();
+    textures_.reset();
+}
+
+void Demo::limitEndMs(std::uint32_t endMs) {
+    if (endMs < lastEndMs_) lastEndMs_ = endMs;
+}
+
+LongParam Demo::windowProcedure(WindowHandle window, std::uint32_t message, WordParam wordParam,
+                                LongParam longParam) {
+    forwardMessage(window, message, wordParam, longParam);
+    if (message == WM_CLOSE) {
+        if (music_) music_->stop();
+        shutdown();
+        return defaultWindowProcedure(window, message, wordParam, longParam);
+    }
+    if (message == WM_KEYUP) {
+        switch (wordParam) {
+        case VK_ESCAPE:
+            if (music_) music_->stop();
+            shutdown();
+            break;
+        case VK_PAUSE:
+            pauseKeyFlag_ = !pauseKeyFlag_;
+            if (music_) music_->pause(pauseKeyFlag_);
+            setPaused(pauseKeyFlag_);
+            break;
+        case VK_F11:
+            frameHost().saveScreenshot();
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+    return defaultWindowProcedure(window, message, wordParam, longParam);
+}
+
+Demo& theDemo() {
+    static Demo demo;
+    return demo;
+}
+
+LongParam demoWindowProcedure(WindowHandle window, std::uint32_t message, WordParam wordParam,
+                              LongParam longParam) {
+    return theDemo().windowProcedure(window, message, wordParam, longParam);
+}
+
+}  // namespace kelm

@@ -1,0 +1,185 @@
+#include "app/demo_window.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/debug_output.h"
+
+namespace kelm {
+
+Letterbox computeLetterbox(int width, int height, float aspect) {
+    Letterbox box;
+    box.width = width;
+    // Divided in double precision from the 32-bit aspect and truncated: 1920
+    // at 16:9 gives 1079, not 1080. A useless aspect keeps the full height.
+    const double h = static_cast<double>(width) / static_cast<double>(aspect);
+    box.height = (aspect > 0.0f && std::isfinite(h) && h < static_cast<double>(std::numeric_limits<int>::max()))
+                     ? static_cast<int>(h)
+                     : height;
+    box.x = 0;
+    box.y = (height - box.height) / 2;
+    return box;
+}
+
+namespace {
+
+void setGlAttributes(int samples) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+}
+
+struct Opened {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool fullScreen = false;
+};
+
+Opened openWindow(int width, int height, int samples, bool fullScreen, const char* title) {
+    setGlAttributes(samples);
+    Opened o;
+    int x = 0;
+    int y = 0;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (fullScreen) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    } else {
+        SDL_Rect screen{0, 0, width, height};
+        SDL_GetDisplayBounds(0, &screen);
+        x = screen.x + screen.w / 2 - width / 2;
+        y = screen.y + screen.h / 2 - height / 2;
+    }
+    o.window = SDL_CreateWindow(title, x, y, width, height, flags);
+    if (!o.window) return o;
+    if (fullScreen) {
+        // The mode change: width x height at 32 bits per pixel. When it is
+        // refused the window stays a borderless one at the top-left corner.
+        SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
+        if (SDL_SetWindowDisplayMode(o.window, &mode) == 0 &&
+            SDL_SetWindowFullscreen(o.window, SDL_WINDOW_FULLSCREEN) == 0) {
+            o.fullScreen = true;
+        } else {
+            debugPrintf("Window: full screen %dx%d refused (%s); using a borderless window\n", width, height,
+                        SDL_GetError());
+            SDL_SetWindowPosition(o.window, 0, 0);
+        }
+    }
+    o.context = SDL_GL_CreateContext(o.window);
+    if (!o.context) {
+        SDL_DestroyWindow(o.window);
+        o.window = nullptr;
+    }
+    return o;
+}
+
+}  // namespace
+
+DemoWindow::~DemoWindow() {
+    if (created_) destroy();
+}
+
+bool DemoWindow::create(int width, int height, float aspect, int samples, bool fullScreen,
+                        WindowProcedure procedure, const char* title) {
+    if (created_) destroy();
+    if (!title) title = "";
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        debugPrintf("Window: no video (%s)\n", SDL_GetError());
+        return false;
+    }
+    Opened o = openWindow(width, height, samples, fullScreen, title);
+    if (!o.window && samples > 0) {
+        // No multisampled visual or context here: the same without it.
+        debugPrintf("Window: %dx multisampling unavailable (%s); going on without\n", samples, SDL_GetError());
+        o = openWindow(width, height, 0, fullScreen, title);
+        samples = 0;
+    }
+    if (!o.window) {
+        debugPrintf("Window: no OpenGL window (%s)\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    window_ = o.window;
+    context_ = o.context;
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    if (o.fullScreen) SDL_ShowCursor(SDL_DISABLE);
+    created_ = true;
+
+    glewExperimental = GL_TRUE;
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK)
+        debugPrintf("Window: GLEW: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    glGetError();  // GLEW's probing may leave an error behind
+
+    samples_ = samples;
+    fullScreen_ = o.fullScreen;
+    procedure_ = procedure;
+    title_ = title;
+    aspect_ = aspect;
+    // A full-screen window gets whatever mode the display gave it, so the
+    // drawable, not the request, decides the picture's size.
+    int drawableW = width;
+    int drawableH = height;
+    SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+    width_ = drawableW;
+    height_ = drawableH;
+    viewport_ = computeLetterbox(width_, height_, aspect_);
+
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, aspect_, 0.1, 100.0);
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    return true;
+}
+
+bool DemoWindow::destroy() {
+    if (!created_) return false;
+    // Leaving full screen gives the display its own mode back.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    created_ = false;
+    width_ = 0;
+    height_ = 0;
+    viewport_ = Letterbox{};
+    aspect_ = 0.0f;
+    samples_ = 0;
+    fullScreen_ = false;
+    procedure_ = nullptr;
+    window_ = nullptr;
+    context_ = nullptr;
+    title_.clear();
+    return true;
+}
+
+void DemoWindow::swapBuffers() {
+    if (window_) SDL_GL_SwapWindow(window_);
+}
+
+DemoWindow& theDemoWindow() {
+    static DemoWindow window;
+    return window;
+}
+
+}  // namespace kelm
