@@ -7,9 +7,13 @@
 
 namespace kelm {
 
+class AudioOutput;
+
 class MusicStream {
 public:
     MusicStream();
+    // Plays through `output` instead of the SDL device (tests); not owned.
+    explicit MusicStream(AudioOutput& output);
     ~MusicStream();
     MusicStream(const MusicStream&) = delete;
     MusicStream& operator=(const MusicStream&) = delete;

@@ -1,0 +1,96 @@
+#include "audio/music_stream.h"
+
+#include "audio/audio_output.h"
+#include "audio/decoded_track.h"
+#include "audio/playback_cursor.h"
+#include "platform/debug_output.h"
+
+namespace kelm {
+
+struct MusicStream::Impl {
+    std::unique_ptr<AudioOutput> ownedOutput;
+    AudioOutput* output = nullptr;
+    // The "stream handle": a track with a device behind it.
+    bool hasStream = false;
+    DecodedTrack track;
+    PlaybackCursor cursor;
+
+    static void fill(void* self, float* frames, int frameCount) {
+        static_cast<Impl*>(self)->cursor.fill(frames, frameCount);
+    }
+
+    void runDevice(bool run) { output->setPaused(!run); }
+
+    void release() {
+        if (!hasStream) return;
+        output->setPaused(true);
+        output->close();  // the callback is done with the track after this
+        cursor.detach();
+        track = DecodedTrack{};
+        hasStream = false;
+    }
+};
+
+MusicStream::MusicStream() : impl_(std::make_unique<Impl>()) {
+    impl_->ownedOutput = makeSdlAudioOutput();
+    impl_->output = impl_->ownedOutput.get();
+}
+
+MusicStream::MusicStream(AudioOutput& output) : impl_(std::make_unique<Impl>()) { impl_->output = &output; }
+
+MusicStream::~MusicStream() { impl_->release(); }
+
+bool MusicStream::initSound() { return impl_->output->init(); }
+
+bool MusicStream::open(const char* path) {
+    open_ = true;
+    impl_->release();
+    std::string error;
+    // Decoded whole up front: the callback then only copies from memory, and
+    // seeking is exact and immediate. A four-minute stereo track is ~85 MB.
+    if (!decodeTrack(path, impl_->track, error)) {
+        debugPrintf("Music: cannot read \"%s\": %s\n", path != nullptr ? path : "", error.c_str());
+        open_ = false;
+        return false;
+    }
+    const int latency = impl_->output->open(impl_->track.rate, &Impl::fill, impl_.get());
+    if (latency <= 0) {
+        debugPrintf("Music: no audio device for \"%s\"\n", path);
+        impl_->track = DecodedTrack{};
+        open_ = false;
+        return false;
+    }
+    impl_->cursor.attach(impl_->track.samples.data(), impl_->track.frames, impl_->track.rate, latency,
+                         *impl_->output);
+    impl_->hasStream = true;
+    return true;
+}
+
+void MusicStream::play() {
+    if (impl_->hasStream) impl_->runDevice(impl_->cursor.play());
+}
+
+void MusicStream::pause(bool paused) {
+    if (impl_->hasStream) impl_->runDevice(impl_->cursor.pause(paused));
+}
+
+void MusicStream::stop() {
+    if (impl_->hasStream) impl_->runDevice(impl_->cursor.stop());
+}
+
+void MusicStream::close() {
+    // The open flag stays as it was: only open changes it.
+    impl_->release();
+}
+
+void MusicStream::setTimeMs(std::int32_t positionMs) {
+    if (!impl_->hasStream) return;
+    impl_->cursor.seek(static_cast<std::int64_t>(positionMs) * impl_->track.rate / 1000);
+}
+
+float MusicStream::timeSeconds() const {
+    if (!impl_->hasStream) return 0.0f;
+    return static_cast<float>(static_cast<double>(impl_->cursor.heardFrame()) / impl_->track.rate);
+}
+
+}  // namespace kelm
