@@ -177,6 +177,11 @@ void Controller::setKeyTime(unsigned i, float time) {
     if (n == 1) keys_[0].time = time;
 }
 
+void Controller::setKeyValue(unsigned i, float value) {
+    if (i >= keys_.size()) return;
+    keys_[i].value = clampValue(value, 0.0f, 1.0f);
+}
+
 int Controller::segmentAt(float time) const {
     const std::size_t n = keys_.size();
     for (std::size_t i = 1; i < n; ++i)
