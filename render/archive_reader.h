@@ -17,6 +17,7 @@ enum class ArchiveError {
     MemberNotFound,
     CompressedMember,  // compression is not supported
     ChecksumMismatch,  // data CRC or keyed checksum does not match
+    UnsupportedMember, // a symbolic link, or data split across volumes
 };
 
 // A short, human-readable reason ("wrong password", ...), never the password.
@@ -33,6 +34,11 @@ struct ArchiveMemberInfo {
 // The single operation the demo uses. On failure `out` is left empty.
 ArchiveError extractArchiveMember(const std::string& archivePath, const std::string& memberName,
                                   const std::string& password, std::vector<std::uint8_t>& out);
+
+// Every file member in archive order (directories too), for listing and
+// checking. Returns the first problem met; members read before it are listed.
+ArchiveError listArchiveMembers(const std::string& archivePath, const std::string& password,
+                                std::vector<ArchiveMemberInfo>& out);
 
 // The password setting: KELM_ARCHIVE_PASSWORD when set, else the build's default.
 const std::string& archivePassword();

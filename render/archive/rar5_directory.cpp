@@ -1,0 +1,326 @@
+#include "render/archive/rar5_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+
+#include "render/archive/rar5_crypto.h"
+#include "render/archive/rar5_format.h"
+
+namespace kelm::rar5 {
+
+namespace {
+
+// Reads exactly `size` bytes at `offset`; false on a short read.
+bool readAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
+        if (n <= 0) return false;
+        out += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+struct FileState {
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::int64_t ctimeNs = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+struct CacheEntry {
+    FileState state;
+    std::string password;  // only for archives whose headers are encrypted
+    std::shared_ptr<const Directory> directory;
+};
+
+std::map<std::string, CacheEntry>& cache() {
+    static std::map<std::string, CacheEntry> entries;
+    return entries;
+}
+constexpr std::size_t kCachedArchives = 16;
+
+// One header's bytes after its CRC, and where the block's data area lies.
+struct RawHeader {
+    std::vector<std::uint8_t> body;  // from the size vint to the end of the extra area
+    std::uint64_t dataStart = 0;
+};
+
+class Scanner {
+public:
+    Scanner(int fd, std::uint64_t fileSize, const std::string& password, Directory& dir)
+        : fd_(fd), fileSize_(fileSize), password_(password), dir_(dir) {}
+
+    void run() {
+        std::uint64_t pos = sizeof kSignature;
+        bool first = true;
+        while (pos < fileSize_) {
+            RawHeader raw;
+            const ArchiveError error = readHeader(pos, raw, first);
+            if (error != ArchiveError::None) {
+                dir_.scanError = error;
+                return;
+            }
+            first = false;
+            std::uint64_t next = 0;
+            bool end = false;
+            if (!parseHeader(raw, next, end)) {
+                if (dir_.scanError == ArchiveError::None) dir_.scanError = ArchiveError::DamagedHeader;
+                return;
+            }
+            if (end) return;
+            if (keys_ && !dir_.headersEncrypted) {
+                dir_.headersEncrypted = true;
+                first = true;  // the next header is the first one encrypted
+            }
+            pos = next;
+        }
+    }
+
+private:
+    ArchiveError readHeader(std::uint64_t pos, RawHeader& raw, bool firstOfKind) {
+        if (keys_) return readEncryptedHeader(pos, raw, firstOfKind);
+        std::uint8_t head[4 + 10] = {};
+        const std::size_t headLen = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head, fileSize_ - pos));
+        if (!readAt(fd_, pos, head, headLen) || headLen < 5) return ArchiveError::DamagedHeader;
+        Cursor c(head + 4, headLen - 4);
+        std::uint64_t size = 0;
+        if (!c.vint(size) || size == 0 || size > kMaxHeaderSize) return ArchiveError::DamagedHeader;
+        const std::uint64_t bodyLen = c.position() + size;
+        if (bodyLen > fileSize_ - pos - 4) return ArchiveError::DamagedHeader;
+        raw.body.resize(static_cast<std::size_t>(bodyLen));
+        if (!readAt(fd_, pos + 4, raw.body.data(), raw.body.size())) return ArchiveError::DamagedHeader;
+        if (crc32(raw.body.data(), raw.body.size()) != getU32(head)) return ArchiveError::DamagedHeader;
+        raw.dataStart = pos + 4 + bodyLen;
+        return ArchiveError::None;
+    }
+
+    // An IV, then the header (CRC and all) encrypted and padded to 16 bytes.
+    ArchiveError readEncryptedHeader(std::uint64_t pos, RawHeader& raw, bool firstOfKind) {
+        // Without a check value, the first header's CRC is the only password test.
+        const ArchiveError cryptFailure = (firstOfKind && !headerCheck_) ? ArchiveError::WrongPassword
+                                                                         : ArchiveError::DamagedHeader;
+        if (fileSize_ - pos < kIvSize + 16) return ArchiveError::DamagedHeader;
+        std::uint8_t iv[kIvSize];
+        std::uint8_t block[16];
+        if (!readAt(fd_, pos, iv, sizeof iv) || !readAt(fd_, pos + kIvSize, block, sizeof block))
+            return ArchiveError::DamagedHeader;
+        if (!aesCbcDecrypt(keys_->key.data(), iv, block, sizeof block)) return ArchiveError::DamagedHeader;
+        Cursor c(block + 4, sizeof block - 4);
+        std::uint64_t size = 0;
+        if (!c.vint(size) || size == 0 || size > kMaxHeaderSize) return cryptFailure;
+        const std::uint64_t total = 4 + c.position() + size;
+        const std::uint64_t padded = (total + 15) / 16 * 16;
+        if (padded > fileSize_ - pos - kIvSize) return cryptFailure;
+        std::vector<std::uint8_t> plain(static_cast<std::size_t>(padded));
+        if (!readAt(fd_, pos + kIvSize, plain.data(), plain.size())) return ArchiveError::DamagedHeader;
+        if (!aesCbcDecrypt(keys_->key.data(), iv, plain.data(), plain.size())) return ArchiveError::DamagedHeader;
+        if (crc32(plain.data() + 4, static_cast<std::size_t>(total - 4)) != getU32(plain.data())) return cryptFailure;
+        raw.body.assign(plain.begin() + 4, plain.begin() + static_cast<std::ptrdiff_t>(total));
+        raw.dataStart = pos + kIvSize + padded;
+        return ArchiveError::None;
+    }
+
+    bool parseHeader(const RawHeader& raw, std::uint64_t& next, bool& end) {
+        Cursor c(raw.body.data(), raw.body.size());
+        std::uint64_t size = 0, type = 0, flags = 0, extraSize = 0, dataSize = 0;
+        c.vint(size);
+        c.vint(type);
+        c.vint(flags);
+        if (flags & kHasExtraArea) c.vint(extraSize);
+        if (flags & kHasDataArea) c.vint(dataSize);
+        if (!c.ok() || extraSize > c.remaining()) return false;
+        if (dataSize > fileSize_ || raw.dataStart > fileSize_ - dataSize) return false;
+        next = raw.dataStart + dataSize;
+        // The type-specific fields end where the extra area begins.
+        Cursor fields(raw.body.data() + c.position(), c.remaining() - static_cast<std::size_t>(extraSize));
+        Cursor extra(raw.body.data() + raw.body.size() - extraSize, static_cast<std::size_t>(extraSize));
+        switch (type) {
+            case kEncryptionHeader: return parseEncryptionHeader(fields);
+            case kFileHeader: return parseFileHeader(fields, extra, flags, raw.dataStart, dataSize);
+            case kEndHeader: end = true; return true;
+            default: return true;  // main, service and unknown headers carry nothing we need
+        }
+    }
+
+    bool parseEncryptionHeader(Cursor& c) {
+        if (keys_) return false;  // only one, before everything else
+        std::uint64_t version = 0, flags = 0;
+        std::uint8_t count = 0;
+        std::uint8_t salt[kSaltSize];
+        c.vint(version);
+        c.vint(flags);
+        c.u8(count);
+        c.bytes(salt, sizeof salt);
+        std::uint8_t check[12] = {};
+        if (flags & kCryptHasCheckValue) c.bytes(check, sizeof check);
+        if (!c.ok() || version != 0 || count > kdfCountLimit()) return false;
+        if (password_.empty()) {
+            dir_.headersEncrypted = true;
+            dir_.scanError = ArchiveError::WrongPassword;
+            return false;
+        }
+        const DerivedKeys& keys = deriveKeys(password_, salt, count);
+        if ((flags & kCryptHasCheckValue) && checkRecordIntact(check)) {
+            headerCheck_ = true;
+            if (std::memcmp(check, keys.check.data(), kCheckValueSize) != 0) {
+                dir_.headersEncrypted = true;
+                dir_.scanError = ArchiveError::WrongPassword;
+                return false;
+            }
+        }
+        keys_ = &keys;
+        return true;
+    }
+
+    bool parseFileHeader(Cursor& c, Cursor& extra, std::uint64_t headerFlags, std::uint64_t dataStart,
+                         std::uint64_t dataSize) {
+        MemberEntry m;
+        std::uint64_t fileFlags = 0, attributes = 0, compression = 0, hostOs = 0, nameLength = 0;
+        std::uint32_t mtime = 0;
+        c.vint(fileFlags);
+        c.vint(m.size);
+        c.vint(attributes);
+        if (fileFlags & kFileHasUnixTime) c.u32(mtime);
+        if (fileFlags & kFileHasCrc) c.u32(m.crc);
+        c.vint(compression);
+        c.vint(hostOs);
+        c.vint(nameLength);
+        const std::uint8_t* name = nullptr;
+        if (!c.view(nameLength, name)) return false;
+        m.name.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameLength));
+        if (m.name.find('\0') != std::string::npos) return false;
+        m.folded = foldMemberName(m.name);
+        m.directory = (fileFlags & kFileIsDirectory) != 0;
+        m.hasCrc = (fileFlags & kFileHasCrc) != 0;
+        m.method = (compression >> 7) & 7;
+        m.dataOffset = dataStart;
+        m.packedSize = dataSize;
+        if ((fileFlags & kFileSizeUnknown) || (headerFlags & (kDataFromPreviousVolume | kDataToNextVolume)))
+            m.unsupported = true;
+        if (!parseFileExtra(extra, m)) return false;
+        dir_.members.push_back(std::move(m));
+        return true;
+    }
+
+    bool parseFileExtra(Cursor& c, MemberEntry& m) {
+        while (c.remaining() > 0) {
+            std::uint64_t size = 0;
+            const std::uint8_t* record = nullptr;
+            if (!c.vint(size) || size == 0 || !c.view(size, record)) return false;
+            Cursor r(record, static_cast<std::size_t>(size));
+            std::uint64_t type = 0;
+            r.vint(type);
+            if (type == kRecordEncryption) {
+                std::uint64_t version = 0, flags = 0;
+                std::uint8_t count = 0;
+                r.vint(version);
+                r.vint(flags);
+                r.u8(count);
+                r.bytes(m.crypt.salt.data(), kSaltSize);
+                r.bytes(m.crypt.iv.data(), kIvSize);
+                if (flags & kCryptHasCheckValue) {
+                    std::uint8_t check[12];
+                    r.bytes(check, sizeof check);
+                    if (r.ok() && !checkRecordIntact(check)) return false;
+                    std::memcpy(m.crypt.check.data(), check, kCheckValueSize);
+                }
+                if (!r.ok() || version != 0 || count > kdfCountLimit()) return false;
+                m.crypt.present = true;
+                m.crypt.hasCheck = (flags & kCryptHasCheckValue) != 0;
+                m.crypt.useMac = (flags & kCryptUseMac) != 0;
+                m.crypt.kdfCount = count;
+            } else if (type == kRecordHash) {
+                std::uint64_t hashType = 0;
+                r.vint(hashType);
+                if (hashType == 0) {
+                    r.bytes(m.blake2.data(), m.blake2.size());
+                    m.hasBlake2 = r.ok();
+                }
+            } else if (type == kRecordRedirection) {
+                std::uint64_t redirType = 0, flags = 0, length = 0;
+                const std::uint8_t* target = nullptr;
+                r.vint(redirType);
+                r.vint(flags);
+                r.vint(length);
+                if (!r.view(length, target)) return false;
+                if (redirType == kRedirectHardLink || redirType == kRedirectFileCopy ||
+                    redirType == kRedirectUnixSymlink || redirType == kRedirectWindowsSymlink) {
+                    m.redirect = true;
+                    m.redirectRelative = redirType == kRedirectUnixSymlink || redirType == kRedirectWindowsSymlink;
+                    m.redirectTarget.assign(reinterpret_cast<const char*>(target), static_cast<std::size_t>(length));
+                } else {
+                    m.unsupported = true;  // junctions
+                }
+            }
+            if (!r.ok()) return false;
+        }
+        return c.ok();
+    }
+
+    int fd_;
+    std::uint64_t fileSize_;
+    const std::string& password_;
+    Directory& dir_;
+    const DerivedKeys* keys_ = nullptr;  // set once an archive encryption header is read
+    bool headerCheck_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<const Directory> openDirectory(const std::string& archivePath, const std::string& password,
+                                               ArchiveError& error) {
+    error = ArchiveError::None;
+    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = ArchiveError::CannotOpen;
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = ArchiveError::CannotOpen;
+        return nullptr;
+    }
+    FileState state;
+    state.size = static_cast<std::uint64_t>(st.st_size);
+    state.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    state.ctimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    state.inode = st.st_ino;
+
+    auto& entries = cache();
+    auto it = entries.find(archivePath);
+    if (it != entries.end() && it->second.state == state &&
+        (!it->second.directory->headersEncrypted || it->second.password == password)) {
+        ::close(fd);
+        return it->second.directory;
+    }
+
+    std::uint8_t signature[sizeof kSignature] = {};
+    if (state.size < sizeof kSignature || !readAt(fd, 0, signature, sizeof signature) ||
+        std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
+        ::close(fd);
+        error = ArchiveError::NotRar5;
+        return nullptr;
+    }
+    auto dir = std::make_shared<Directory>();
+    Scanner(fd, state.size, password, *dir).run();
+    ::close(fd);
+
+    if (entries.size() >= kCachedArchives) entries.clear();
+    CacheEntry& entry = entries[archivePath];
+    entry.state = state;
+    entry.password = dir->headersEncrypted ? password : std::string();
+    entry.directory = dir;
+    return dir;
+}
+
+void clearDirectoryCache() { cache().clear(); }
+
+}  // namespace kelm::rar5
