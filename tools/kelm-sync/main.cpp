@@ -1,0 +1,180 @@
+// kelm-sync: the sync file as text, and its curves evaluated, for people and scripts.
+//   kelm-sync dump FILE
+//   kelm-sync build TEXT OUT
+//   kelm-sync eval FILE NAME TIME...
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "anim/controller_set.h"
+#include "platform/debug_output.h"
+#include "platform/file_io.h"
+#include "tools/kelm-sync/sync_text.h"
+
+namespace {
+
+using namespace kelm;
+
+constexpr const char* kUsage =
+    "usage: kelm-sync dump FILE | kelm-sync build TEXT OUT | kelm-sync eval FILE NAME TIME...\n";
+constexpr std::size_t kMaxTextBytes = std::size_t(256) << 20;
+
+// The library's debug lines go to standard error as they happen; the tool wants
+// at most one line there, so it keeps them aside while the library runs.
+class QuietDebug {
+public:
+    QuietDebug() {
+        setDebugOutputListener([this](const char* text) { captured_ += text; });
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietDebug() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+        setDebugOutputListener(nullptr);
+    }
+    QuietDebug(const QuietDebug&) = delete;
+    QuietDebug& operator=(const QuietDebug&) = delete;
+
+    // The first captured line from the sync file code, without its "Sync file " lead.
+    std::string syncProblem() const {
+        std::size_t start = 0;
+        while (start < captured_.size()) {
+            std::size_t end = captured_.find('\n', start);
+            if (end == std::string::npos) end = captured_.size();
+            const std::string line = captured_.substr(start, end - start);
+            static const std::string lead = "Sync file ";
+            if (line.rfind(lead, 0) == 0) return line.substr(lead.size());
+            start = end + 1;
+        }
+        return {};
+    }
+
+private:
+    std::string captured_;
+    int saved_ = -1;
+};
+
+int fail(const std::string& message) {
+    std::string line = "kelm-sync: " + message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
+}
+
+int usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+std::string openProblem(const std::string& path) {
+    if (std::filesystem::is_directory(path)) return path + ": cannot be opened (is a directory)";
+    errno = 0;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return path + ": cannot be read";
+    }
+    return path + ": cannot be opened (" + std::strerror(errno) + ")";
+}
+
+// Loads a sync file the way the demo does; on failure the message for the user.
+bool load(const std::string& path, ControllerSet& set, std::string& message) {
+    bool ok = false;
+    std::string problem;
+    {
+        QuietDebug quiet;
+        ok = set.readSyncFile(path);
+        problem = quiet.syncProblem();
+    }
+    if (ok) return true;
+    message = problem.empty() ? openProblem(path) : problem;
+    return false;
+}
+
+int finish() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("cannot write to standard output");
+    return 0;
+}
+
+int dumpCommand(const std::string& path) {
+    ControllerSet set;
+    std::string message;
+    if (!load(path, set, message)) return fail(message);
+    const std::string text = synctext::dump(set);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return finish();
+}
+
+int buildCommand(const std::string& textPath, const std::string& outPath) {
+    std::vector<std::uint8_t> bytes;
+    if (!readWholeFile(textPath, bytes, kMaxTextBytes) || std::filesystem::is_directory(textPath)) {
+        if (fileExists(textPath)) return fail(textPath + ": cannot be read or is larger than 256 MiB");
+        return fail(openProblem(textPath));
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    ControllerSet set;
+    std::string error;
+    if (!synctext::parse(text, set, error)) return fail(textPath + ":" + error);
+
+    bool written = false;
+    std::string problem;
+    {
+        QuietDebug quiet;
+        written = set.writeSyncFile(outPath);
+        problem = quiet.syncProblem();
+    }
+    if (!written) return fail(problem.empty() ? outPath + ": could not be written" : problem);
+    return 0;
+}
+
+bool parseTime(const char* arg, float& out) {
+    const char* end = arg + std::strlen(arg);
+    auto [ptr, ec] = std::from_chars(arg, end, out);
+    return arg != end && ec == std::errc() && ptr == end;
+}
+
+int evalCommand(const std::string& path, const std::string& name, int count, char** args) {
+    std::vector<float> times;
+    for (int i = 0; i < count; ++i) {
+        float t = 0.0f;
+        if (!parseTime(args[i], t)) {
+            std::fprintf(stderr, "kelm-sync: eval: not a time: %s\n", synctext::quoteName(args[i]).c_str());
+            return 2;
+        }
+        times.push_back(t);
+    }
+    ControllerSet set;
+    std::string message;
+    if (!load(path, set, message)) return fail(message);
+    Controller& controller = set.find(name);  // a missing name reads 0, as in the demo
+    for (float t : times) {
+        controller.evaluate(t);
+        std::printf("%.9g\n", static_cast<double>(controller.value()));
+    }
+    return finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    if (command == "dump" && argc == 3) return dumpCommand(argv[2]);
+    if (command == "build" && argc == 4) return buildCommand(argv[2], argv[3]);
+    if (command == "eval" && argc >= 5) return evalCommand(argv[2], argv[3], argc - 4, argv + 4);
+    return usage();
+}
