@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Capture mode writes one PNG per frame at a fixed step, needs no sound device,
+# and leaves no extracted file behind.
+source "$(dirname "$0")/lib/common.bash"
+
+export SDL_AUDIODRIVER=nonexistent
+"$kelm" --capture "$work/frames" --fps 10 --start 30 --end 31 --width 320 --height 180 \
+  >"$work/stdout.txt" 2>"$work/stderr.txt" &
+kelm_pid=$!
+wait_for_exit 120 || fail "capture did not finish"
+[ "$exit_status" -eq 0 ] || fail "capture ended with status $exit_status"
+count=$(find "$work/frames" -name 'frame_*.png' | wc -l)
+# 30.000 s to 31.000 s at 10 frames a second, both ends drawn, and the frame that steps past the end.
+[ "$count" -ge 11 ] && [ "$count" -le 13 ] || fail "captured $count frames"
+[ -s "$work/frames/frame_000000.png" ] || fail "no first frame"
+[ "$(head -c 8 "$work/frames/frame_000005.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
+  fail "frame_000005.png is not a PNG"
+left="$(leftover_data_files)"
+[ -z "$left" ] || fail "extracted files left in data/: $left"
+grep -q "capture:" "$work/stderr.txt" || fail "no progress shown"
+echo "capture: ok"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The real program with its data pack: F11 writes screenshots, PAUSE holds the
+# picture still, ESC ends the run with status 0 and no extracted file left.
+source "$(dirname "$0")/lib/common.bash"
+
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
+"$kelm" --no-dialog --windowed --width 640 --height 360 --start 27 >"$work/stdout.txt" 2>"$work/stderr.txt" &
+kelm_pid=$!
+
+win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
+# Loading is over once the first screenshot shows the demo; give it time.
+sleep 6
+kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
+
+shot() {  # presses F11 and waits for screenshot_$1.tga
+  xdotool key --window "$win" F11
+  for _ in $(seq 1 50); do [ -s "screenshot_$1.tga" ] && return 0; sleep 0.1; done
+  fail "F11 did not write screenshot_$1.tga"
+}
+shot 0
+size=$(stat -c %s screenshot_0.tga)
+[ "$size" -eq $((18 + 640 * 360 * 3)) ] || fail "screenshot_0.tga has $size bytes"
+header=$(head -c 18 screenshot_0.tga | od -An -tu1 | tr -s ' ' | sed 's/^ //;s/ $//')
+[ "$header" = "0 0 2 0 0 0 0 0 0 0 0 0 128 2 104 1 24 0" ] || fail "TGA header is $header"
+
+xdotool key --window "$win" Pause
+sleep 1
+shot 1
+sleep 1.5
+shot 2
+cmp -s screenshot_1.tga screenshot_2.tga || fail "the picture moved while paused"
+xdotool key --window "$win" Pause
+sleep 1
+kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended after resuming"
+
+xdotool key --window "$win" Escape
+wait_for_exit 20 || fail "ESC did not end the demo"
+[ "$exit_status" -eq 0 ] || fail "exit status $exit_status after ESC"
+left="$(leftover_data_files)"
+[ -z "$left" ] || fail "extracted files left in data/: $left"
+[ -s "$work/audio.raw" ] || fail "no sound reached the audio device"
+grep -q "Protected Access: data/demo.ini --- VALID" "$work/stderr.txt" || fail "the settings file was not found"
+echo "demo_keys: ok"

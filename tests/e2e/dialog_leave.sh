@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# "Leave" in the display dialog ends the program before any demo window opens;
+# Escape in the dialog does nothing.
+source "$(dirname "$0")/lib/common.bash"
+
+"$kelm" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+kelm_pid=$!
+win="$(wait_for_window '^Orbweave$' 30)" || fail "the display dialog did not appear"
+xdotool key --window "$win" Escape
+sleep 0.5
+kill -0 "$kelm_pid" 2>/dev/null || fail "Escape closed the dialog"
+
+eval "$(xdotool getwindowgeometry --shell "$win")"
+# "Leave" lies at 158,153 with size 48 x 13 dialog units (1.5 x 1.625 pixels each).
+xdotool mousemove --window "$win" $((158 * 3 / 2 + 36)) $((153 * 13 / 8 + 10)) click 1
+wait_for_exit 20 || fail "Leave did not end the program"
+[ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Leave"
+if xdotool search --name '^Kelm$' >/dev/null 2>&1; then fail "a demo window was opened"; fi
+grep -q "Protected Access" "$work/stderr.txt" && fail "data was opened after Leave"
+echo "dialog_leave: ok"
