@@ -18,6 +18,7 @@ ProtectedAccessResult protectedAccess(const std::string& requested, const char* 
     ProtectedAccessResult result;
     const std::string path = requested.substr(0, kMaxPathBytes);
     std::string line = "Protected Access: " + path;
+    std::string reason;
 
     if (!fileExists(path)) {
         std::vector<std::uint8_t> bytes;
@@ -27,13 +28,12 @@ ProtectedAccessResult protectedAccess(const std::string& requested, const char* 
                 const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
                 const bool closed = std::fclose(out) == 0;
                 result.extracted = true;
-                if (!written || !closed) line += " (could not write the extracted copy)";
+                if (!written || !closed) reason = "Could not write the extracted copy of " + path + "\n";
             }
         } else if (error != ArchiveError::MemberNotFound && error != ArchiveError::CannotOpen) {
-            // Missing members are routine; a damaged or locked one is worth a word.
-            line += " (";
-            line += archiveErrorText(error);
-            line += ")";
+            // Missing members are routine; a damaged or locked one is worth a word,
+            // on a line of its own so the access line keeps its fixed form.
+            reason = std::string("Archive ") + kDataArchivePath + ": " + path + ": " + archiveErrorText(error) + "\n";
         }
     }
 
@@ -45,6 +45,7 @@ ProtectedAccessResult protectedAccess(const std::string& requested, const char* 
         line += " --- ERROR\n";
     }
     debugOutput(line);
+    if (!reason.empty()) debugOutput(reason);
     return result;
 }
 
