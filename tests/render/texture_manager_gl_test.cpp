@@ -1,0 +1,281 @@
+// The texture manager over real files in a temporary data folder.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "platform/png_writer.h"
+#include "render/texture_manager.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/work_dir.h"
+
+namespace kelm {
+namespace {
+
+std::size_t countOf(const std::string& haystack, const std::string& needle) {
+    std::size_t count = 0;
+    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+    return count;
+}
+
+std::vector<std::uint8_t> textureBytes(const Texture& texture, GLenum format, std::size_t size) {
+    std::vector<std::uint8_t> out(size + 64, 0xEE);
+    glBindTexture(GL_TEXTURE_2D, texture.textureName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, out.data());
+    out.resize(size);
+    return out;
+}
+
+std::vector<std::uint8_t> pattern(std::size_t size, int seed = 0) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + 11 + i * 29);
+    return bytes;
+}
+
+class TextureManagerTest : public ::testing::Test {
+protected:
+    test::ScopedWorkDir dir;
+    test::GlTestContext gl;
+    std::string debug;
+
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok());
+        setDebugOutputListener([this](const char* text) { debug += text; });
+    }
+    void TearDown() override { setDebugOutputListener(nullptr); }
+
+    void png(const std::string& relative, int width, int height, int channels, const std::vector<std::uint8_t>& px) {
+        ASSERT_TRUE(writePng((dir.path() / relative).string(), width, height, channels, px.data()));
+    }
+    bool exists(const std::string& relative) const { return std::filesystem::exists(dir.path() / relative); }
+
+    static Texture* plain(TextureManager& manager, const std::string& name, bool keepPixels = false,
+                          bool bgr = false) {
+        return manager.getTexture(name, false, GL_REPEAT, GL_REPEAT, GL_LINEAR, keepPixels, bgr);
+    }
+};
+
+TEST_F(TextureManagerTest, SecondRequestIsServedFromTheCacheWhateverItsSettings) {
+    png("data/lens0.png", 4, 2, 3, pattern(4 * 2 * 3));
+    TextureManager manager;
+    Texture* first = plain(manager, "lens0.png");
+    ASSERT_NE(first, nullptr);
+    Texture* second = manager.getTexture("lens0.png", true, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_NEAREST, true, true);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->format(), static_cast<GLenum>(GL_RGB));
+    EXPECT_TRUE(second->pixels().empty());
+    EXPECT_EQ(countOf(debug, "Loading Texture: lens0.png\n"), 1u);
+    EXPECT_EQ(countOf(debug, "Loading Texture: "), 1u);
+}
+
+TEST_F(TextureManagerTest, NameInOtherLetterCaseIsAnotherTexture) {
+    png("data/lens0.png", 4, 2, 3, pattern(4 * 2 * 3));
+    png("data/LENS0.png", 2, 2, 4, pattern(2 * 2 * 4));
+    TextureManager manager;
+    Texture* lower = plain(manager, "lens0.png");
+    Texture* upper = plain(manager, "LENS0.png");
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_NE(lower, upper);
+    EXPECT_EQ(upper->width(), 2u);
+    EXPECT_EQ(countOf(debug, "Loading Texture: "), 2u);
+    EXPECT_EQ(countOf(debug, "Loading Texture: LENS0.png\n"), 1u);
+}
+
+TEST_F(TextureManagerTest, MissingFileReturnsNullAndIsTriedAgainLater) {
+    TextureManager manager;
+    EXPECT_EQ(plain(manager, "later.png"), nullptr);
+    EXPECT_NE(debug.find("Protected Access: data/later.png --- ERROR\n"), std::string::npos);
+    EXPECT_EQ(plain(manager, "later.png"), nullptr);
+    EXPECT_EQ(countOf(debug, "Loading Texture: later.png\n"), 2u);
+
+    png("data/later.png", 2, 2, 3, pattern(2 * 2 * 3));
+    Texture* texture = plain(manager, "later.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width(), 2u);
+    EXPECT_EQ(countOf(debug, "Loading Texture: later.png\n"), 3u);
+}
+
+TEST_F(TextureManagerTest, UndecodableFileReturnsNullAndStaysOnDisk) {
+    dir.write("data/broken.png", "\x89PNG\r\n\x1a\nthis is not an image");
+    dir.write("data/text.jpg", "plain words");
+    TextureManager manager;
+    EXPECT_EQ(plain(manager, "broken.png"), nullptr);
+    EXPECT_EQ(plain(manager, "text.jpg"), nullptr);
+    EXPECT_EQ(plain(manager, "broken.png"), nullptr);
+    EXPECT_EQ(countOf(debug, "Loading Texture: broken.png\n"), 2u);
+    EXPECT_TRUE(exists("data/broken.png"));
+    EXPECT_TRUE(exists("data/text.jpg"));
+}
+
+TEST_F(TextureManagerTest, LooseFileIsNotDeletedAfterLoading) {
+    png("data/loose.png", 2, 2, 3, pattern(2 * 2 * 3));
+    TextureManager manager;
+    ASSERT_NE(plain(manager, "loose.png"), nullptr);
+    EXPECT_TRUE(exists("data/loose.png"));
+}
+
+TEST_F(TextureManagerTest, KeptPixelsOfAnRgbaImageAreWhatOpenGlReceivedTopRowFirst) {
+    // Three columns, two rows; every byte differs, so any reordering shows.
+    const auto topRowFirst = pattern(3 * 2 * 4, 5);
+    png("data/rgba.png", 3, 2, 4, topRowFirst);
+    TextureManager manager;
+    Texture* texture = plain(manager, "rgba.png", true);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_RGBA));
+    EXPECT_EQ(texture->width(), 3u);
+    EXPECT_EQ(texture->height(), 2u);
+    EXPECT_EQ(texture->pixels(), topRowFirst);
+    EXPECT_EQ(textureBytes(*texture, GL_RGBA, topRowFirst.size()), topRowFirst);
+}
+
+// Grey images are widened so OpenGL gets whole RGB(A) pixels; colour images
+// pass as decoded, BGR order only relabels them.
+struct ChannelCase {
+    int channels;
+    bool bgr;
+    GLenum format;
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.channels << " channels" << (c.bgr ? ", BGR" : ""); }
+
+class TextureChannelsTest : public TextureManagerTest, public ::testing::WithParamInterface<ChannelCase> {};
+
+std::vector<std::uint8_t> widened(const std::vector<std::uint8_t>& in, int channels) {
+    if (channels >= 3) return in;
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < in.size(); i += channels) {
+        out.insert(out.end(), {in[i], in[i], in[i]});
+        if (channels == 2) out.push_back(in[i + 1]);
+    }
+    return out;
+}
+
+TEST_P(TextureChannelsTest, FormatAndBytesFollowTheImage) {
+    const ChannelCase c = GetParam();
+    const int width = 5, height = 3;  // odd width: unaligned rows
+    const auto source = pattern(std::size_t(width) * height * c.channels, c.channels);
+    png("data/image.png", width, height, c.channels, source);
+    TextureManager manager;
+    Texture* texture = plain(manager, "image.png", true, c.bgr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->format(), c.format);
+    const auto expected = widened(source, c.channels);
+    EXPECT_EQ(textureBytes(*texture, c.format, expected.size()), expected);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, TextureChannelsTest,
+                         ::testing::Values(ChannelCase{1, false, GL_RGB}, ChannelCase{2, false, GL_RGBA},
+                                           ChannelCase{3, false, GL_RGB}, ChannelCase{4, false, GL_RGBA},
+                                           ChannelCase{3, true, GL_BGR}, ChannelCase{4, true, GL_BGRA},
+                                           ChannelCase{1, true, GL_BGR}));
+
+TEST_F(TextureManagerTest, BottomLeftTargaArrivesBottomRowFirstInBgrOrder) {
+    // 2 x 2, 24 bits, uncompressed, origin bottom left: rows stored bottom first, BGR.
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 2;
+    tga[14] = 2;
+    tga[16] = 24;
+    const std::uint8_t bottomRowBgr[] = {0, 0, 255, 0, 255, 0};  // red, green
+    const std::uint8_t topRowBgr[] = {255, 0, 0, 255, 255, 255};  // blue, white
+    tga.append(reinterpret_cast<const char*>(bottomRowBgr), 6);
+    tga.append(reinterpret_cast<const char*>(topRowBgr), 6);
+    dir.write("data/frame.tga", tga);
+
+    TextureManager manager;
+    Texture* texture = plain(manager, "frame.tga", false, true);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_BGR));
+    const std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    EXPECT_EQ(textureBytes(*texture, GL_RGB, rgb.size()), rgb);
+}
+
+TEST_F(TextureManagerTest, TypeComesFromContentWhenTheExtensionIsNotAnImageType) {
+    png("data/stone.png.light", 2, 2, 4, pattern(2 * 2 * 4));
+    TextureManager manager;
+    Texture* texture = plain(manager, "stone.png.light");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_RGBA));
+}
+
+TEST_F(TextureManagerTest, NamesMayLeaveTheDataFolder) {
+    png("editor/button-linear.png", 3, 3, 3, pattern(3 * 3 * 3));
+    TextureManager manager;
+    Texture* texture = plain(manager, "..//editor//button-linear.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width(), 3u);
+    EXPECT_EQ(countOf(debug, "Loading Texture: ..//editor//button-linear.png\n"), 1u);
+    EXPECT_TRUE(exists("editor/button-linear.png"));
+}
+
+struct BuiltInCase {
+    bool clearFirst;
+    GLenum format;
+    std::uint8_t byte;
+};
+
+void PrintTo(const BuiltInCase& c, std::ostream* os) { *os << (c.clearFirst ? "clear first" : "white first"); }
+
+class BuiltInTextureTest : public TextureManagerTest, public ::testing::WithParamInterface<BuiltInCase> {};
+
+TEST_P(BuiltInTextureTest, WhicheverIsAskedForFirstServesBoth) {
+    const BuiltInCase c = GetParam();
+    TextureManager manager;
+    Texture* first = c.clearFirst ? manager.clearTexture() : manager.whiteTexture();
+    Texture* second = c.clearFirst ? manager.whiteTexture() : manager.clearTexture();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->format(), c.format);
+    EXPECT_EQ(first->width(), 32u);
+    EXPECT_EQ(first->height(), 32u);
+    const std::size_t size = 32 * 32 * (c.format == GL_RGBA ? 4 : 3);
+    EXPECT_EQ(textureBytes(*first, c.format, size), std::vector<std::uint8_t>(size, c.byte));
+    glBindTexture(GL_TEXTURE_2D, first->textureName());
+    GLint wrap = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    // The shared name is an ordinary cache entry.
+    EXPECT_EQ(plain(manager, "white"), first);
+    EXPECT_EQ(countOf(debug, "Loading Texture: "), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, BuiltInTextureTest,
+                         ::testing::Values(BuiltInCase{true, GL_RGBA, 0}, BuiltInCase{false, GL_RGB, 255}));
+
+TEST_F(TextureManagerTest, ClearAllDeletesEveryTextureAndForgetsTheNames) {
+    png("data/a.png", 2, 2, 3, pattern(2 * 2 * 3));
+    TextureManager manager;
+    Texture* loaded = plain(manager, "a.png");
+    ASSERT_NE(loaded, nullptr);
+    const GLuint loadedName = loaded->textureName();
+    const GLuint whiteName = manager.whiteTexture()->textureName();
+    manager.clearAll();
+    EXPECT_EQ(glIsTexture(loadedName), GL_FALSE);
+    EXPECT_EQ(glIsTexture(whiteName), GL_FALSE);
+    ASSERT_NE(plain(manager, "a.png"), nullptr);
+    EXPECT_EQ(countOf(debug, "Loading Texture: a.png\n"), 2u);
+    EXPECT_EQ(manager.clearTexture()->format(), static_cast<GLenum>(GL_RGBA));
+}
+
+TEST_F(TextureManagerTest, DestroyingTheManagerDeletesItsTextures) {
+    png("data/a.png", 2, 2, 3, pattern(2 * 2 * 3));
+    GLuint name = 0;
+    {
+        TextureManager manager;
+        Texture* texture = plain(manager, "a.png");
+        ASSERT_NE(texture, nullptr);
+        name = texture->textureName();
+        EXPECT_EQ(glIsTexture(name), GL_TRUE);
+    }
+    EXPECT_EQ(glIsTexture(name), GL_FALSE);
+}
+
+}  // namespace
+}  // namespace kelm
