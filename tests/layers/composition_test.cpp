@@ -1,0 +1,137 @@
+#include "layers/composition.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/demo.h"
+#include "layers/layer_fullscreen_image.h"
+#include "layers/layer_pp.h"
+
+namespace kelm {
+namespace {
+
+struct Expected {
+    std::string name;
+    std::uint32_t slot;
+    std::uint32_t startMs;
+    std::uint32_t endMs;
+};
+
+std::string nameOf(const Demo& demo, const Layer_Base* layer) {
+    for (const LayerEntry& entry : demo.layers())
+        if (entry.layer == layer) return entry.name;
+    return "?";
+}
+
+std::string slotName(const Demo& demo, unsigned slot) {
+    const ScheduleEntry* entry = demo.slotTable()[slot];
+    return entry ? nameOf(demo, entry->layer) : "";
+}
+
+class Composition : public testing::Test {
+protected:
+    void SetUp() override { composeDemo(demo, 1280, 720); }
+    Demo demo;
+};
+
+TEST_F(Composition, RegistersTheExistingLayersInLoadingOrder) {
+    const std::vector<std::string> expected = {
+        "overlay_intro",   "logo_anim_ovl1",  "logo_anim_ovl2", "logo_anim_ovl3", "logo_anim_ovl4",
+        "logo_anim_ovl5",  "logo_anim_ovl6",  "overlay_arena_1", "overlay_arena_2", "overlay_arena_3",
+        "overlay_v3x8",    "overlay_kuvo",    "overlay_zembla", "overlay_tarven", "overlay_all",
+        "overlay_credits", "overlay_end",     "Postprocessor",
+    };
+    std::vector<std::string> names;
+    for (const LayerEntry& entry : demo.layers()) names.push_back(entry.name);
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(Composition, EachImageLayerCarriesItsImageAndOpacity) {
+    struct Row {
+        const char* name;
+        const char* file;
+        float maximumAlpha;
+    };
+    const Row rows[] = {
+        {"overlay_intro", "overlay-depthscene.png", 1.0f},  {"overlay_v3x8", "SphereOverlay_v003.png", 0.5f},
+        {"overlay_credits", "SphereOverlay_v003.png", 0.5f}, {"overlay_kuvo", "CREDITS_KUVO.png", 1.0f},
+        {"overlay_zembla", "CREDITS_ZEMBLA.png", 1.0f},      {"overlay_tarven", "CREDITS_TARVEN.png", 1.0f},
+        {"overlay_all", "CREDITS_ALL.png", 1.0f},            {"logo_anim_ovl1", "overlay-logo1.png", 1.0f},
+        {"logo_anim_ovl4", "overlay-logo4.png", 1.0f},       {"logo_anim_ovl6", "overlay-logo6.png", 1.0f},
+        {"overlay_arena_1", "overlay_arena_1.png", 1.0f},    {"overlay_arena_3", "overlay_arena_3.png", 1.0f},
+        {"overlay_end", "LASTSzeneOVERLAY.png", 1.0f},
+    };
+    for (const Row& row : rows) {
+        auto* layer = dynamic_cast<Layer_FullscreenImage*>(demo.findLayer(row.name));
+        ASSERT_NE(layer, nullptr) << row.name;
+        EXPECT_STREQ(layer->fileName(), row.file) << row.name;
+        EXPECT_FLOAT_EQ(layer->maximumAlpha(), row.maximumAlpha) << row.name;
+    }
+    // The two sphere overlays are separate objects on the same image.
+    EXPECT_NE(demo.findLayer("overlay_v3x8"), demo.findLayer("overlay_credits"));
+    auto* pp = dynamic_cast<Layer_PP*>(demo.findLayer("Postprocessor"));
+    ASSERT_NE(pp, nullptr);
+}
+
+TEST_F(Composition, SchedulesTheExistingLayersInTimelineOrder) {
+    const std::vector<Expected> expected = {
+        {"Postprocessor", 0, 0, 240000},          {"overlay_intro", 5, 26005, 51254},
+        {"logo_anim_ovl1", 11, 51254, 52856},     {"logo_anim_ovl2", 11, 52856, 56059},
+        {"logo_anim_ovl3", 11, 56059, 59255},     {"logo_anim_ovl4", 11, 59255, 65659},
+        {"logo_anim_ovl5", 11, 65659, 68863},     {"logo_anim_ovl6", 11, 68863, 76850},
+        {"overlay_v3x8", 11, 76850, 89651},       {"overlay_kuvo", 10, 89651, 94000},
+        {"overlay_zembla", 10, 94000, 99000},     {"overlay_tarven", 10, 99000, 101746},
+        {"overlay_all", 10, 101746, 103849},      {"overlay_arena_1", 15, 103849, 107045},
+        {"overlay_arena_2", 15, 108245, 110145},  {"overlay_arena_3", 15, 110145, 111845},
+        {"overlay_end", 110, 220000, 240000},     {"Postprocessor", 100, 0, 240000},
+    };
+    const std::vector<ScheduleEntry>& schedule = demo.schedule();
+    ASSERT_EQ(schedule.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(nameOf(demo, schedule[i].layer), expected[i].name) << i;
+        EXPECT_EQ(schedule[i].slot, expected[i].slot) << i;
+        EXPECT_EQ(schedule[i].startMs, expected[i].startMs) << i;
+        EXPECT_EQ(schedule[i].endMs, expected[i].endMs) << i;
+    }
+    for (const ScheduleEntry& entry : schedule)
+        EXPECT_NE(nameOf(demo, entry.layer), "overlay_credits") << "registered only, never shown";
+    EXPECT_EQ(demo.firstStartMs(), 0u);
+    EXPECT_EQ(demo.lastEndMs(), 240000u);
+}
+
+TEST_F(Composition, BoundariesHandTheSlotToTheLaterEntry) {
+    ASSERT_TRUE(demo.selectActiveLayers(51254));
+    EXPECT_EQ(slotName(demo, 5), "overlay_intro");
+    EXPECT_EQ(slotName(demo, 11), "logo_anim_ovl1");
+    ASSERT_TRUE(demo.selectActiveLayers(52856));
+    EXPECT_EQ(slotName(demo, 11), "logo_anim_ovl2");
+    ASSERT_TRUE(demo.selectActiveLayers(76850));
+    EXPECT_EQ(slotName(demo, 11), "overlay_v3x8");
+    ASSERT_TRUE(demo.selectActiveLayers(107500));
+    EXPECT_EQ(slotName(demo, 15), "");
+    ASSERT_TRUE(demo.selectActiveLayers(240000));
+    EXPECT_EQ(slotName(demo, 0), "Postprocessor");
+    EXPECT_EQ(slotName(demo, 100), "Postprocessor");
+    EXPECT_EQ(slotName(demo, 110), "overlay_end");
+}
+
+TEST(CompositionAgain, LaterCallsReuseTheLayersBuiltByTheFirst) {
+    Demo first;
+    composeDemo(first, 640, 360);
+    Demo second;
+    composeDemo(second, 320, 200);
+    ASSERT_EQ(first.layers().size(), second.layers().size());
+    for (std::size_t i = 0; i < first.layers().size(); ++i)
+        EXPECT_EQ(first.layers()[i].layer, second.layers()[i].layer) << first.layers()[i].name;
+    auto* pp = dynamic_cast<Layer_PP*>(second.findLayer("Postprocessor"));
+    ASSERT_NE(pp, nullptr);
+    // Built once, with the size of the process's first call.
+    EXPECT_NE(pp->width(), 320);
+    EXPECT_NE(pp->height(), 200);
+}
+
+}  // namespace
+}  // namespace kelm
