@@ -5,11 +5,12 @@
 namespace kelm {
 
 std::uint32_t secondsToMs(float seconds) {
-    // The product is a 32-bit float like every time of the runtime. A value
-    // outside the 64-bit range converts to the integer indefinite value
-    // (only the sign bit set), whose low 32 bits are zero.
-    const float ms = seconds * 1000.0f;
-    if (!(ms >= -9.2233720368547758e18f && ms < 9.2233720368547758e18f)) return 0;
+    // The product is taken in double precision: as a 32-bit float product the
+    // empty schedule's start, 4294967295 / 1000 s, would round to 2^32 ms and
+    // wrap to 0. A value outside the 64-bit range converts to the integer
+    // indefinite value (only the sign bit set), whose low 32 bits are zero.
+    const double ms = static_cast<double>(seconds) * 1000.0;
+    if (!(ms >= -9.2233720368547758e18 && ms < 9.2233720368547758e18)) return 0;
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(ms)));
 }
 
