@@ -3,6 +3,7 @@
 // frame index, so a test can tell exactly which frames reached the device.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -28,8 +29,14 @@ inline bool writeTrack(const std::string& path, int format, int rate, int channe
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) return false;
+    // In chunks: the Vorbis encoder crashes when handed a long track in one call.
     const sf_count_t frames = static_cast<sf_count_t>(interleaved.size() / channels);
-    const bool ok = sf_writef_float(file, interleaved.data(), frames) == frames;
+    bool ok = true;
+    for (sf_count_t done = 0; ok && done < frames;) {
+        const sf_count_t n = std::min<sf_count_t>(4096, frames - done);
+        ok = sf_writef_float(file, interleaved.data() + done * channels, n) == n;
+        done += n;
+    }
     sf_close(file);
     return ok;
 }
