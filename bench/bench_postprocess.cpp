@@ -19,9 +19,21 @@ struct Context {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     bool ok = false;
+    bool video = false;
 
+    // Under Xvfb GLEW now and then finds no GLX display on a fresh context;
+    // a second context works.
     Context() {
+        for (int attempt = 0; attempt < 4 && !ok; ++attempt) {
+            close();
+            open();
+        }
+    }
+    ~Context() { close(); }
+
+    void open() {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        video = true;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -34,10 +46,14 @@ struct Context {
         glGetError();
         glViewport(0, 0, kWidth, kHeight);
     }
-    ~Context() {
+    void close() {
         if (gl) SDL_GL_DeleteContext(gl);
         if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video = false;
+        ok = false;
+        gl = nullptr;
+        window = nullptr;
     }
 };
 
@@ -72,5 +88,5 @@ void BM_PostprocessBlurHalf(benchmark::State& state) { runFrames(state, 0.5f); }
 
 }  // namespace
 
-BENCHMARK(BM_PostprocessAtRest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostprocessBlurHalf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostprocessAtRest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PostprocessBlurHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
