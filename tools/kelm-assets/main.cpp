@@ -1,0 +1,207 @@
+// kelm-assets: builds the run directory's data from the project's sources.
+//
+//   kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN
+//
+// Everything is procedural and deterministic, so the same sources give the
+// same bytes. Files for the archive are made in a staging folder beside data/,
+// packed into data/data.rar and removed again: a loose copy in data/ would
+// override the archive's.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/kelm-assets/audio_files.h"
+#include "tools/kelm-assets/images.h"
+#include "tools/kelm-assets/lettering.h"
+#include "tools/kelm-assets/run_command.h"
+#include "tools/kelm-assets/settings_text.h"
+#include "tools/kelm-assets/soundtrack.h"
+
+namespace fs = std::filesystem;
+using namespace kelm::assets;
+
+namespace {
+
+struct Options {
+    std::string out, syncSource, kelmSync, kelmPack;
+    bool keepStaging = false;
+};
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN "
+                 "[--keep-staging]\n");
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (a == "--out") {
+            if (!value(o.out)) return false;
+        } else if (a == "--sync-source") {
+            if (!value(o.syncSource)) return false;
+        } else if (a == "--kelm-sync") {
+            if (!value(o.kelmSync)) return false;
+        } else if (a == "--kelm-pack") {
+            if (!value(o.kelmPack)) return false;
+        } else if (a == "--keep-staging") {
+            o.keepStaging = true;
+        } else {
+            std::fprintf(stderr, "kelm-assets: unknown argument \"%s\"\n", a.c_str());
+            return false;
+        }
+    }
+    return !o.out.empty() && !o.syncSource.empty() && !o.kelmSync.empty() && !o.kelmPack.empty();
+}
+
+const auto kStarted = std::chrono::steady_clock::now();
+
+void progress(const char* what) {
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - kStarted).count();
+    std::fprintf(stderr, "kelm-assets: [%5.1f s] %s\n", t, what);
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "kelm-assets: error: %s\n", message.c_str());
+    return 1;
+}
+
+bool writeText(const fs::path& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    return bool(f.flush());
+}
+
+// Draws every picture: the archive's into stagedData (their member names go
+// to members), the dialog's into data/, the buttons into editor/.
+bool buildImages(const fs::path& stagedData, const fs::path& data, const fs::path& editor,
+                 std::vector<std::string>& members, std::string& error) {
+    Lettering bold("DejaVu Sans:bold"), book("DejaVu Sans"), light("DejaVu Sans:extralight");
+    for (const Lettering* l : {&bold, &book, &light})
+        if (!l->ok()) {
+            error = "fonts: " + l->error();
+            return false;
+        }
+    const Fonts fonts{bold, book, light};
+    auto sinkTo = [&](const fs::path& folder, bool member) -> ImageSink {
+        return [&, folder, member](const std::string& name, const Canvas& canvas, int channels) {
+            const fs::path path = folder / name;
+            if (!canvas.writePng(path.string(), channels)) {
+                error = "cannot write " + path.string();
+                return false;
+            }
+            if (member) members.push_back("data/" + name);
+            return true;
+        };
+    };
+    progress("images");
+    if (!makeDemoImages(fonts, sinkTo(stagedData, true))) return false;
+    progress("dialog artwork");
+    if (!makeDialogArt(fonts, sinkTo(data, false))) return false;
+    progress("editor buttons");
+    if (!makeEditorButtons(sinkTo(editor, false))) return false;
+    progress("images done");
+    return true;
+}
+
+// The archive's seed: fixed, so the salt and IVs (and so the bytes) repeat.
+constexpr const char* kPackSeed = "20240";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage();
+        return 1;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const fs::path run = o.out;
+    const fs::path data = run / "data", editor = run / "editor";
+    const fs::path staging = run / ".kelm-assets-staging";
+    const fs::path stagedData = staging / "data";
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    fs::create_directories(data, ec);
+    fs::create_directories(editor, ec);
+    fs::create_directories(stagedData, ec);
+    if (ec || !fs::is_directory(data) || !fs::is_directory(stagedData))
+        return fail("cannot create the folders under " + run.string());
+
+    // The staging folder goes whatever happens, unless asked to keep it.
+    struct StagingCleanup {
+        fs::path path;
+        bool keep;
+        ~StagingCleanup() {
+            std::error_code e;
+            if (!keep) fs::remove_all(path, e);
+        }
+    } cleanup{staging, o.keepStaging};
+
+    // The pictures are made on a thread of their own while the music is
+    // synthesised; neither depends on the other.
+    std::vector<std::string> imageMembers;
+    std::string imageError;
+    bool imagesOk = false;
+    std::thread images([&] { imagesOk = buildImages(stagedData, data, editor, imageMembers, imageError); });
+    struct Joiner {
+        std::thread& t;
+        ~Joiner() {
+            if (t.joinable()) t.join();
+        }
+    } joiner{images};
+    std::vector<std::string> members;
+
+    progress("settings");
+    if (!writeText(stagedData / "demo.ini", demoSettingsText())) return fail("cannot write demo.ini");
+    members.push_back("data/demo.ini");
+
+    progress("sync curves");
+    const fs::path syncOut = stagedData / "demosynch.dat";
+    CommandResult sync = runCommand({o.kelmSync, "build", o.syncSource, syncOut.string()});
+    if (!sync.started) return fail("cannot run kelm-sync at " + o.kelmSync);
+    if (!sync.ok() || !fs::exists(syncOut))
+        return fail("kelm-sync failed on " + o.syncSource + " (exit " + std::to_string(sync.exitCode) + ")");
+    members.push_back("data/demosynch.dat");
+
+    progress("soundtrack: synthesising 240 s");
+    const Soundtrack music = synthesiseSoundtrack();
+    std::string audioError;
+    progress("soundtrack: editor/soundtrack.wav");
+    if (!writeWav16((editor / "soundtrack.wav").string(), music, audioError)) return fail(audioError);
+    progress("soundtrack: data/music.ogg");
+    if (!writeOggVorbis((stagedData / "music.ogg").string(), music, 0.4, audioError)) return fail(audioError);
+    members.push_back("data/music.ogg");
+
+    images.join();
+    if (!imagesOk) return fail(imageError);
+    members.insert(members.begin(), imageMembers.begin(), imageMembers.end());
+
+    progress("archive: data/data.rar");
+    const fs::path archive = data / "data.rar";
+    fs::remove(archive, ec);
+    // Loose copies left by older builds would override the archive's members.
+    for (const std::string& m : members) fs::remove(run / m, ec);
+    std::vector<std::string> pack = {o.kelmPack, "create", archive.string(), "--root", staging.string()};
+    for (const std::string& m : members) pack.push_back((staging / m).string());
+    CommandResult packed = runCommand(pack, {{"KELM_PACK_SEED", kPackSeed}});
+    if (!packed.started) return fail("cannot run kelm-pack at " + o.kelmPack);
+    if (!packed.ok() || !fs::exists(archive)) {
+        fs::remove(archive, ec);
+        return fail("kelm-pack failed (exit " + std::to_string(packed.exitCode) + ")");
+    }
+
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "kelm-assets: done: %zu archive members, %.1f s\n", members.size(), seconds);
+    return 0;
+}

@@ -1,0 +1,358 @@
+#include "tools/kelm-assets/soundtrack.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "tools/kelm-assets/noise.h"
+#include "tools/kelm-assets/synth_voices.h"
+
+namespace kelm::assets {
+
+namespace {
+
+using namespace synth;
+
+constexpr int kRate = 44100;
+constexpr int kStepsPerBar = 16;
+
+// One part of the arrangement. Bars are the schedule's boundaries rounded to
+// whole bars: 26005 ms -> 16, 51254 -> 32, 89651 -> 56, 103849 -> 65,
+// 128000 -> 80, 134445 -> 84, 163245 -> 102, 192027 -> 120, 220000 -> 137.
+struct Section {
+    int bar;
+    int key;          // semitones above A minor
+    int progression;  // index into kProgressions
+    int kickPattern;  // 0 none, 1 beats 1 and 3, 2 every beat, 3 half time
+    float snare, hats, bass, arp, pad, lead;
+    float padCutoffFrom, padCutoffTo;  // Hz, swept across the section
+    float arpCutoff;
+    bool busyHats;  // sixteenth hats
+};
+
+const Section kSections[] = {
+    {0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.30f, 1.0f, 0.0f, 250, 2600, 900, false},     // opening
+    {16, 0, 0, 1, 0.0f, 0.6f, 0.8f, 0.45f, 0.8f, 0.0f, 900, 2400, 1500, false},   // intro scene
+    {32, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.0f, 1200, 3200, 2400, false},  // logo
+    {56, 3, 1, 0, 0.7f, 0.8f, 0.6f, 0.65f, 0.9f, 0.0f, 1400, 2000, 2000, false},  // credits
+    {65, 5, 2, 2, 1.0f, 1.0f, 1.0f, 0.50f, 0.7f, 0.40f, 1600, 3600, 3000, true},  // arena
+    {80, 5, 2, 0, 0.0f, 0.0f, 0.35f, 0.40f, 1.0f, 0.0f, 260, 700, 700, false},    // under water
+    {84, 7, 0, 3, 0.9f, 0.8f, 0.9f, 0.50f, 0.8f, 0.0f, 900, 2600, 1800, false},   // statues
+    {102, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.50f, 1500, 3400, 2800, false},  // greetings
+    {120, 0, 3, 2, 1.0f, 1.0f, 1.0f, 0.60f, 0.7f, 0.70f, 2000, 4200, 3600, true},   // end time
+    {137, 0, 4, 0, 0.0f, 0.3f, 0.3f, 0.35f, 1.0f, 0.0f, 2200, 300, 1200, false},    // outro
+};
+constexpr int kSectionCount = int(sizeof(kSections) / sizeof(kSections[0]));
+
+struct Chord {
+    int root;  // semitones above the key's tonic
+    bool minor;
+};
+// Four chords of two bars each.
+const Chord kProgressions[][4] = {
+    {{0, true}, {8, false}, {3, false}, {10, false}},  // i VI III VII
+    {{0, true}, {5, true}, {8, false}, {7, false}},    // i iv VI V
+    {{0, true}, {10, false}, {8, false}, {7, false}},  // i VII VI V
+    {{0, true}, {5, true}, {7, false}, {0, true}},     // i iv V i
+    {{8, false}, {0, true}, {8, false}, {0, true}},    // VI i VI i
+};
+
+double midiToHz(double m) { return 440.0 * std::pow(2.0, (m - 69.0) / 12.0); }
+
+int sectionAt(int bar) {
+    int s = 0;
+    for (int i = 0; i < kSectionCount; ++i)
+        if (bar >= kSections[i].bar) s = i;
+    return s;
+}
+
+// Pitch classes (semitones above A) of the chord at a bar.
+std::array<int, 3> chordTones(int bar) {
+    const Section& s = kSections[sectionAt(bar)];
+    const Chord& c = kProgressions[s.progression][((bar - s.bar) / 2) % 4];
+    const int root = s.key + c.root;
+    return {root % 12, (root + (c.minor ? 3 : 4)) % 12, (root + 7) % 12};
+}
+
+// The lowest MIDI note of pitch class pc (0 = A) at or above `low`.
+int noteAtOrAbove(int pc, int low) {
+    int m = 57 + pc;  // A3 + pc
+    while (m < low) m += 12;
+    while (m - 12 >= low) m -= 12;
+    return m;
+}
+
+float softClip(float x) {
+    if (x > 3.0f) return 1.0f;
+    if (x < -3.0f) return -1.0f;
+    return x * (27.0f + x * x) / (27.0f + 9.0f * x * x);
+}
+
+struct Drums {
+    NoiseSource noise{0x2545F491u};
+    double kickPhase = 0;
+    float kickT = 10, kickVel = 0, snareT = 10, snareVel = 0, hatT = 10, hatVel = 0, hatDecay = 0.04f;
+    float crashT = 100, crashVel = 0;
+    Svf snareBand, hatHigh, crashHigh;
+    float lastKickEnv = 0;
+    Drums() {
+        snareBand.set(1900, 0.3f, kRate);
+        hatHigh.set(7500, 0.2f, kRate);
+        crashHigh.set(5000, 0.1f, kRate);
+    }
+    void kick(float v) { kickT = 0, kickVel = v, kickPhase = 0; }
+    void snare(float v) { snareT = 0, snareVel = v; }
+    void hat(float v, bool open) { hatT = 0, hatVel = v, hatDecay = open ? 0.16f : 0.035f; }
+    void crash(float v) { crashT = 0, crashVel = v; }
+
+    // Returns the mono drum mix; `snareOut` gets the snare alone for the reverb.
+    float next(float& snareOut, float& hatsOut) {
+        const float dt = 1.0f / kRate;
+        float out = 0;
+        lastKickEnv = 0;
+        if (kickT < 0.5f) {
+            float f = 46.0f + 120.0f * std::exp(-kickT * 28.0f);
+            kickPhase += f / kRate;
+            float env = std::exp(-kickT * 7.0f);
+            float click = std::exp(-kickT * 300.0f) * 0.3f;
+            lastKickEnv = env;
+            out += kickVel * (env * float(std::sin(kTwoPi * kickPhase)) * 0.95f + click);
+            kickT += dt;
+        }
+        snareOut = 0;
+        if (snareT < 0.4f) {
+            float band = 0;
+            snareBand.process(noise.next(), &band);
+            float tone = float(std::sin(kTwoPi * 185.0 * snareT)) * std::exp(-snareT * 30.0f);
+            snareOut = snareVel * (band * 1.6f * std::exp(-snareT * 16.0f) + tone * 0.45f);
+            snareT += dt;
+        }
+        hatsOut = 0;
+        if (hatT < 0.5f) {
+            float high = 0;
+            hatHigh.process(noise.next(), nullptr, &high);
+            hatsOut = hatVel * high * std::exp(-hatT / hatDecay) * 0.35f;
+            hatT += dt;
+        }
+        if (crashT < 3.0f) {
+            float high = 0;
+            crashHigh.process(noise.next(), nullptr, &high);
+            hatsOut += crashVel * high * std::exp(-crashT * 1.6f) * 0.3f;
+            crashT += dt;
+        }
+        return out + snareOut;
+    }
+};
+
+}  // namespace
+
+Soundtrack synthesiseSoundtrack() {
+    Soundtrack track;
+    track.sampleRate = kRate;
+    const std::size_t frames = std::size_t(kLengthSeconds * kRate);
+    track.samples.assign(frames * 2, 0.0f);
+
+    const double samplesPerStep = kBarSeconds * kRate / kStepsPerBar;
+    Drums drums;
+
+    // Pad: four notes, two detuned saws each, through one filter per side.
+    std::array<Saw, 8> padOsc;
+    std::array<double, 4> padHz{}, padTarget{};
+    Svf padFilterL, padFilterR;
+    // Bass, arpeggio and lead: one voice each.
+    Saw bassSaw;
+    Sine bassSub;
+    double bassHz = 55, bassTargetHz = 55;
+    Envelope bassEnv;
+    bassEnv.attack = 0.003f, bassEnv.decay = 0.16f, bassEnv.sustain = 0.25f, bassEnv.release = 0.05f;
+    Svf bassFilter;
+    Saw arpSaw;
+    double arpHz = 440;
+    Envelope arpEnv;
+    arpEnv.attack = 0.002f, arpEnv.decay = 0.09f, arpEnv.sustain = 0.0f, arpEnv.release = 0.05f;
+    Svf arpFilter;
+    Saw leadA, leadB;
+    Sine vibrato;
+    double leadHz = 440, leadTargetHz = 440;
+    Envelope leadEnv;
+    leadEnv.attack = 0.03f, leadEnv.decay = 0.5f, leadEnv.sustain = 0.6f, leadEnv.release = 0.25f;
+    Svf leadFilter;
+    // Riser before big entries: noise through a rising band-pass.
+    NoiseSource riserNoise(0x1234567u);
+    Svf riserFilter;
+    // Effects.
+    Delay echoL(std::size_t(samplesPerStep * 3)), echoR(std::size_t(samplesPerStep * 6));
+    Reverb reverbL(0), reverbR(23);
+
+    const Section* section = &kSections[0];
+    float sectionProgress = 0;
+    long nextStep = 0;
+    std::size_t nextStepSample = 0;
+    float padCutoff = 400, arpCutoff = 900;
+
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (i >= nextStepSample) {
+            const long step = nextStep++;
+            nextStepSample = std::size_t(std::ceil(double(nextStep) * samplesPerStep));
+            const int bar = int(step / kStepsPerBar), s = int(step % kStepsPerBar);
+            const int si = sectionAt(bar);
+            section = &kSections[si];
+            const int sectionEnd = si + 1 < kSectionCount ? kSections[si + 1].bar : 150;
+            const bool lastBarBeforeBigEntry =
+                si + 1 < kSectionCount && bar == sectionEnd - 1 && kSections[si + 1].kickPattern == 2;
+            const std::array<int, 3> tones = chordTones(bar);
+
+            // Section start: a crash when there are drums around.
+            if (s == 0 && bar == section->bar && bar > 0) drums.crash(section->hats > 0 || section->kickPattern ? 1.0f : 0.4f);
+            // Drums.
+            bool kick = false;
+            switch (section->kickPattern) {
+                case 1: kick = (s == 0 || s == 8); break;
+                case 2: kick = (s % 4 == 0) || (bar % 4 == 3 && s == 14); break;
+                case 3: kick = (s == 0 || s == 10); break;
+                default: break;
+            }
+            if (kick && !(lastBarBeforeBigEntry && s >= 12)) drums.kick(1.0f);
+            if (section->snare > 0) {
+                bool hit = section->kickPattern == 3 ? s == 8 : (s == 4 || s == 12);
+                if (hit) drums.snare(section->snare);
+            }
+            if (lastBarBeforeBigEntry && s >= 8 && (s % 2 == 0 || s >= 12))
+                drums.snare(0.35f + 0.05f * float(s - 8));
+            if (section->hats > 0) {
+                if (section->busyHats) drums.hat(section->hats * (s % 2 ? 0.5f : 0.9f), s % 4 == 2);
+                else if (s % 2 == 0) drums.hat(section->hats * (s % 4 == 2 ? 1.0f : 0.55f), s % 4 == 2 && section->kickPattern == 2);
+            }
+            // Bass: eighths on the root, an octave jump on the off-beat of beat 4.
+            if (section->bass > 0 && s % 2 == 0) {
+                int root = tones[0];
+                int m = 33 + root;
+                if (m > 40) m -= 12;
+                if (s == 14 || (section->kickPattern == 2 && s % 4 == 2)) m += 12;
+                bassTargetHz = midiToHz(m);
+                if (section->kickPattern == 0 && s % 8 != 0) {
+                    // Sparse sections: long notes only.
+                } else {
+                    bassEnv.trigger();
+                }
+            }
+            // Arpeggio: up and down through two octaves of the chord.
+            if (section->arp > 0) {
+                static const int order[8] = {0, 1, 2, 3, 4, 5, 4, 2};
+                int k = order[s % 8];
+                int m = noteAtOrAbove(tones[k % 3], 69) + 12 * (k / 3);
+                arpHz = midiToHz(m);
+                arpEnv.trigger();
+            }
+            // Pad: close voicing, the chord's root doubled above.
+            for (int v = 0; v < 3; ++v) padTarget[v] = midiToHz(noteAtOrAbove(tones[v], 55));
+            padTarget[3] = midiToHz(noteAtOrAbove(tones[0], 55) + 12);
+            // Lead: a phrase over each chord (two bars).
+            if (section->lead > 0) {
+                const int local = int((step - long(section->bar) * kStepsPerBar) % 32);
+                static const int starts[6] = {0, 6, 8, 16, 20, 24};
+                static const int degree[6] = {2, 1, 0, 1, 2, 3};
+                for (int n = 0; n < 6; ++n)
+                    if (local == starts[n]) {
+                        int pc = tones[degree[n] % 3];
+                        leadTargetHz = midiToHz(noteAtOrAbove(pc, 72) + (degree[n] == 3 ? 12 : 0));
+                        leadEnv.trigger();
+                    }
+                if (local == 30) leadEnv.letGo();
+            } else {
+                leadEnv.letGo();
+            }
+            sectionProgress = float(bar - section->bar) / float(std::max(1, sectionEnd - section->bar)) +
+                              float(s) / float(kStepsPerBar * std::max(1, sectionEnd - section->bar));
+        }
+
+        const float t = float(double(i) / kRate);
+        // Filters follow slow sweeps; coefficients change every 32 samples.
+        if (i % 32 == 0) {
+            float lfo = 1.0f + 0.25f * float(std::sin(kTwoPi * 0.07 * t));
+            padCutoff = (section->padCutoffFrom + (section->padCutoffTo - section->padCutoffFrom) * sectionProgress) * lfo;
+            padFilterL.set(padCutoff, 0.35f, kRate);
+            padFilterR.set(padCutoff * 1.05f, 0.35f, kRate);
+            arpCutoff = section->arpCutoff * (0.6f + 0.8f * arpEnv.value) * lfo;
+            arpFilter.set(arpCutoff, 0.55f, kRate);
+            bassFilter.set(180.0f + 900.0f * bassEnv.value, 0.4f, kRate);
+            leadFilter.set(2400.0f + 1200.0f * leadEnv.value, 0.2f, kRate);
+        }
+
+        // Pad.
+        float padL = 0, padR = 0;
+        for (int v = 0; v < 4; ++v) {
+            padHz[v] = padHz[v] == 0 ? padTarget[v] : padHz[v] + (padTarget[v] - padHz[v]) * 0.0015;
+            float a = padOsc[2 * v].next(padHz[v] * 1.003 / kRate);
+            float b = padOsc[2 * v + 1].next(padHz[v] * 0.997 / kRate);
+            padL += a * 0.7f + b * 0.3f;
+            padR += a * 0.3f + b * 0.7f;
+        }
+        padL = padFilterL.process(padL) * 0.11f * section->pad;
+        padR = padFilterR.process(padR) * 0.11f * section->pad;
+
+        // Drums.
+        float snareDry = 0, hats = 0;
+        float drumMix = drums.next(snareDry, hats);
+        const float duck = 1.0f - 0.55f * drums.lastKickEnv;
+
+        // Bass.
+        bassHz += (bassTargetHz - bassHz) * 0.01;
+        float bass = bassFilter.process(bassSaw.next(bassHz / kRate) * 0.6f) + bassSub.next(bassHz / kRate) * 0.5f;
+        bass *= bassEnv.next(kRate) * 0.42f * section->bass * duck;
+
+        // Arpeggio.
+        float arp = arpFilter.process(arpSaw.next(arpHz / kRate)) * arpEnv.next(kRate) * 0.2f * section->arp;
+
+        // Lead.
+        leadHz += (leadTargetHz - leadHz) * 0.003;
+        double vib = 1.0 + 0.004 * vibrato.next(5.5 / kRate);
+        float lead = leadA.next(leadHz * vib / kRate) * 0.5f + leadB.next(leadHz * vib * 1.006 / kRate) * 0.5f;
+        lead = leadFilter.process(lead) * leadEnv.next(kRate) * 0.13f * section->lead;
+
+        // Riser in the two bars before a big entry.
+        float riser = 0;
+        {
+            const double barPos = double(i) / (kBarSeconds * kRate);
+            const int bar = int(barPos);
+            const int si = sectionAt(bar);
+            if (si + 1 < kSectionCount && kSections[si + 1].kickPattern == 2) {
+                const double toEntry = double(kSections[si + 1].bar) - barPos;
+                if (toEntry > 0 && toEntry < 2.0) {
+                    float u = float(1.0 - toEntry / 2.0);
+                    if (i % 32 == 0) riserFilter.set(300.0f * std::pow(25.0f, u), 0.6f, kRate);
+                    float band = 0;
+                    riserFilter.process(riserNoise.next(), &band);
+                    riser = band * u * u * 0.3f;
+                }
+            }
+        }
+
+        // Echo on the arpeggio (ping-pong), reverb on pad, arpeggio and snare.
+        const float eL = echoL.read(), eR = echoR.read();
+        echoL.write(arp + eR * 0.35f);
+        echoR.write(eL * 0.6f);
+        const float send = (padL + padR) * 0.5f + arp * 0.6f + snareDry * 0.5f + lead * 0.5f;
+        const float revL = reverbL.process(send), revR = reverbR.process(send);
+
+        float left = padL * duck + bass + drumMix + hats * 0.8f + arp * 0.7f + eL * 0.5f + lead * 0.8f + riser + revL;
+        float right = padR * duck + bass + drumMix + hats * 1.1f + arp * 0.7f + eR * 0.5f + lead * 0.7f + riser + revR;
+
+        // Fade in over the first moment, out over the last ten seconds.
+        float gain = std::min(1.0f, t / 0.05f);
+        if (t > 228.0f) gain *= 0.5f + 0.5f * float(std::cos(3.14159265 * std::min(1.0f, (t - 228.0f) / 12.0f)));
+        track.samples[2 * i] = softClip(left * 0.9f) * gain;
+        track.samples[2 * i + 1] = softClip(right * 0.9f) * gain;
+    }
+
+    // Normalise to a fixed peak so the level does not depend on the mix details.
+    float peak = 0;
+    for (float v : track.samples) peak = std::max(peak, std::fabs(v));
+    if (peak > 0) {
+        const float scale = 0.89f / peak;
+        for (float& v : track.samples) v *= scale;
+    }
+    return track;
+}
+
+}  // namespace kelm::assets
