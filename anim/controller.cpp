@@ -1,5 +1,6 @@
 #include "anim/controller.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -41,10 +42,22 @@ void Controller::evaluate(float time) {
     const std::size_t n = keys_.size();
     if (n == 0) return;
 
-    // Full scan on purpose: the last key at or before time wins, whatever the order.
-    std::size_t c = n;
-    for (std::size_t i = 0; i < n; ++i)
-        if (keys_[i].time <= time) c = i;
+    // Full pass on purpose: the last key at or before time wins, whatever the order.
+    // Kept as running maxima of (index + 1), four apart, so the pass has no branch
+    // and no long dependency chain; 0 means no key qualified.
+    const Keyframe* k = keys_.data();
+    const std::uint32_t count = static_cast<std::uint32_t>(n);
+    std::uint32_t m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+    std::uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        m0 = k[i].time <= time ? i + 1 : m0;
+        m1 = k[i + 1].time <= time ? i + 2 : m1;
+        m2 = k[i + 2].time <= time ? i + 3 : m2;
+        m3 = k[i + 3].time <= time ? i + 4 : m3;
+    }
+    for (; i < count; ++i) m0 = k[i].time <= time ? i + 1 : m0;
+    const std::uint32_t found = std::max(std::max(m0, m1), std::max(m2, m3));
+    const std::size_t c = found == 0 ? n : found - 1;
 
     if (c == n) {
         value_ = keys_[0].value;
