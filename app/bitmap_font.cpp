@@ -53,11 +53,13 @@ BitmapFont::BitmapFont(const char* faceName, int height, int weight, bool italic
         const GlyphImage& glyph = font.glyphs[i];
         advances_[i] = glyph.advance;
         packGlyph(glyph, bits);
+        // Some drivers fail on a null bitmap even for an empty glyph (space).
+        if (bits.empty()) bits.assign(1, 0);
         glNewList(listBase_ + i, GL_COMPILE);
         // The origin sits on the baseline at the pen position.
         glBitmap(glyph.width, glyph.height, static_cast<GLfloat>(-glyph.bearingX),
                  static_cast<GLfloat>(glyph.height - glyph.bearingY), static_cast<GLfloat>(glyph.advance),
-                 0.0f, bits.empty() ? nullptr : bits.data());
+                 0.0f, bits.data());
         glEndList();
     }
     glPopClientAttrib();

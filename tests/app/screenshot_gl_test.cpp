@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/screenshot.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/work_dir.h"
+
+namespace kelm {
+namespace {
+
+// An odd width makes rows that are no multiple of four bytes.
+constexpr int W = 63;
+constexpr int H = 20;
+
+void paint() {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(1, 0, 0, 1);  // red
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);  // bottom-left pixel green
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(W - 1, 1, 1, 1);  // last pixel of the second row blue
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+std::array<int, 3> pixel(const std::string& bytes, int x, int y) {
+    const size_t at = 18 + (static_cast<size_t>(y) * W + x) * 3;
+    return {static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
+            static_cast<unsigned char>(bytes[at + 2])};
+}
+
+TEST(ScreenshotGlTest, NumberedFilesHoldTheReadBufferAsBgrBottomRowFirst) {
+    test::GlTestContext gl(W, H);
+    ASSERT_TRUE(gl.ok());
+    test::ScopedWorkDir dir;
+    paint();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+
+    EXPECT_EQ(nextScreenshotNumber(), 0u);
+    std::string name;
+    ASSERT_TRUE(captureScreenshot(W, H, &name));
+    EXPECT_EQ(name, "screenshot_0.tga");
+    GLint alignment = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 8);  // put back
+
+    const std::string bytes = dir.read("screenshot_0.tga");
+    ASSERT_EQ(bytes.size(), 18u + W * H * 3u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[12]), W);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[14]), H);
+    EXPECT_EQ(pixel(bytes, 0, 0), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(pixel(bytes, 1, 0), (std::array<int, 3>{0, 0, 255}));   // red as B, G, R
+    EXPECT_EQ(pixel(bytes, W - 1, 1), (std::array<int, 3>{255, 0, 0}));  // blue
+    EXPECT_EQ(pixel(bytes, 0, 2), (std::array<int, 3>{0, 0, 255}));
+
+    ASSERT_TRUE(captureScreenshot(W, H, &name));
+    EXPECT_EQ(name, "screenshot_1.tga");
+    EXPECT_TRUE(std::filesystem::exists("screenshot_1.tga"));
+}
+
+TEST(ScreenshotGlTest, FileThatCannotBeMadeStillUsesItsNumber) {
+    test::GlTestContext gl(W, H);
+    ASSERT_TRUE(gl.ok());
+    test::ScopedWorkDir dir;
+    paint();
+    // The counter is per process; start from wherever it stands.
+    const unsigned n = nextScreenshotNumber();
+    const std::string blocked = "screenshot_" + std::to_string(n) + ".tga";
+    const std::string next = "screenshot_" + std::to_string(n + 1) + ".tga";
+    std::filesystem::create_directory(blocked);
+    std::string name;
+    EXPECT_FALSE(captureScreenshot(W, H, &name));
+    EXPECT_EQ(name, blocked);
+    EXPECT_EQ(nextScreenshotNumber(), n + 1);
+    EXPECT_TRUE(captureScreenshot(W, H, &name));
+    EXPECT_EQ(name, next);
+    EXPECT_EQ(dir.read(next).size(), 18u + W * H * 3u);
+}
+
+}  // namespace
+}  // namespace kelm
