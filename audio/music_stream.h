@@ -1,6 +1,6 @@
 #pragma once
-// The one music track of the run: streamed from a file through an SDL2 audio
-// device, decoded with libsndfile. timeSeconds is the position being heard.
+// The one music track of the run: played from a file through an SDL2 audio
+// device, decoded up front with libsndfile. timeSeconds is the position being heard.
 #include <cstdint>
 #include <memory>
 #include <string>
