@@ -170,6 +170,24 @@ TEST(ControllerEvaluate, KeyAtTheSameTimePicksTheLaterKey) {
     EXPECT_FLOAT_EQ(c.value(), 0.4f);
 }
 
+TEST(ControllerEvaluate, ManyKeysPickTheLastKeyAtOrBeforeTime) {
+    // Enough keys that every position of the scan is used, with repeated times among them.
+    Controller c("c");
+    for (int i = 0; i <= 10; ++i) c.addKey(float(i), float(i) / 10.0f);
+    for (int i = 0; i < 10; ++i) {
+        c.evaluate(float(i) + 0.5f);
+        EXPECT_FLOAT_EQ(c.value(), (float(i) + 0.5f) / 10.0f) << i;
+        c.evaluate(float(i));
+        EXPECT_FLOAT_EQ(c.value(), float(i) / 10.0f) << i;
+    }
+    for (float v : {0.91f, 0.92f, 0.93f, 0.94f, 0.95f}) c.addKey(3.0f, v);  // each lands after the last 3 s key
+    ASSERT_EQ(c.keyCount(), 16u);
+    c.evaluate(3.0f);
+    EXPECT_EQ(c.value(), 0.95f);
+    c.evaluate(3.5f);
+    EXPECT_FLOAT_EQ(c.value(), (0.95f + 0.4f) / 2.0f);
+}
+
 TEST(ControllerAddKey, AppendsAndInsertsInTimeOrder) {
     Controller c("c");
     c.addKey(1.0f, 0.1f);
