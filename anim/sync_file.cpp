@@ -1,6 +1,7 @@
 #include "anim/sync_file.h"
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "anim/controller_set.h"
@@ -152,12 +153,20 @@ bool walkSyncFile(const std::uint8_t* data, std::size_t size, SyncFileVisitor* v
 bool ControllerSet::readSyncFile(const std::string& path) {
     const ProtectedAccessResult access = protectedAccess(path, "rb");
 
+    // Refuse an oversized file before reading any of it.
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    const bool tooLarge = !sizeError && size > kSyncFileMaxBytes;
+
     std::vector<std::uint8_t> bytes;
-    const bool loaded = readWholeFile(path, bytes, kSyncFileMaxBytes);
+    const bool loaded = !tooLarge && readWholeFile(path, bytes, kSyncFileMaxBytes);
+    const bool existed = fileExists(path);
     if (access.extracted) deleteFile(path);
     if (!loaded) {
         // A missing file is routine (protected access has said so); anything else is worth a word.
-        if (fileExists(path))
+        if (tooLarge)
+            debugOutput("Sync file " + path + ": larger than " + std::to_string(kSyncFileMaxBytes) + " bytes\n");
+        else if (existed)
             debugOutput("Sync file " + path + ": cannot be read or is larger than " +
                         std::to_string(kSyncFileMaxBytes) + " bytes\n");
         return false;

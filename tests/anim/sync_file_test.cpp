@@ -265,6 +265,18 @@ TEST_F(SyncFile, MissingFileReturnsFalseAndChangesNothing) {
     EXPECT_NE(debug.find("Protected Access: data/nothing.dat --- ERROR"), std::string::npos);
 }
 
+TEST_F(SyncFile, OversizedFileIsRefusedUnread) {
+    // Sparse, so the test costs no disk; a valid start shows the size alone decides.
+    dir.write("data/big.dat", sampleFileBytes());
+    std::filesystem::resize_file("data/big.dat", kSyncFileMaxBytes + 1);
+    ControllerSet set;
+    fillSample(set);
+    const auto before = snapshot(set);
+    EXPECT_FALSE(set.readSyncFile("data/big.dat"));
+    EXPECT_EQ(snapshot(set), before);
+    EXPECT_NE(syncDebug().find("Sync file data/big.dat: larger than 268435456 bytes"), std::string::npos);
+}
+
 TEST_F(SyncFile, EveryTruncationIsRejectedWithoutTouchingTheSet) {
     const std::string full = sampleFileBytes();
     for (std::size_t length = 0; length < full.size(); ++length) {
