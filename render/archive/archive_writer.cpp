@@ -31,7 +31,7 @@ void ArchiveWriter::discard() {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
-    keys_ = nullptr;
+    keys_.reset();
 }
 
 bool ArchiveWriter::fail(const std::string& why) {
@@ -108,7 +108,7 @@ bool ArchiveWriter::open(const std::string& path, const ArchiveWriteOptions& opt
 
     if (!options_.password.empty()) {
         randomBytes(salt_, sizeof salt_);
-        keys_ = &deriveKeys(options_.password, salt_, options_.kdfCount);
+        keys_ = deriveKeys(options_.password, salt_, options_.kdfCount);
     }
     if (!writeBytes(kSignature, sizeof kSignature)) return false;
 
@@ -142,7 +142,7 @@ bool ArchiveWriter::add(const std::string& name, const std::uint8_t* data, std::
     if (!file_) return fail("archive not open");
     if (name.empty() || name.size() > 4096 || name.find('\0') != std::string::npos)
         return fail("unusable member name");
-    const bool encrypted = keys_ != nullptr;
+    const bool encrypted = keys_.has_value();
 
     std::vector<std::uint8_t> payload(data, data + size);
     std::uint32_t crc = crc32(payload.data(), payload.size());
@@ -200,7 +200,7 @@ bool ArchiveWriter::finish() {
     if (std::rename(tempPath_.c_str(), path_.c_str()) != 0)
         return fail("cannot rename into " + path_ + ": " + std::strerror(errno));
     tempPath_.clear();
-    keys_ = nullptr;
+    keys_.reset();
     return true;
 }
 

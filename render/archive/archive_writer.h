@@ -49,7 +49,8 @@ private:
     std::string tempPath_;
     std::FILE* file_ = nullptr;
     std::uint8_t salt_[16] = {};
-    const rar5::DerivedKeys* keys_ = nullptr;
+    // A copy: the process-wide key cache may drop entries while we write.
+    std::optional<rar5::DerivedKeys> keys_;
     std::uint64_t randomCounter_ = 0;
     std::string error_;
 };

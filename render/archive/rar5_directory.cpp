@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "render/archive/rar5_crypto.h"
 #include "render/archive/rar5_format.h"
@@ -175,7 +176,7 @@ private:
                 return false;
             }
         }
-        keys_ = &keys;
+        keys_ = keys;
         return true;
     }
 
@@ -268,7 +269,7 @@ private:
     std::uint64_t fileSize_;
     const std::string& password_;
     Directory& dir_;
-    const DerivedKeys* keys_ = nullptr;  // set once an archive encryption header is read
+    std::optional<DerivedKeys> keys_;  // set once an archive encryption header is read (a copy: the cache may drop it)
     bool headerCheck_ = false;
 };
 
