@@ -82,6 +82,14 @@ TEST_F(KelmPack, CreateListExtractTest) {
     EXPECT_EQ(shell(std::string("lsar -t -p ") + kPassword + " out.rar"), 0);
 }
 
+TEST_F(KelmPack, RepackingAFolderLeavesTheOldArchiveOut) {
+    ASSERT_EQ(pack("create src/data/data.rar --root src src/data").status, 0);
+    ASSERT_EQ(pack("create src/data/data.rar --root src src/data").status, 0);
+    const PackRun list = pack("list src/data/data.rar");
+    EXPECT_EQ(list.out.find("data.rar"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("data/demo.ini"), std::string::npos) << list.out;
+}
+
 TEST_F(KelmPack, EmptyPasswordWritesAPlainArchive) {
     ASSERT_EQ(pack("create plain.rar --root src src/data/demo.ini", "").status, 0);
     EXPECT_EQ(pack("list plain.rar", "").out, "data/demo.ini\t7\tstored\tplain\n");

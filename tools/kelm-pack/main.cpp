@@ -128,6 +128,10 @@ int create(int argc, char** argv) {
     for (const auto& input : inputs)
         if (!collect(input, files, why)) return failure(why);
 
+    // An older copy of the archive inside the packed folder is not a member.
+    const fs::path self = fs::weakly_canonical(fs::absolute(archive, ec), ec);
+    std::erase_if(files, [&](const fs::path& f) { return fs::weakly_canonical(fs::absolute(f, ec), ec) == self; });
+
     kelm::ArchiveWriter writer;
     if (!writer.open(archive, options)) return failure(writer.error());
     std::vector<std::uint8_t> bytes;
