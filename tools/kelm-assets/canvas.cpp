@@ -57,6 +57,21 @@ Mask blurred(const Mask& m, int radius) {
     return out;
 }
 
+Mask resized(const Mask& m, int width, int height) {
+    Mask out(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float sx = (float(x) + 0.5f) * float(m.width) / float(width) - 0.5f;
+            float sy = (float(y) + 0.5f) * float(m.height) / float(height) - 0.5f;
+            int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+            float fx = sx - float(x0), fy = sy - float(y0);
+            float a = m.at(x0, y0) + (m.at(x0 + 1, y0) - m.at(x0, y0)) * fx;
+            float b = m.at(x0, y0 + 1) + (m.at(x0 + 1, y0 + 1) - m.at(x0, y0 + 1)) * fx;
+            out.ref(x, y) = a + (b - a) * fy;
+        }
+    return out;
+}
+
 Mask padded(const Mask& m, int margin) {
     Mask out(m.width + 2 * margin, m.height + 2 * margin);
     for (int y = 0; y < m.height; ++y)

@@ -31,6 +31,8 @@ struct Mask {
 
 // Three box passes approximate a Gaussian of the given radius.
 Mask blurred(const Mask& m, int radius);
+// The mask resampled (bilinear) to a new size.
+Mask resized(const Mask& m, int width, int height);
 // The mask grown by a margin on every side (room for glows).
 Mask padded(const Mask& m, int margin);
 

@@ -48,12 +48,10 @@ Canvas loadingScreen(const Fonts& f) {
         float y = by1 - (by1 - by0) * float(i) / 8.0f;
         drawLine(c, bx1 + 8, y, bx1 + (i % 4 == 0 ? 26.0f : 16.0f), y, 1.5f, rgb(1, 1, 1, 0.35f));
     }
-    // The cut-out lettering, fitted into the gauge.
-    const std::string word = "KELM";
-    int size = f.bold.sizeToFit(word, int(bx1 - bx0) - 8, 220, 0.02f);
-    Mask m = f.bold.render(word, size, 0.02f * float(size));
-    int mx = int(bx0) + (int(bx1 - bx0) - m.width) / 2;
-    int my = int(by1) - m.height - 2;
+    // The cut-out lettering, stretched to fill the gauge so the bar rises
+    // through the whole height of the letters.
+    Mask m = resized(f.bold.render("KELM", 160, 0.03f * 160.0f), int(bx1 - bx0) - 10, int(by1 - by0) - 10);
+    int mx = int(bx0) + 5, my = int(by0) + 5;
     Mask rim = blurred(padded(m, 6), 5);
     c.paintMask(rim, mx - 6, my - 6, rgb(0.9f, 0.3f, 0.2f, 0.25f));
     c.erase(m, mx, my);

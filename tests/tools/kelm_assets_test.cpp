@@ -1,0 +1,440 @@
+// Runs the real kelm-assets (with the real kelm-sync and kelm-pack) into a
+// temporary run directory and checks what the demo and the editor will open.
+#include <IL/il.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "anim/controller_set.h"
+#include "tests/support/work_dir.h"
+
+namespace fs = std::filesystem;
+using kelm::test::binaryPath;
+using kelm::test::sourcePath;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+Outcome run(const std::string& command) {
+    Outcome r;
+    std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path makeTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kelm-assets-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+const std::string kAssets = binaryPath("bin/kelm-assets");
+const std::string kSync = binaryPath("bin/kelm-sync");
+const std::string kPack = binaryPath("bin/kelm-pack");
+
+std::string assetsCommand(const fs::path& out, const std::string& syncSource) {
+    return kAssets + " --out " + out.string() + " --sync-source " + syncSource + " --kelm-sync " + kSync +
+           " --kelm-pack " + kPack;
+}
+
+const std::vector<std::string>& expectedMembers() {
+    static const std::vector<std::string> m = {
+        "data/demo.ini",           "data/demosynch.dat",       "data/music.ogg",
+        "data/loadingscreen.png",  "data/distortion.png",      "data/overlay-depthscene.png",
+        "data/SphereOverlay_v003.png", "data/CREDITS_KUVO.png", "data/CREDITS_ZEMBLA.png",
+        "data/CREDITS_TARVEN.png", "data/CREDITS_ALL.png",     "data/overlay-logo1.png",
+        "data/overlay-logo2.png",  "data/overlay-logo3.png",   "data/overlay-logo4.png",
+        "data/overlay-logo5.png",  "data/overlay-logo6.png",   "data/overlay_arena_1.png",
+        "data/overlay_arena_2.png", "data/overlay_arena_3.png", "data/LASTSzeneOVERLAY.png"};
+    return m;
+}
+
+const std::vector<std::string>& buttonNames() {
+    static const std::vector<std::string> b = {
+        "button-linear.png",       "button-smoothstep.png",   "button-exponential.png",
+        "button-minexponential.png", "button-man-valval.png", "button-man-valzero.png",
+        "button-man-valone.png",   "button-man-zeroval.png",  "button-man-oneval.png",
+        "button-man-oneone.png",   "button-man-zerozero.png", "button-play.png",
+        "button-pause.png",        "button-record.png"};
+    return b;
+}
+
+struct Picture {
+    bool ok = false;
+    int width = 0, height = 0, format = 0;
+    std::vector<std::uint8_t> rgba;  // converted to RGBA
+};
+
+Picture loadPicture(const std::string& path) {
+    Picture p;
+    ilInit();
+    ILuint id = 0;
+    ilGenImages(1, &id);
+    ilBindImage(id);
+    if (ilLoadImage(path.c_str())) {
+        p.ok = true;
+        p.width = ilGetInteger(IL_IMAGE_WIDTH);
+        p.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        p.format = ilGetInteger(IL_IMAGE_FORMAT);
+        p.rgba.resize(std::size_t(p.width) * p.height * 4);
+        ilCopyPixels(0, 0, 0, p.width, p.height, 1, IL_RGBA, IL_UNSIGNED_BYTE, p.rgba.data());
+    }
+    ilDeleteImages(1, &id);
+    return p;
+}
+
+// Share of pixels whose alpha is below 16 and above 239.
+std::pair<double, double> alphaShares(const Picture& p) {
+    std::size_t clear = 0, solid = 0, n = p.rgba.size() / 4;
+    for (std::size_t i = 0; i < n; ++i) {
+        clear += p.rgba[i * 4 + 3] < 16;
+        solid += p.rgba[i * 4 + 3] > 239;
+    }
+    return {double(clear) / double(n), double(solid) / double(n)};
+}
+
+class KelmAssets : public ::testing::Test {
+protected:
+    // ctest runs every test in a process of its own, so the run directory is
+    // built once into the build tree and reused while the tools and the sync
+    // source are unchanged (a lock keeps parallel tests from racing).
+    static void SetUpTestSuite() {
+        for (const std::string& tool : {kAssets, kSync, kPack})
+            if (!fs::exists(tool)) {
+                skipReason_ = "not built yet: " + tool;
+                return;
+            }
+        root_ = makeTempDir();
+        ASSERT_FALSE(root_.empty());
+        extracted_ = root_ / "extracted";
+        fs::create_directories(extracted_);
+
+        shared_ = binaryPath("test-work/kelm-assets");
+        fs::create_directories(shared_);
+        const std::string syncSource = sourcePath("tools/kelm-assets/demosynch.txt");
+        std::string stamp;
+        for (const std::string& f : {kAssets, kSync, kPack, syncSource})
+            stamp += f + " " + std::to_string(fs::file_size(f)) + " " +
+                     std::to_string(fs::last_write_time(f).time_since_epoch().count()) + "\n";
+        const int lock = ::open((shared_ / "lock").c_str(), O_CREAT | O_RDWR, 0644);
+        ASSERT_GE(lock, 0);
+        ::flock(lock, LOCK_EX);
+        if (readFile(shared_ / "stamp") != stamp || !fs::exists(shared_ / "run" / "data" / "data.rar")) {
+            std::error_code ec;
+            fs::remove_all(shared_ / "run", ec);
+            fs::remove(shared_ / "stamp", ec);
+            first_ = run(assetsCommand(shared_ / "run", syncSource));
+            if (first_.exitCode == 0) std::ofstream(shared_ / "stamp") << stamp;
+        } else {
+            first_.exitCode = 0;
+        }
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
+    }
+    void SetUp() override {
+        if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+        ASSERT_EQ(first_.exitCode, 0) << first_.output;
+    }
+    static fs::path runDir() { return shared_ / "run"; }
+    static fs::path archive() { return runDir() / "data" / "data.rar"; }
+    // Extracts a member with kelm-pack into a scratch folder.
+    static fs::path extract(const std::string& member) {
+        fs::path out = extracted_ / fs::path(member).filename();
+        Outcome r = run(kPack + " extract " + archive().string() + " " + member + " -o " + out.string());
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return out;
+    }
+
+    static inline std::string skipReason_;
+    static inline fs::path root_, extracted_, shared_;
+    static inline Outcome first_;
+};
+
+TEST_F(KelmAssets, ArchiveHoldsExactlyTheDemosFiles) {
+    Outcome list = run(kPack + " list " + archive().string());
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    std::set<std::string> names;
+    std::istringstream lines(list.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) names.insert(line.substr(0, line.find('\t')));
+    EXPECT_EQ(names, std::set<std::string>(expectedMembers().begin(), expectedMembers().end()));
+    Outcome test = run(kPack + " test " + archive().string());
+    EXPECT_EQ(test.exitCode, 0) << test.output;
+}
+
+TEST_F(KelmAssets, NoLooseCopyOfAMemberIsLeftBeside) {
+    std::set<std::string> inData, inRun;
+    for (const auto& e : fs::directory_iterator(runDir() / "data")) inData.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(runDir())) inRun.insert(e.path().filename().string());
+    EXPECT_EQ(inData, (std::set<std::string>{"data.rar", "dialog.png", "icon.png"}));
+    EXPECT_EQ(inRun, (std::set<std::string>{"data", "editor"}));
+}
+
+TEST_F(KelmAssets, LooseArtworkAndButtonsLoadWithTheirSizes) {
+    struct Expect {
+        std::string path;
+        int width, height;
+    };
+    std::vector<Expect> expect = {{"data/dialog.png", 306, 154}, {"data/icon.png", 32, 32}};
+    for (const std::string& b : buttonNames()) expect.push_back({"editor/" + b, 64, 64});
+    for (const Expect& e : expect) {
+        Picture p = loadPicture((runDir() / e.path).string());
+        ASSERT_TRUE(p.ok) << e.path;
+        EXPECT_EQ(p.width, e.width) << e.path;
+        EXPECT_EQ(p.height, e.height) << e.path;
+    }
+    // Buttons have see-through corners; different buttons are different pictures.
+    std::set<std::string> distinct;
+    for (const std::string& b : buttonNames()) {
+        Picture p = loadPicture((runDir() / "editor" / b).string());
+        EXPECT_LT(p.rgba[3], 16) << b;
+        distinct.insert(std::string(p.rgba.begin(), p.rgba.end()));
+    }
+    EXPECT_EQ(distinct.size(), buttonNames().size());
+}
+
+TEST_F(KelmAssets, LayerImagesHaveSeeThroughAndSolidParts) {
+    for (const std::string& m : expectedMembers()) {
+        if (m.size() < 4 || m.substr(m.size() - 4) != ".png") continue;
+        Picture p = loadPicture(extract(m).string());
+        ASSERT_TRUE(p.ok) << m;
+        if (m == "data/distortion.png") {
+            EXPECT_EQ(p.width, 256);
+            EXPECT_EQ(p.height, 256);
+            double sum = 0;
+            int lo = 255, hi = 0;
+            for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
+                sum += p.rgba[i] + p.rgba[i + 1];
+                lo = std::min<int>(lo, p.rgba[i]);
+                hi = std::max<int>(hi, p.rgba[i]);
+            }
+            // Centred on mid-grey (no shift on average), but with real ripples.
+            EXPECT_NEAR(sum / double(p.rgba.size() / 2), 128.0, 12.0);
+            EXPECT_GT(hi - lo, 100);
+            continue;
+        }
+        if (m == "data/loadingscreen.png") {
+            EXPECT_EQ(p.width, 512);
+            EXPECT_EQ(p.height, 512);
+            // The bar behind the picture (x 16..316, y 211..371) shows through the
+            // lettering: some of that band is clear, most of it solid.
+            int clear = 0, solid = 0;
+            for (int y = 211; y < 371; ++y)
+                for (int x = 16; x < 316; ++x) {
+                    std::uint8_t a = p.rgba[(std::size_t(y) * 512 + x) * 4 + 3];
+                    clear += a < 16;
+                    solid += a > 239;
+                }
+            EXPECT_GT(clear, 300 * 160 / 5) << "too little of the bar shows";
+            EXPECT_GT(solid, 300 * 160 / 5);
+            continue;
+        }
+        EXPECT_EQ(p.width, 1280) << m;
+        EXPECT_EQ(p.height, 720) << m;
+        auto [clear, solid] = alphaShares(p);
+        (void)solid;
+        EXPECT_GT(clear, 0.02) << m << " hides the scene under it";
+        // Something is drawn: at least a few per cent are mostly opaque.
+        std::size_t ink = 0;
+        for (std::size_t i = 3; i < p.rgba.size(); i += 4) ink += p.rgba[i] > 128;
+        EXPECT_GT(double(ink) / double(p.rgba.size() / 4), 0.002) << m;
+    }
+}
+
+TEST_F(KelmAssets, EditorSoundtrackIsACanonical16BitStereoWav) {
+    const fs::path wav = runDir() / "editor" / "soundtrack.wav";
+    SF_INFO info{};
+    SNDFILE* f = sf_open(wav.string().c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.frames, sf_count_t(240) * 44100);
+    sf_close(f);
+    // The editor reads the header as 44 fixed bytes with the samples right after.
+    const std::string bytes = readFile(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+    };
+    EXPECT_EQ(u32(24), 44100u);
+    EXPECT_EQ(std::uint8_t(bytes[32]), 4);
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(u32(40), bytes.size() - 44);
+}
+
+// Root mean square of both channels over [from, to) seconds.
+double rms(const std::vector<float>& s, double from, double to) {
+    std::size_t a = std::size_t(from * 44100) * 2, b = std::min(s.size(), std::size_t(to * 44100) * 2);
+    double sum = 0;
+    for (std::size_t i = a; i < b; ++i) sum += double(s[i]) * s[i];
+    return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+}
+
+std::vector<float> decodeAll(const std::string& path, SF_INFO& info) {
+    std::vector<float> out;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return out;
+    std::vector<float> block(65536 * 2);
+    sf_count_t n;
+    while ((n = sf_readf_float(f, block.data(), 65536)) > 0) out.insert(out.end(), block.begin(), block.begin() + n * 2);
+    sf_close(f);
+    return out;
+}
+
+TEST_F(KelmAssets, MusicIsFourMinutesOfOggVorbisThatFadesOut) {
+    SF_INFO info{};
+    const std::vector<float> music = decodeAll(extract("data/music.ogg").string(), info);
+    ASSERT_FALSE(music.empty()) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_NEAR(double(music.size() / 2) / 44100.0, 240.0, 0.05);
+    // Loud where the drums play, silent at the very end.
+    EXPECT_GT(rms(music, 60, 80), 0.08);
+    EXPECT_GT(rms(music, 200, 210), 0.08);
+    EXPECT_LT(rms(music, 239.8, 240), 0.005);
+
+    // The editor's copy is the same music.
+    SF_INFO wavInfo{};
+    const std::vector<float> wav = decodeAll((runDir() / "editor" / "soundtrack.wav").string(), wavInfo);
+    ASSERT_EQ(wav.size(), std::size_t(240) * 44100 * 2);
+    for (double t : {30.0, 100.0, 170.0}) EXPECT_NEAR(rms(music, t, t + 5), rms(wav, t, t + 5), 0.02) << t;
+}
+
+TEST_F(KelmAssets, MusicChangesAtTheScheduleBoundaries) {
+    SF_INFO info{};
+    const std::vector<float> wav = decodeAll((runDir() / "editor" / "soundtrack.wav").string(), info);
+    ASSERT_FALSE(wav.empty());
+    // The drums stop for the underwater part (128 to 134.4 s) and come in with the logo at 51.25 s.
+    EXPECT_LT(rms(wav, 129, 133), 0.6 * rms(wav, 122, 127));
+    EXPECT_GT(rms(wav, 52, 56), 1.3 * rms(wav, 2, 14));
+}
+
+TEST_F(KelmAssets, SettingsNameTheMusicAndEverySceneSection) {
+    const std::string ini = readFile(extract("data/demo.ini"));
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::string current;
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] == '[') current = line.substr(1, line.find(']') - 1);
+        else if (line.find('=') != std::string::npos)
+            sections[current][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    }
+    EXPECT_EQ(sections["MUSIC"]["SOUNDTRACK"], "data/music.ogg");
+    for (const char* s : {"V3X8", "credits", "LOGO", "ARENA", "GREETZ", "ENDZEIT"}) {
+        ASSERT_TRUE(sections.count(s)) << s;
+        for (const char* k : {"SCENE", "SKYBOX", "AMBIENT_COLOR", "DEPTH_FOG_COLOR", "DEPTH_FOG_START",
+                              "DEPTH_FOG_END", "LIGHT_INTENSITY", "SPECULAR_INTENSITY", "ALPHA_TEST", "BACKGROUND"})
+            EXPECT_TRUE(sections[s].count(k)) << s << " " << k;
+        EXPECT_NE(sections[s]["SCENE"].find(".kelm"), std::string::npos) << s;
+    }
+}
+
+TEST_F(KelmAssets, SyncCurvesFadeFromBlackToBlackAndFlashOnSectionChanges) {
+    const fs::path dat = extract("data/demosynch.dat");
+    kelm::ControllerSet set;
+    ASSERT_TRUE(set.readSyncFile(dat.string()));
+    std::set<std::string> names;
+    for (unsigned i = 0; i < set.count(); ++i) names.insert(set.nameAt(i));
+    for (const char* n :
+         {"Overlay: Fade Out", "Postprocessor: blur factor", "Postprocessor: red color modulation",
+          "Postprocessor: green color modulation", "Postprocessor: blue color modulation",
+          "Postprocessor: invert colors", "Postprocessor: saturation", "Postprocessor: brightness",
+          "Postprocessor: darkness", "Postprocessor: rgb distortion", "Postprocessor: pixel distortion",
+          "Postprocessor: pixel distortion anim", "Postprocessor: fade to black", "Postprocessor: fade to white",
+          "Postprocessor: post fadeout", "Postprocessor: base fadein", "Postprocessor: lowpixel post"})
+        EXPECT_TRUE(names.count(n)) << n;
+    auto at = [&](const char* name, float t) {
+        kelm::Controller& c = set.find(name);
+        c.evaluate(t);
+        return c.value();
+    };
+    EXPECT_FLOAT_EQ(at("Postprocessor: fade to black", 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(at("Postprocessor: fade to black", 60.0f), 0.0f);
+    EXPECT_FLOAT_EQ(at("Postprocessor: fade to black", 240.0f), 1.0f);
+    EXPECT_GT(at("Postprocessor: fade to white", 51.3f), 0.3f);
+    EXPECT_FLOAT_EQ(at("Postprocessor: fade to white", 50.0f), 0.0f);
+    // Overlays shown in their ranges.
+    EXPECT_FLOAT_EQ(at("Overlay: Fade Out", 40.0f), 0.0f);
+    EXPECT_FLOAT_EQ(at("Overlay: Fade Out", 230.0f), 0.0f);
+}
+
+TEST_F(KelmAssets, BuildingTwiceGivesTheSameBytes) {
+    const fs::path second = root_ / "second";
+    Outcome r = run(assetsCommand(second, sourcePath("tools/kelm-assets/demosynch.txt")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> files = {"data/data.rar", "data/dialog.png", "data/icon.png", "editor/soundtrack.wav"};
+    for (const std::string& b : buttonNames()) files.push_back("editor/" + b);
+    for (const std::string& f : files) {
+        const std::string a = readFile(runDir() / f), b = readFile(second / f);
+        EXPECT_FALSE(a.empty()) << f;
+        EXPECT_TRUE(a == b) << f << " differs between two builds";
+    }
+}
+
+TEST_F(KelmAssets, RebuildingOverAnOldRunDirectoryRemovesStaleLooseCopies) {
+    const fs::path dir = root_ / "stale";
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "demo.ini") << "[MUSIC]\nSOUNDTRACK=old.ogg\n";
+    std::ofstream(dir / "data" / "data.rar") << "not an archive";
+    Outcome r = run(assetsCommand(dir, sourcePath("tools/kelm-assets/demosynch.txt")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "data" / "demo.ini"));
+    EXPECT_EQ(run(kPack + " test " + (dir / "data" / "data.rar").string()).exitCode, 0);
+}
+
+TEST_F(KelmAssets, FailuresExitWithOneAndSayWhy) {
+    const fs::path bad = root_ / "bad-sync.txt";
+    std::ofstream(bad) << "controller \"x\"\nkey one two\n";
+    const fs::path out = root_ / "failed";
+    Outcome r = run(assetsCommand(out, bad.string()));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("kelm-sync failed"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(out / "data" / "data.rar"));
+    EXPECT_FALSE(fs::exists(out / ".kelm-assets-staging"));
+
+    Outcome missing = run(kAssets + " --out " + out.string());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("usage"), std::string::npos);
+
+    Outcome noPack = run(kAssets + " --out " + out.string() + " --sync-source " +
+                     sourcePath("tools/kelm-assets/demosynch.txt") + " --kelm-sync " + kSync +
+                     " --kelm-pack " + (root_ / "no-such-kelm-pack").string());
+    EXPECT_EQ(noPack.exitCode, 1);
+    EXPECT_NE(noPack.output.find("kelm-pack"), std::string::npos) << noPack.output;
+}
+
+}  // namespace
