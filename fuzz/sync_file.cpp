@@ -13,7 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path =
         (std::filesystem::temp_directory_path() / ("kelm-fuzz-sync-" + std::to_string(::getpid()) + ".dat")).string();
-    if (!kelm::writeFileAtomically(path, data, size)) return 0;
+    // Plain write: the atomic one syncs to disk, far too slow per input.
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return 0;
+    const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
+    if (std::fclose(out) != 0 || !written) return 0;
 
     kelm::ControllerSet set;
     set.find("already there").addKey(1.0f, 0.5f);
