@@ -8,6 +8,9 @@
 
 #include "anim/controller_set.h"
 #include "platform/debug_output.h"
+#include "render/archive/archive_writer.h"
+#include "render/archive_reader.h"
+#include "render/protected_access.h"
 #include "tests/anim/sync_bytes.h"
 #include "tests/support/work_dir.h"
 
@@ -254,6 +257,47 @@ TEST_F(SyncFile, NewControllersFromTheFileAndLaterLookupsAreAppendedInOrder) {
     const std::string tail = SyncBytes{}.name("late").u32(0).bytes;
     ASSERT_GE(written.size(), tail.size());
     EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+}
+
+void writeDataArchive(const std::string& member, const std::string& bytes) {
+    ArchiveWriteOptions options;
+    options.password = archivePassword();
+    options.kdfCount = 10;  // fewer rounds keep the test quick
+    ArchiveWriter writer;
+    ASSERT_TRUE(writer.open(kDataArchivePath, options)) << writer.error();
+    ASSERT_TRUE(writer.add(member, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(writer.finish()) << writer.error();
+}
+
+TEST_F(SyncFile, ArchivedCopyIsReadAndDeletedAfterwards) {
+    writeDataArchive("data/demosynch.dat", sampleFileBytes());
+    ControllerSet set;
+    ASSERT_TRUE(set.readSyncFile("data/demosynch.dat"));
+    ASSERT_EQ(set.count(), 2u);
+    EXPECT_EQ(set.nameAt(0), "first");
+    EXPECT_EQ(set.controllerAt(0)->keyCount(), 3u);
+    EXPECT_FALSE(std::filesystem::exists("data/demosynch.dat"));
+    EXPECT_NE(debug.find("Protected Access: data/demosynch.dat --- VALID"), std::string::npos);
+}
+
+TEST_F(SyncFile, DamagedArchivedCopyIsRejectedAndStillDeleted) {
+    writeDataArchive("data/demosynch.dat", sampleFileBytes().substr(0, 20));
+    ControllerSet set;
+    EXPECT_FALSE(set.readSyncFile("data/demosynch.dat"));
+    EXPECT_EQ(set.count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists("data/demosynch.dat"));
+    EXPECT_NE(syncDebug().find("Sync file data/demosynch.dat: "), std::string::npos);
+}
+
+TEST_F(SyncFile, FileOnDiskWinsOverTheArchiveAndStays) {
+    writeDataArchive("data/demosynch.dat", sampleFileBytes());
+    const std::string own = SyncBytes{}.u32(1).name("authored").u32(1).key(2.0f, 0.5f).bytes;
+    dir.write("data/demosynch.dat", own);
+    ControllerSet set;
+    ASSERT_TRUE(set.readSyncFile("data/demosynch.dat"));
+    ASSERT_EQ(set.count(), 1u);
+    EXPECT_EQ(set.nameAt(0), "authored");
+    EXPECT_EQ(dir.read("data/demosynch.dat"), own);
 }
 
 TEST_F(SyncFile, MissingFileReturnsFalseAndChangesNothing) {
