@@ -1,7 +1,7 @@
 # The run directory: bin/ beside it holds the programs, run/ holds data/ and
 # editor/ as the demo expects them. kelm-assets makes every file from source.
 set(KELM_RUN_DIR ${CMAKE_BINARY_DIR}/run)
-if(TARGET kelm-assets AND TARGET kelm-pack AND TARGET kelm-sync)
+if(KELM_DATA_PACK AND TARGET kelm-assets AND TARGET kelm-pack AND TARGET kelm-sync)
   add_custom_command(
     OUTPUT ${KELM_RUN_DIR}/data/data.rar
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KELM_RUN_DIR}

@@ -40,10 +40,12 @@ foreach(sub platform app anim render audio scene layers editor tools)
   endif()
 endforeach()
 
-# End-to-end scripts: tests/e2e/*.sh, each run with the build folder as argument.
+# End-to-end scripts: tests/e2e/*.sh, each run with the build folder as argument
+# on an X display of its own, so that window searches see only its program.
 file(GLOB e2e_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${e2e_scripts})
   get_filename_component(stem ${script} NAME_WE)
-  add_test(NAME e2e.${stem} COMMAND ${KELM_DISPLAY_WRAPPER} bash ${script} ${CMAKE_BINARY_DIR})
+  add_test(NAME e2e.${stem}
+    COMMAND xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX" bash ${script} ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e.${stem} PROPERTIES LABELS e2e TIMEOUT 600 ENVIRONMENT "KELM_AUTOMATED=1")
 endforeach()

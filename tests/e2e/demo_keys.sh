@@ -20,7 +20,7 @@ shot() {  # presses F11 and waits for screenshot_$1.tga
 shot 0
 size=$(stat -c %s screenshot_0.tga)
 [ "$size" -eq $((18 + 640 * 360 * 3)) ] || fail "screenshot_0.tga has $size bytes"
-header=$(head -c 18 screenshot_0.tga | od -An -tu1 | tr -s ' ' | sed 's/^ //;s/ $//')
+header=$(head -c 18 screenshot_0.tga | od -An -tu1 -w18 | tr -s ' ' | sed 's/^ //;s/ $//')
 [ "$header" = "0 0 2 0 0 0 0 0 0 0 0 0 128 2 104 1 24 0" ] || fail "TGA header is $header"
 
 xdotool key --window "$win" Pause

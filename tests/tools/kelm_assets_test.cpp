@@ -70,7 +70,7 @@ std::string assetsCommand(const fs::path& out, const std::string& syncSource) {
 
 const std::vector<std::string>& expectedMembers() {
     static const std::vector<std::string> m = {
-        "data/demo.ini",           "data/demosynch.dat",       "data/music.ogg",
+        "data/demo.ini",           "data/demosynch.dat",
         "data/loadingscreen.png",  "data/distortion.png",      "data/overlay-depthscene.png",
         "data/SphereOverlay_v003.png", "data/CREDITS_KUVO.png", "data/CREDITS_ZEMBLA.png",
         "data/CREDITS_TARVEN.png", "data/CREDITS_ALL.png",     "data/overlay-logo1.png",
@@ -197,7 +197,7 @@ TEST_F(KelmAssets, NoLooseCopyOfAMemberIsLeftBeside) {
     std::set<std::string> inData, inRun;
     for (const auto& e : fs::directory_iterator(runDir() / "data")) inData.insert(e.path().filename().string());
     for (const auto& e : fs::directory_iterator(runDir())) inRun.insert(e.path().filename().string());
-    EXPECT_EQ(inData, (std::set<std::string>{"data.rar", "dialog.png", "icon.png"}));
+    EXPECT_EQ(inData, (std::set<std::string>{"data.rar", "dialog.png", "icon.png", "music.ogg"}));
     EXPECT_EQ(inRun, (std::set<std::string>{"data", "editor"}));
 }
 
@@ -316,7 +316,7 @@ std::vector<float> decodeAll(const std::string& path, SF_INFO& info) {
 
 TEST_F(KelmAssets, MusicIsFourMinutesOfOggVorbisThatFadesOut) {
     SF_INFO info{};
-    const std::vector<float> music = decodeAll(extract("data/music.ogg").string(), info);
+    const std::vector<float> music = decodeAll((runDir() / "data" / "music.ogg").string(), info);
     ASSERT_FALSE(music.empty()) << sf_strerror(nullptr);
     EXPECT_EQ(info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
     EXPECT_EQ(info.samplerate, 44100);
@@ -396,7 +396,8 @@ TEST_F(KelmAssets, BuildingTwiceGivesTheSameBytes) {
     const fs::path second = root_ / "second";
     Outcome r = run(assetsCommand(second, sourcePath("tools/kelm-assets/demosynch.txt")));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    std::vector<std::string> files = {"data/data.rar", "data/dialog.png", "data/icon.png", "editor/soundtrack.wav"};
+    std::vector<std::string> files = {"data/data.rar", "data/dialog.png", "data/icon.png", "data/music.ogg",
+                                      "editor/soundtrack.wav"};
     for (const std::string& b : buttonNames()) files.push_back("editor/" + b);
     for (const std::string& f : files) {
         const std::string a = readFile(runDir() / f), b = readFile(second / f);

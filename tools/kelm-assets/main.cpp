@@ -178,9 +178,9 @@ int main(int argc, char** argv) {
     std::string audioError;
     progress("soundtrack: editor/soundtrack.wav");
     if (!writeWav16((editor / "soundtrack.wav").string(), music, audioError)) return fail(audioError);
+    // The music stream opens its file directly, so the track lies loose in data/.
     progress("soundtrack: data/music.ogg");
-    if (!writeOggVorbis((stagedData / "music.ogg").string(), music, 0.4, audioError)) return fail(audioError);
-    members.push_back("data/music.ogg");
+    if (!writeOggVorbis((data / "music.ogg").string(), music, 0.4, audioError)) return fail(audioError);
 
     images.join();
     if (!imagesOk) return fail(imageError);

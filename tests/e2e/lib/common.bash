@@ -44,7 +44,7 @@ wait_for_exit() {
   return 1
 }
 
-# Files in data/ other than the archive and the dialog's loose artwork.
+# Files in data/ other than the archive, the music and the dialog's loose artwork.
 leftover_data_files() {
-  find data -maxdepth 1 -type f ! -name data.rar ! -name dialog.png ! -name icon.png -printf '%f\n'
+  find data -maxdepth 1 -type f ! -name data.rar ! -name dialog.png ! -name icon.png ! -name music.ogg -printf '%f\n'
 }
