@@ -5,10 +5,14 @@
 #include <ostream>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/png_writer.h"
+#include "render/archive/archive_writer.h"
+#include "render/archive_reader.h"
+#include "render/protected_access.h"
 #include "render/texture_manager.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
@@ -51,6 +55,21 @@ protected:
 
     void png(const std::string& relative, int width, int height, int channels, const std::vector<std::uint8_t>& px) {
         ASSERT_TRUE(writePng((dir.path() / relative).string(), width, height, channels, px.data()));
+    }
+    // data/data.rar holding the given members.
+    void archive(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& members) {
+        ArchiveWriteOptions options;
+        options.password = archivePassword();
+        options.kdfCount = 10;  // fewer rounds keep the test quick
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.open(kDataArchivePath, options)) << writer.error();
+        for (const auto& [name, bytes] : members) ASSERT_TRUE(writer.add(name, bytes.data(), bytes.size()));
+        ASSERT_TRUE(writer.finish()) << writer.error();
+    }
+    static std::vector<std::uint8_t> pngBytes(int width, int height, int channels, const std::vector<std::uint8_t>& px) {
+        std::vector<std::uint8_t> out;
+        EXPECT_TRUE(encodePng(width, height, channels, px.data(), out));
+        return out;
     }
     bool exists(const std::string& relative) const { return std::filesystem::exists(dir.path() / relative); }
 
@@ -118,6 +137,32 @@ TEST_F(TextureManagerTest, LooseFileIsNotDeletedAfterLoading) {
     TextureManager manager;
     ASSERT_NE(plain(manager, "loose.png"), nullptr);
     EXPECT_TRUE(exists("data/loose.png"));
+}
+
+TEST_F(TextureManagerTest, ArchivedImageIsLoadedAndItsExtractedCopyDeleted) {
+    const auto pixels = pattern(3 * 2 * 4, 9);
+    archive({{"data/archived.png", pngBytes(3, 2, 4, pixels)}, {"data/garbage.png", {1, 2, 3, 4, 5}}});
+    TextureManager manager;
+    Texture* texture = plain(manager, "archived.png", true);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->pixels(), pixels);
+    EXPECT_FALSE(exists("data/archived.png"));
+    EXPECT_NE(debug.find("Protected Access: data/archived.png --- VALID\n"), std::string::npos);
+
+    // A member that does not decode is deleted just the same.
+    EXPECT_EQ(plain(manager, "garbage.png"), nullptr);
+    EXPECT_FALSE(exists("data/garbage.png"));
+}
+
+TEST_F(TextureManagerTest, FileOnDiskWinsOverTheArchiveAndStays) {
+    archive({{"data/both.png", pngBytes(4, 4, 3, pattern(4 * 4 * 3))}});
+    png("data/both.png", 2, 2, 4, pattern(2 * 2 * 4));
+    TextureManager manager;
+    Texture* texture = plain(manager, "both.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width(), 2u);
+    EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_RGBA));
+    EXPECT_TRUE(exists("data/both.png"));
 }
 
 TEST_F(TextureManagerTest, KeptPixelsOfAnRgbaImageAreWhatOpenGlReceivedTopRowFirst) {
