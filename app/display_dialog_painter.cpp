@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "app/bitmap_font.h"
 
@@ -91,7 +90,7 @@ Rgb mix(Rgb a, Rgb b, float t) {
 float coverage(float radius, float distance) { return std::clamp(radius - distance + 0.5f, 0.0f, 1.0f); }
 
 // The round radio mark, antialiased by hand: a sunken two-tone ring around a
-// white well, with a dot when chosen. RGB rows top first.
+// white well, with a dot when chosen. RGB rows bottom first, for glDrawPixels.
 void radioSprite(bool checked, bool pushed, std::vector<std::uint8_t>& out) {
     out.assign(MarkSize * MarkSize * 3, 0);
     const float centre = MarkSize / 2.0f;
@@ -107,7 +106,7 @@ void radioSprite(bool checked, bool pushed, std::vector<std::uint8_t>& out) {
             c = mix(c, mix(DarkShadow, Face, side), coverage(5.0f, d));
             c = mix(c, pushed ? Face : Window, coverage(4.0f, d));
             if (checked) c = mix(c, Black, coverage(2.0f, d));
-            std::uint8_t* p = &out[(y * MarkSize + x) * 3];
+            std::uint8_t* p = &out[((MarkSize - 1 - y) * MarkSize + x) * 3];
             p[0] = c.r;
             p[1] = c.g;
             p[2] = c.b;
@@ -120,15 +119,10 @@ const char* const checkMark[7] = {
     "......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#....",
 };
 
-void drawSprite(int x, int y, int w, int h, const std::vector<std::uint8_t>& rgbTopFirst) {
-    std::vector<std::uint8_t> bottomFirst(rgbTopFirst.size());
-    const size_t row = static_cast<size_t>(w) * 3;
-    for (int r = 0; r < h; ++r) {
-        std::memcpy(&bottomFirst[r * row], &rgbTopFirst[(h - 1 - r) * row], row);
-    }
+void drawSprite(int x, int y, int w, int h, const std::vector<std::uint8_t>& rgbBottomFirst) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glRasterPos2i(x, y + h);  // the lower left corner on screen
-    glDrawPixels(w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomFirst.data());
+    glDrawPixels(w, h, GL_RGB, GL_UNSIGNED_BYTE, rgbBottomFirst.data());
 }
 
 }  // namespace

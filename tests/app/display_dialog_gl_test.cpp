@@ -301,5 +301,29 @@ TEST_F(DisplayDialogGlTest, PressedButtonAndFocusAreDrawn) {
     EXPECT_TRUE(model.result());
 }
 
+TEST_F(DisplayDialogGlTest, KeyboardFocusShowsADottedFrame) {
+    DisplayDialogModel model(800, 600, false);
+    ScriptedObserver observer([&](int frame, int w, int h) {
+        const PixelRect r = controlPixelRect(*findDialogControl(1020));
+        const Picture picture(w, h);
+        if (frame == 0) {
+            // No cues before the keyboard is used.
+            for (int x = r.left + 15; x < r.right; ++x) EXPECT_NE(picture.at(x, r.top).r, 0) << x;
+            pushKey(SDLK_TAB);
+        } else if (frame >= 1 && model.focus() == 1020) {
+            // Dots every other pixel somewhere along the rows at the label's top.
+            int dots = 0;
+            for (int y = r.top; y < r.top + 3; ++y)
+                for (int x = r.left + 15; x < r.right - 1; ++x)
+                    dots += picture.at(x, y) == Rgb{0, 0, 0} && picture.at(x + 1, y) != Rgb{0, 0, 0};
+            EXPECT_GT(dots, 10);
+            picture.savePng(test::binaryPath("display_dialog_focus.png"));
+            pushWindowClose();
+        }
+    });
+    EXPECT_TRUE(runDisplayDialog(model, &observer));
+    EXPECT_EQ(model.focus(), 1020);
+}
+
 }  // namespace
 }  // namespace kelm

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <filesystem>
 
+#include "app/demo_window.h"
 #include "app/screenshot.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
@@ -80,6 +83,27 @@ TEST(ScreenshotGlTest, FileThatCannotBeMadeStillUsesItsNumber) {
     EXPECT_TRUE(captureScreenshot(W, H, &name));
     EXPECT_EQ(name, next);
     EXPECT_EQ(dir.read(next).size(), 18u + W * H * 3u);
+}
+
+TEST(ScreenshotGlTest, DemoWindowWritesItsWholeDrawable) {
+    test::ScopedWorkDir dir;
+    DemoWindow window;
+    ASSERT_TRUE(window.create(160, 90, 16.0f / 9.0f, 0, false, defaultWindowProcedure, "shot"));
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window.windowHandle(), &w, &h);
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::string name = "screenshot_" + std::to_string(nextScreenshotNumber()) + ".tga";
+    window.saveScreenshot();
+    const std::string bytes = dir.read(name);
+    ASSERT_EQ(bytes.size(), 18u + static_cast<size_t>(w) * h * 3u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[12]) | static_cast<unsigned char>(bytes[13]) << 8, w);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[14]) | static_cast<unsigned char>(bytes[15]) << 8, h);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[19]), 255);  // green of the first pixel
+    EXPECT_EQ(static_cast<unsigned char>(bytes[18]) | static_cast<unsigned char>(bytes[20]), 0);
+    window.destroy();
 }
 
 }  // namespace
