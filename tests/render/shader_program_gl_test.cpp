@@ -40,6 +40,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
+        setAutomatedRun(true);  // a real box would wait for a click
         setMessageBoxListener([this](const char* title, const char* text) { boxes.emplace_back(title, text); });
         setDebugOutputListener([this](const char* text) { debug += text; });
     }
