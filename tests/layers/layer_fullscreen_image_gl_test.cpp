@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -59,6 +61,8 @@ struct BlendCase {
     float keep;
     float take;
 };
+
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.what; }
 
 class FullscreenImageDraw : public testing::TestWithParam<BlendCase> {
 protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct AlphaCase {
     float local;
     float expected;
 };
+
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.what; }
 
 class FullscreenImageAlpha : public testing::TestWithParam<AlphaCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -220,6 +222,8 @@ struct ArithmeticCase {
     std::function<void(const float in[3], float out[3])> expected;
 };
 
+void PrintTo(const ArithmeticCase& c, std::ostream* os) { *os << c.what; }
+
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 void compareToReference(const Pixels& got, const Pixels& ref,
@@ -336,6 +340,8 @@ struct BlurCase {
     bool visible;  // 0.01 moves samples by a hundredth of a pixel: edges barely change
 };
 
+void PrintTo(const BlurCase& c, std::ostream* os) { *os << "blur factor " << c.factor; }
+
 class PostprocessorBlur : public PostprocessorTest, public testing::WithParamInterface<BlurCase> {};
 
 TEST_P(PostprocessorBlur, RunsItsPassesAndShowsTheLastDestination) {
@@ -372,7 +378,10 @@ TEST_P(PostprocessorBlur, RunsItsPassesAndShowsTheLastDestination) {
 
 INSTANTIATE_TEST_SUITE_P(Factors, PostprocessorBlur,
                          testing::Values(BlurCase{0.01f, 2, true, false}, BlurCase{0.5f, 16, true, true},
-                                         BlurCase{1.0f, 31, false, true}));
+                                         BlurCase{1.0f, 31, false, true}),
+                         [](const testing::TestParamInfo<BlurCase>& info) {
+                             return "passes" + std::to_string(info.param.passes);
+                         });
 
 TEST_F(PostprocessorTest, NoBlurRunsNoPasses) {
     set("Postprocessor: blur factor", 0.0f);
