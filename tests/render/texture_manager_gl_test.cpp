@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "platform/debug_output.h"
 #include "platform/png_writer.h"
 #include "render/archive/archive_writer.h"
@@ -39,6 +41,44 @@ std::vector<std::uint8_t> pattern(std::size_t size, int seed = 0) {
     std::vector<std::uint8_t> bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + 11 + i * 29);
     return bytes;
+}
+
+void putU32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void putChunk(std::string& out, const char* type, const std::string& data) {
+    putU32(out, static_cast<std::uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    putU32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+// An RGB PNG with 16 bits per sample; every sample is given as its high byte
+// repeated (0xABAB), which narrows to 0xAB however the decoder rounds.
+std::string png16(int width, int height, const std::vector<std::uint8_t>& highBytes) {
+    std::string raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back('\0');  // no filter
+        for (int i = 0; i < width * 3; ++i) {
+            const char b = static_cast<char>(highBytes[std::size_t(y) * width * 3 + i]);
+            raw += {b, b};
+        }
+    }
+    uLongf packedSize = compressBound(raw.size());
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+             raw.size());
+    packed.resize(packedSize);
+    std::string header;
+    putU32(header, static_cast<std::uint32_t>(width));
+    putU32(header, static_cast<std::uint32_t>(height));
+    header += {16, 2, 0, 0, 0};  // depth 16, RGB
+    std::string file = "\x89PNG\r\n\x1a\n";
+    putChunk(file, "IHDR", header);
+    putChunk(file, "IDAT", packed);
+    putChunk(file, "IEND", "");
+    return file;
 }
 
 class TextureManagerTest : public ::testing::Test {
@@ -220,6 +260,17 @@ INSTANTIATE_TEST_SUITE_P(Images, TextureChannelsTest,
                                            ChannelCase{3, false, GL_RGB}, ChannelCase{4, false, GL_RGBA},
                                            ChannelCase{3, true, GL_BGR}, ChannelCase{4, true, GL_BGRA},
                                            ChannelCase{1, true, GL_BGR}));
+
+TEST_F(TextureManagerTest, SixteenBitSamplesAreNarrowedToBytes) {
+    const auto high = pattern(3 * 2 * 3, 3);
+    dir.write("data/deep.png", png16(3, 2, high));
+    TextureManager manager;
+    Texture* texture = plain(manager, "deep.png", true);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_RGB));
+    EXPECT_EQ(texture->pixels(), high);
+    EXPECT_EQ(textureBytes(*texture, GL_RGB, high.size()), high);
+}
 
 TEST_F(TextureManagerTest, BottomLeftTargaArrivesBottomRowFirstInBgrOrder) {
     // 2 x 2, 24 bits, uncompressed, origin bottom left: rows stored bottom first, BGR.
