@@ -10,6 +10,8 @@ target_compile_definitions(kelm_test_support PUBLIC
   KELM_BINARY_DIR="${CMAKE_BINARY_DIR}"
   KELM_SHARED_FIXTURES="${CMAKE_SOURCE_DIR}/../shared/fixtures")
 
+# gtest_discover_tests splits property values at ";", so each test gets one
+# ENVIRONMENT entry here; scripts/test.sh exports the rest for the whole run.
 set(KELM_DISPLAY_WRAPPER ${CMAKE_SOURCE_DIR}/tests/with-display.sh)
 
 # One test binary per subsystem for plain tests (*_test.cpp), one more for the
@@ -29,14 +31,14 @@ foreach(sub platform app anim render audio scene layers editor tools)
     add_executable(tests_${sub} ${plain})
     target_link_libraries(tests_${sub} PRIVATE kelm_test_support GTest::gtest_main)
     gtest_discover_tests(tests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;KELM_AUTOMATED=1")
+      PROPERTIES ENVIRONMENT KELM_AUTOMATED=1)
   endif()
   if(gl)
     add_executable(gltests_${sub} ${gl})
     target_link_libraries(gltests_${sub} PRIVATE kelm_test_support GTest::gtest_main)
     set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR ${KELM_DISPLAY_WRAPPER})
     gtest_discover_tests(gltests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;KELM_AUTOMATED=1" LABELS gl)
+      PROPERTIES ENVIRONMENT KELM_AUTOMATED=1 LABELS gl)
   endif()
 endforeach()
 

@@ -16,4 +16,6 @@ else
   "$root/scripts/build.sh"
 fi
 cd "$BUILD_DIR"
+# No test may wait on a message box or a sound card.
+export KELM_AUTOMATED=1 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 exec "$root/tests/with-display.sh" ctest --output-on-failure -j"$(nproc)" --timeout 600
