@@ -17,6 +17,7 @@ namespace kelm {
 namespace {
 EditorFactory g_editorFactory = nullptr;
 constexpr const char* SyncFilePath = "data/demosynch.dat";
+constexpr std::int64_t kLoadingFrameMs = 10;
 }  // namespace
 
 Demo::Demo() = default;
@@ -96,10 +97,18 @@ void Demo::loadAll(WindowHandle window, LoadingScreen* screen) {
             host.loadIdentityModelView();
             if (progress <= target) {
                 const double step = (static_cast<double>(target) - progress) / 10.0;
+                // Each frame lasts 10 ms: drawing and presenting come off the
+                // sleep, and a frame that overran shortens the next one, so a
+                // slow renderer does not stretch the phase.
+                PerformanceCounter& counter = clock_.counter();
+                const std::int64_t frameCounts = counter.frequency() * kLoadingFrameMs / 1000;
+                std::int64_t deadline = counter.count();
                 do {
+                    deadline += frameCounts;
                     screen->draw(progress);
                     host.present();
-                    clock_.counter().sleepMs(10);
+                    const std::int64_t leftMs = (deadline - counter.count()) * 1000 / counter.frequency();
+                    if (leftMs > 0) counter.sleepMs(static_cast<unsigned>(leftMs));
                     progress = static_cast<float>(progress + step);
                 } while (progress <= target);
             }

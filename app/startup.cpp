@@ -71,8 +71,11 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (options.benchmark) demo.clock().setCounter(loadingCounter);
     const std::uint64_t loadStart = systemCounter().count();
 
+    std::uint64_t loadingFrames = 0;
+    if (options.benchmark) host.setBeforePresentHook([&] { ++loadingFrames; });
     auto loadingScreen = std::make_unique<LoadingScreen_STD>();
     demo.loadAll(window.windowHandle(), loadingScreen.get());
+    host.setBeforePresentHook(nullptr);
     const double loadMs = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                           static_cast<double>(systemCounter().frequency());
     if (demo.state() != DemoState::Loaded) debugOutput("Kelm: a layer failed to load; the demo does not run\n");
@@ -114,8 +117,10 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (benchmark && demo.state() == DemoState::Running) {
         std::printf("Benchmark at %d x %d\n", window.width(), window.height());
         benchmark->printTable(stdout);
-        std::printf("loading phase: %.0f ms, of which %.0f ms sleeps (%.0f ms beyond them)\n", loadMs,
-                    loadingCounter.sleptMs(), loadMs - loadingCounter.sleptMs());
+        const double framesMs = 10.0 * static_cast<double>(loadingFrames);
+        std::printf("loading phase: %.0f ms for %llu frames of 10 ms (%.0f ms; %.0f ms slept), %.0f ms beyond them\n",
+                    loadMs, static_cast<unsigned long long>(loadingFrames), framesMs, loadingCounter.sleptMs(),
+                    loadMs - framesMs);
         benchmarkPostProcessing(demo, stdout);
     }
     if (capture) {

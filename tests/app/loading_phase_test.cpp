@@ -30,7 +30,7 @@ private:
 };
 
 struct LoadingHarness : DemoHarness {
-    explicit LoadingHarness(int layerCount) : DemoHarness(0), screen(log) {
+    explicit LoadingHarness(int layerCount, std::int64_t presentMs = 0) : DemoHarness(presentMs), screen(log) {
         for (int i = 0; i < layerCount; ++i) {
             layers.push_back(std::make_unique<RecordingLayer>("L" + std::to_string(i), log));
             demo.addLayer(layers.back().get(), "L" + std::to_string(i));
@@ -71,6 +71,35 @@ TEST(LoadingPhase, TenOrElevenFramesBeforeEachLayer) {
         EXPECT_EQ(h.host.presents, total);
         EXPECT_EQ(h.counter.count(), 10 * total) << "10 ms of sleep per presented frame";
     }
+}
+
+TEST(LoadingPhase, DrawingAndPresentingComeOffTheTenMillisecondFrame) {
+    // Present costs 4 ms: each frame still lasts 10 ms. Present costs 25 ms:
+    // there is nothing left to sleep, and the phase lasts what the frames cost.
+    struct Case {
+        std::int64_t presentMs;
+        std::int64_t msPerFrame;
+    } cases[] = {{4, 10}, {10, 10}, {25, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.presentMs);
+        LoadingHarness h(3, c.presentMs);
+        h.demo.loadAll(nullptr, &h.screen);
+        EXPECT_EQ(h.demo.state(), DemoState::Loaded);
+        EXPECT_EQ(h.host.presents, 32);
+        EXPECT_EQ(h.counter.count(), c.msPerFrame * h.host.presents);
+    }
+}
+
+TEST(LoadingPhase, AFrameThatOverranShortensTheNextOne) {
+    LoadingHarness h(1);
+    // The first present takes 16 ms, the others nothing: the second frame
+    // sleeps only 4 ms, and the run of frames ends on its 10 ms grid.
+    h.host.onPresent = [&](int n) {
+        if (n == 1) h.counter.advance(16);
+    };
+    h.demo.loadAll(nullptr, &h.screen);
+    EXPECT_EQ(h.host.presents, 10);
+    EXPECT_EQ(h.counter.count(), 100);
 }
 
 TEST(LoadingPhase, ProgressRisesInSteps) {
