@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/gl_driver_pin.h"
+
 #include <cstdio>
 
 namespace kelm::test {
@@ -28,6 +30,9 @@ GlTestContext::GlTestContext(int width, int height) : width_(width), height_(hei
         return;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    // The driver would be unloaded with the last context, before the leak
+    // check at exit could name it.
+    pinGlDriverModules();
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) return;
     glGetError();
@@ -36,7 +41,11 @@ GlTestContext::GlTestContext(int width, int height) : width_(width), height_(hei
 }
 
 GlTestContext::~GlTestContext() {
-    if (context_) SDL_GL_DeleteContext(context_);
+    if (context_) {
+        // Again for any module the driver loaded only once it was used.
+        pinGlDriverModules();
+        SDL_GL_DeleteContext(context_);
+    }
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
