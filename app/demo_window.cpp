@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/debug_output.h"
+#include "platform/gl_driver_pin.h"
 
 namespace kelm {
 
@@ -115,6 +116,8 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
     window_ = o.window;
     context_ = o.context;
     SDL_GL_MakeCurrent(window_, context_);
+    // Keeps the driver mapped until exit, so leak checks can name its frames.
+    pinGlDriverModules();
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     if (o.fullScreen) SDL_ShowCursor(SDL_DISABLE);

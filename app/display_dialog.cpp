@@ -11,6 +11,7 @@
 #include "app/display_dialog_model.h"
 #include "app/display_dialog_painter.h"
 #include "platform/key_codes.h"
+#include "platform/gl_driver_pin.h"
 
 namespace kelm {
 
@@ -146,6 +147,7 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (window && context && SDL_GL_MakeCurrent(window, context) == 0) {
         shown = true;
+        pinGlDriverModules();
         setIcon(window);
         DialogImage picture;
         loadArtwork(PictureFile, picture);

@@ -5,7 +5,8 @@ if(KELM_DATA_PACK AND TARGET kelm-assets AND TARGET kelm-pack AND TARGET kelm-sy
   add_custom_command(
     OUTPUT ${KELM_RUN_DIR}/data/data.rar
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KELM_RUN_DIR}
-    COMMAND $<TARGET_FILE:kelm-assets> --out ${KELM_RUN_DIR}
+    COMMAND ${CMAKE_COMMAND} -E env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp
+            $<TARGET_FILE:kelm-assets> --out ${KELM_RUN_DIR}
             --sync-source ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt
             --kelm-sync $<TARGET_FILE:kelm-sync> --kelm-pack $<TARGET_FILE:kelm-pack>
     DEPENDS kelm-assets kelm-pack kelm-sync ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt
