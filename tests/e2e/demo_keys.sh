@@ -12,14 +12,18 @@ win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
 sleep 6
 kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
 
-shot() {  # presses F11 and waits for screenshot_$1.tga
+expected=$((18 + 640 * 360 * 3))
+shot() {  # presses F11 and waits until screenshot_$1.tga is written whole
   xdotool key --window "$win" F11
-  for _ in $(seq 1 50); do [ -s "screenshot_$1.tga" ] && return 0; sleep 0.1; done
-  fail "F11 did not write screenshot_$1.tga"
+  local size=0
+  for _ in $(seq 1 100); do
+    size=$(stat -c %s "screenshot_$1.tga" 2>/dev/null || echo 0)
+    [ "$size" -eq "$expected" ] && return 0
+    sleep 0.1
+  done
+  fail "F11 did not write screenshot_$1.tga whole ($size of $expected bytes)"
 }
 shot 0
-size=$(stat -c %s screenshot_0.tga)
-[ "$size" -eq $((18 + 640 * 360 * 3)) ] || fail "screenshot_0.tga has $size bytes"
 header=$(head -c 18 screenshot_0.tga | od -An -tu1 -w18 | tr -s ' ' | sed 's/^ //;s/ $//')
 [ "$header" = "0 0 2 0 0 0 0 0 0 0 0 0 128 2 104 1 24 0" ] || fail "TGA header is $header"
 
