@@ -42,7 +42,8 @@ struct Context {
         gl = SDL_GL_CreateContext(window);
         if (!gl) return;
         glewExperimental = GL_TRUE;
-        ok = glewInit() == GLEW_OK;
+        const GLenum glew = glewInit();
+        ok = glew == GLEW_OK || glew == GLEW_ERROR_NO_GLX_DISPLAY;
         glGetError();
         glViewport(0, 0, kWidth, kHeight);
     }

@@ -34,7 +34,13 @@ GlTestContext::GlTestContext(int width, int height) : width_(width), height_(hei
     // check at exit could name it.
     pinGlDriverModules();
     glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) return;
+    // GLEW sometimes misses the GLX display after it has loaded the core entry
+    // points, which are all a test needs.
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
+        std::fprintf(stderr, "GLEW: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glew)));
+        return;
+    }
     glGetError();
     glViewport(0, 0, width, height);
     ok_ = true;
