@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_gl_context.h"
 #include "platform/png_writer.h"
 #include "render/texture_manager.h"
 
@@ -18,34 +19,6 @@ namespace {
 
 constexpr int kSize = 1024;
 
-// A hidden window with a current GL 2.1 context.
-struct Context {
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    bool ok = false;
-
-    Context() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("kelm-bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window) return;
-        gl = SDL_GL_CreateContext(window);
-        if (!gl) return;
-        glewExperimental = GL_TRUE;
-        const GLenum glew = glewInit();
-        // GLEW sometimes misses the GLX display after the core entry points are
-        // already loaded; only those are needed here.
-        ok = glew == GLEW_OK || glew == GLEW_ERROR_NO_GLX_DISPLAY;
-        glGetError();
-    }
-    ~Context() {
-        if (gl) SDL_GL_DeleteContext(gl);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-};
 
 // A temporary working directory with data/ holding the test images.
 struct DataFolder {
@@ -88,7 +61,7 @@ struct DataFolder {
 };
 
 void loadRepeatedly(benchmark::State& state, const char* name, int bytesPerPixel, bool mipmaps) {
-    Context context;
+    kelm::bench::BenchGlContext context(64, 64);
     if (!context.ok) {
         state.SkipWithError("no GL context (run under a display)");
         return;
