@@ -117,6 +117,12 @@ bool walkSyncFile(const std::uint8_t* data, std::size_t size, SyncFileVisitor* v
         }
         const void* zero = std::memchr(nameBytes, 0, nameLength);
         const std::size_t used = zero ? static_cast<const std::uint8_t*>(zero) - nameBytes : nameLength;
+        // The writer refuses such a name, so taking it would leave a set that cannot be saved.
+        if (used >= kSyncNameLengthMax) {
+            problem = "name of controller record " + std::to_string(r) + " is longer than " +
+                      std::to_string(kSyncNameLengthMax - 1) + " bytes";
+            return false;
+        }
         name.assign(reinterpret_cast<const char*>(nameBytes), used);
 
         std::uint32_t keyCount = 0;

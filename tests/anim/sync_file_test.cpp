@@ -367,6 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"nameLengthZero", SyncBytes{}.u32(1).u32(0).u32(0).u32(0).bytes, "name length 0 "},
         DamageCase{"nameLength513", SyncBytes{}.u32(1).u32(513).raw(std::string(513, 'a')).u32(0).bytes,
                    "name length 513 "},
+        // Read back it would be a name the writer refuses, so the set could not be saved again.
+        DamageCase{"nameWithoutZeroIn512", SyncBytes{}.u32(1).u32(512).raw(std::string(512, 'a')).u32(0).bytes,
+                   "name of controller record 0 is longer than 511 bytes"},
         DamageCase{"nameLengthHuge", SyncBytes{}.u32(1).u32(0xFFFFFFFFu).u32(0).u32(0).bytes,
                    "name length 4294967295 "},
         DamageCase{"hugeControllerCount", SyncBytes{}.u32(0xFFFFFFFFu).name("a").u32(0).bytes,
