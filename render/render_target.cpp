@@ -92,7 +92,7 @@ RenderTarget* RenderTarget::screenTarget() { return gScreenTarget; }
 namespace {
 
 void copyBetween(RenderTarget* source, RenderTarget* destination) {
-    if (!destination || !gScreenTarget || destination == gScreenTarget || !source) return;
+    if (!destination || !gScreenTarget || destination == gScreenTarget) return;
     source->unbind();
     source->bindTexture();
     destination->bind();

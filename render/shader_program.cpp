@@ -23,16 +23,12 @@ std::string infoLog(GLhandleARB object) {
 }  // namespace
 
 ShaderProgram::~ShaderProgram() {
-    if (usable_) {
-        if (bound_) {
-            glUseProgramObjectARB(0);
-            bound_ = false;
-        }
-        deleteProgram();
-    } else if (program_ != 0) {
-        // A program that never became usable still owns its object.
-        deleteProgram();
+    if (usable_ && bound_) {
+        glUseProgramObjectARB(0);
+        bound_ = false;
     }
+    // A program that never became usable still owns its object.
+    deleteProgram();
 }
 
 bool ShaderProgram::build(const std::string& vertexSource, const std::string& fragmentSource) {

@@ -22,9 +22,7 @@ std::size_t keptBytesPerPixel(GLenum format) {
 
 }  // namespace
 
-Texture::~Texture() {
-    if (name_ != 0 || !pixels_.empty()) destroy();
-}
+Texture::~Texture() { destroy(); }
 
 bool Texture::create(const std::uint8_t* data, std::uint32_t width, std::uint32_t height, GLenum format,
                      bool mipmaps, GLint wrapS, GLint wrapT, GLint filter, bool keepPixels) {

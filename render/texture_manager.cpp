@@ -57,6 +57,15 @@ bool toByteColour() {
     return ilConvertImage(static_cast<ILenum>(target), IL_UNSIGNED_BYTE) == IL_TRUE;
 }
 
+// A 32 x 32 texture of one byte value throughout, for the built-in fallbacks.
+std::unique_ptr<Texture> filledTexture(GLenum format, std::size_t bytesPerPixel, std::uint8_t value) {
+    const std::vector<std::uint8_t> bytes(kBuiltInSize * kBuiltInSize * bytesPerPixel, value);
+    auto texture = std::make_unique<Texture>();
+    texture->create(bytes.data(), kBuiltInSize, kBuiltInSize, format, false, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
+                    GL_LINEAR, false);
+    return texture;
+}
+
 }  // namespace
 
 TextureManager::TextureManager() {
@@ -123,26 +132,18 @@ Texture* TextureManager::getTexture(const std::string& name, bool mipmaps, GLint
     return result;
 }
 
+// Both built-ins live under the one name, so whichever is asked for first
+// serves both.
 Texture* TextureManager::whiteTexture() {
-    if (auto found = textures_.find(kBuiltInName); found != textures_.end()) return found->second.get();
-    const std::vector<std::uint8_t> bytes(kBuiltInSize * kBuiltInSize * 3, 255);
-    auto texture = std::make_unique<Texture>();
-    texture->create(bytes.data(), kBuiltInSize, kBuiltInSize, GL_RGB, false, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
-                    GL_LINEAR, false);
-    Texture* result = texture.get();
-    textures_[kBuiltInName] = std::move(texture);
-    return result;
+    std::unique_ptr<Texture>& entry = textures_[kBuiltInName];
+    if (!entry) entry = filledTexture(GL_RGB, 3, 255);
+    return entry.get();
 }
 
 Texture* TextureManager::clearTexture() {
-    if (auto found = textures_.find(kBuiltInName); found != textures_.end()) return found->second.get();
-    const std::vector<std::uint8_t> bytes(kBuiltInSize * kBuiltInSize * 4, 0);
-    auto texture = std::make_unique<Texture>();
-    texture->create(bytes.data(), kBuiltInSize, kBuiltInSize, GL_RGBA, false, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
-                    GL_LINEAR, false);
-    Texture* result = texture.get();
-    textures_[kBuiltInName] = std::move(texture);
-    return result;
+    std::unique_ptr<Texture>& entry = textures_[kBuiltInName];
+    if (!entry) entry = filledTexture(GL_RGBA, 4, 0);
+    return entry.get();
 }
 
 void TextureManager::clearAll() {
