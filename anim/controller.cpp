@@ -139,9 +139,9 @@ void Controller::addKey(float time, float value) {
     if (i == keys_.size()) return;  // same time as the last key
 
     keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(i), key);
-    // i >= 1 here unless the key went in front; i - 1 taken in signed form.
-    if (segments_.empty() || static_cast<std::ptrdiff_t>(segments_.size()) == static_cast<std::ptrdiff_t>(i) - 1 ||
-        i > segments_.size()) {
+    // Segments running one short of position i (or shorter) get the default at the end;
+    // otherwise the new segment copies segment 0.
+    if (segments_.empty() || i > segments_.size()) {
         segments_.push_back(SegmentMode{});
     } else {
         const SegmentMode copy = segments_[0];
