@@ -33,7 +33,8 @@ GraphRuns graphRuns(std::uint32_t index) {
 
 namespace {
 
-// The overlay's font, made once per GL context.
+// The overlay's font, made once per GL context: at start-up by
+// prepareFrameStatistics, here only for a context that was not prepared.
 BitmapFont* overlayFont() {
     static BitmapFont* font = nullptr;
     static SDL_GLContext owner = nullptr;
@@ -58,6 +59,8 @@ void lineStrip(const std::array<float, FrameSampleCount>& samples, std::uint32_t
 }
 
 }  // namespace
+
+void prepareFrameStatistics() { overlayFont(); }
 
 void drawFrameStatistics(Demo& demo) {
     std::array<float, FrameSampleCount>& samples = demo.frameSamples();

@@ -7,4 +7,8 @@ class Demo;
 
 void drawFrameStatistics(Demo& demo);
 
+// Makes the overlay's font for the current GL context, so that the first F10
+// frame neither allocates nor reads font files. Called once the window is open.
+void prepareFrameStatistics();
+
 }  // namespace kelm

@@ -49,17 +49,7 @@ void LoadingScreen_STD::draw(float progress) {
     // The bar grows upwards from y = 245.
     glColor3f(fade * 226.0f / 255.0f, fade * 1.0f / 255.0f, 0.0f);
     glBindTexture(GL_TEXTURE_2D, 0);
-    const float top = 245.0f + 160.0f * bar;
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(400.0f, top);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(700.0f, top);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(700.0f, 245.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(400.0f, 245.0f);
-    glEnd();
+    quad(400.0f, 245.0f + 160.0f * bar, 700.0f, 245.0f);
 
     // The image over it; the bar shows through its transparent parts.
     glDisable(GL_BLEND);

@@ -12,6 +12,7 @@
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/display_dialog.h"
+#include "app/frame_statistics.h"
 #include "app/gl_frame_host.h"
 #include "app/loading_screen.h"
 #include "app/settings.h"
@@ -55,6 +56,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
 
     // 4. The window.
     window.create(width, height, kAspect, kSamples, fullScreen, demoWindowProcedure, "Kelm");
+    if (window.created()) prepareFrameStatistics();
 
     // 5. and 6.
     const ProtectedAccessResult settings = protectedAccess(kSettingsFile, "r");

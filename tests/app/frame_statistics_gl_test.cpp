@@ -100,5 +100,24 @@ TEST(FrameStatisticsGlTest, AfterWrappingRedRestartsAtTheLeft) {
     EXPECT_EQ(onLine(p, 60, 50), (Rgb{128, 128, 0}));
 }
 
+TEST(FrameStatisticsGlTest, PreparedAtStartUpTheFrameMakesNoFont) {
+    test::GlTestContext gl(W, H);
+    ASSERT_TRUE(gl.ok());
+    ManualCounter counter;
+    Demo demo;
+    demo.clock().setCounter(counter);
+    demo.clock().reset(0.0f);
+    prepareFrameStatistics();
+    // Making the font in the frame would take 96 display lists between these two.
+    const GLuint before = glGenLists(1);
+    counter.advanceSeconds(0.02);
+    demo.clock().tick(true);
+    drawFrameStatistics(demo);
+    const GLuint after = glGenLists(1);
+    EXPECT_EQ(after, before + 1);
+    glDeleteLists(before, 1);
+    glDeleteLists(after, 1);
+}
+
 }  // namespace
 }  // namespace kelm
