@@ -89,6 +89,38 @@ void drawPicture() {
     glColor3f(1.0f, 1.0f, 1.0f);
 }
 
+// Channels ramping up and down every 64 pixels along both axes: a shift of a
+// pixel or two changes a sample by several levels.
+void drawSteepPicture() {
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, kSize, 0.0, kSize, -1.0, 1.0);
+    auto vertex = [](int i, int j) {
+        glColor3f(static_cast<float>((i + j) % 2), static_cast<float>((i + 2 * j) % 3) / 2.0f,
+                  0.2f + 0.3f * static_cast<float>(i % 2 + j % 2));
+        glVertex2f(i * 64.0f, j * 64.0f);
+    };
+    glBegin(GL_QUADS);
+    for (int j = 0; j < kSize / 64; ++j) {
+        for (int i = 0; i < kSize / 64; ++i) {
+            vertex(i, j);
+            vertex(i + 1, j);
+            vertex(i + 1, j + 1);
+            vertex(i, j + 1);
+        }
+    }
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glColor3f(1.0f, 1.0f, 1.0f);
+}
+
 Pixels readTarget(RenderTarget& target) {
     target.bind();
     Pixels p = test::readPixelsRgba(0, 0, target.width(), target.height());
@@ -113,14 +145,14 @@ protected:
     }
 
     // The picture as it is when drawn into a target of the window's size.
-    Pixels reference() {
+    Pixels reference(void (*picture)() = drawPicture) {
         RenderTarget target;
         EXPECT_TRUE(target.create(kSize, kSize, true, true));
         target.bind();
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         resetMatrices();
-        drawPicture();
+        picture();
         Pixels p = test::readPixelsRgba(0, 0, kSize, kSize);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         glViewport(0, 0, kSize, kSize);
@@ -128,13 +160,13 @@ protected:
     }
 
     // One frame: opening phase, the picture, closing phase; the window read back.
-    Pixels frame() {
+    Pixels frame(void (*picture)() = drawPicture) {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         glViewport(0, 0, kSize, kSize);
         resetMatrices();
         pp->draw();
         resetMatrices();
-        drawPicture();
+        picture();
         resetMatrices();
         pp->draw();
         return test::readPixelsRgba(0, 0, kSize, kSize);
@@ -310,6 +342,56 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"Postprocessor: base fadein", 0.5f}, {"Postprocessor: post fadeout", 1.0f}},
                        [](const float in[3], float out[3]) { for (int i = 0; i < 3; ++i) out[i] = in[i] * 0.5f; }}),
     [](const testing::TestParamInfo<ArithmeticCase>& info) { return "case" + std::to_string(info.index); });
+
+// The screen target as the colour program sees it: linear filtering, clamped
+// to the edge, rows from t = 0 up.
+struct Sampler {
+    const Pixels& p;
+    float at(float s, float t, int ch) const {
+        const float u = s * kSize - 0.5f;
+        const float v = t * kSize - 0.5f;
+        const int x0 = static_cast<int>(std::floor(u));
+        const int y0 = static_cast<int>(std::floor(v));
+        const float fx = u - x0;
+        const float fy = v - y0;
+        auto texel = [&](int x, int y) {
+            x = std::clamp(x, 0, kSize - 1);
+            y = std::clamp(y, 0, kSize - 1);
+            return p[(y * kSize + x) * 4 + ch] / 255.0f;
+        };
+        return (texel(x0, y0) * (1 - fx) + texel(x0 + 1, y0) * fx) * (1 - fy) +
+               (texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
+    }
+};
+
+TEST_F(PostprocessorTest, RgbDistortionShiftsEachChannelByItsOwnOffset) {
+    // Blue's offset uses the red and green just sampled, not those at t.
+    const float k = 0.5f;
+    set("Postprocessor: rgb distortion", k);
+    const Pixels ref = reference(drawSteepPicture);
+    const Pixels got = frame(drawSteepPicture);
+    const Sampler base{ref};
+    int checked = 0;
+    int off = 0;
+    for (int y = 3; y < kSize; y += 23) {
+        for (int x = 5; x < kSize; x += 19) {
+            const float s = (x + 0.5f) / kSize;
+            const float t = (y + 0.5f) / kSize;
+            const float cr = base.at(s, t, 0);
+            const float cg = base.at(s, t, 1);
+            const float cb = base.at(s, t, 2);
+            const float r = base.at(s + cr / 50.0f * k, t + std::sin(2.0f * cr) / 20.0f * k, 0);
+            const float g = base.at(s + std::cos(2.0f * cg) / 50.0f * k, t + cg / 20.0f * k, 1);
+            const float b = base.at(s + cb / 50.0f * k, t + (std::cos(10.0f * g) / 50.0f - r) * k, 2);
+            const float want[3] = {r, g, b};
+            for (int ch = 0; ch < 3; ++ch) {
+                ++checked;
+                if (std::fabs(got[(y * kSize + x) * 4 + ch] - want[ch] * 255.0f) > 3.0f) ++off;
+            }
+        }
+    }
+    EXPECT_LE(off, checked / 100) << off << " of " << checked;
+}
 
 TEST_F(PostprocessorTest, MissingDistortionImageShiftsThePictureUnderPixelDistortion) {
     // The transparent fallback reads as (-1, -1): the whole picture moves.
