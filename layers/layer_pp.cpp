@@ -150,7 +150,7 @@ bool Layer_PP::load(TextureManager& textures, ControllerSet& controllers) {
     baseFadein_ = &controllers.find("Postprocessor: base fadein");
     lowpixelPost_ = &controllers.find("Postprocessor: lowpixel post");
 
-    return screenMade && screen_.framebuffer() != 0;
+    return screenMade;
 }
 
 void Layer_PP::update(const FrameTime& frameTime) {
@@ -258,10 +258,9 @@ void Layer_PP::closeFrame() {
 }
 
 void Layer_PP::runBlur(float blurFactor) {
-    const float limit = 30.0f * blurFactor + 1.0f;
+    const int passes = blurPassCount(blurFactor);
     RenderTarget* destination = &blurA_;
-    int pass = 0;
-    for (; static_cast<float>(pass) < limit; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
         blurProgram_.bind();
         glUniform1fARB(blurIntensity_, blurFactor);
         RenderTarget* source = (pass % 2 == 0) ? &blurA_ : &blurB_;
@@ -277,7 +276,7 @@ void Layer_PP::runBlur(float blurFactor) {
     destination->bindTexture();
     drawFullscreenQuad(false);
     glBindTexture(GL_TEXTURE_2D, 0);
-    lastBlurPasses_ = pass;
+    lastBlurPasses_ = passes;
     lastBlurDestination_ = destination;
 }
 
