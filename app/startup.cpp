@@ -114,7 +114,9 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     // 13. The frame loop.
     const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
     demo.run(window.windowHandle(), startMs);
+    // The driven counters and the hooks live in this function only.
     host.setBeforePresentHook(nullptr);
+    demo.clock().setCounter(systemCounter());
 
     if (benchmark && demo.state() == DemoState::Running) {
         std::printf("Benchmark at %d x %d\n", window.width(), window.height());
