@@ -130,6 +130,11 @@ bool walkSyncFile(const std::uint8_t* data, std::size_t size, SyncFileVisitor* v
             problem = endsEarly(in, "key count", r);
             return false;
         }
+        if (keyCount > kSyncKeysPerControllerMax) {
+            problem = "key count " + std::to_string(keyCount) + " of controller record " + std::to_string(r) +
+                      " is above the limit of " + std::to_string(kSyncKeysPerControllerMax);
+            return false;
+        }
         const std::uint64_t keyBytes = keyCount == 0 ? 0 : 8 + std::uint64_t(keyCount - 1) * 16;
         if (keyBytes > in.remaining()) {
             problem = "key count " + std::to_string(keyCount) + " of controller record " + std::to_string(r) +
@@ -198,6 +203,11 @@ bool ControllerSet::writeSyncFile(const std::string& path) const {
         if (name.size() + 1 > kSyncNameLengthMax) {
             debugOutput("Sync file " + path + ": not written, controller name longer than " +
                         std::to_string(kSyncNameLengthMax - 1) + " bytes\n");
+            return false;
+        }
+        if (controller->keyCount() > kSyncKeysPerControllerMax) {
+            debugOutput("Sync file " + path + ": not written, controller \"" + name + "\" has more than " +
+                        std::to_string(kSyncKeysPerControllerMax) + " keys\n");
             return false;
         }
         out.u32(static_cast<std::uint32_t>(name.size() + 1));

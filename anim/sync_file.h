@@ -11,8 +11,12 @@ namespace kelm {
 
 // The reader's name buffer: 511 name bytes and the zero byte.
 constexpr std::uint32_t kSyncNameLengthMax = 512;
-// Far above any real curve data; keeps a damaged or hostile file from being slurped whole.
-constexpr std::size_t kSyncFileMaxBytes = std::size_t(256) << 20;
+// Far above any real curve data (a four-minute demo's file is a few hundred KB).
+// Reading goes key by key through the controllers' insertion, which costs the
+// square of the keys when a file stores them in falling order, so both bounds
+// keep a damaged or hostile file to a few seconds at worst.
+constexpr std::size_t kSyncFileMaxBytes = std::size_t(16) << 20;
+constexpr std::uint32_t kSyncKeysPerControllerMax = 16384;
 
 // Callbacks of walkSyncFile; each record's keys follow its beginRecord.
 struct SyncFileVisitor {

@@ -318,7 +318,8 @@ TEST_F(SyncFile, OversizedFileIsRefusedUnread) {
     const auto before = snapshot(set);
     EXPECT_FALSE(set.readSyncFile("data/big.dat"));
     EXPECT_EQ(snapshot(set), before);
-    EXPECT_NE(syncDebug().find("Sync file data/big.dat: larger than 268435456 bytes"), std::string::npos);
+    EXPECT_NE(syncDebug().find("Sync file data/big.dat: larger than " + std::to_string(kSyncFileMaxBytes) + " bytes"),
+              std::string::npos);
 }
 
 TEST_F(SyncFile, EveryTruncationIsRejectedWithoutTouchingTheSet) {
@@ -339,6 +340,20 @@ TEST_F(SyncFile, EveryTruncationIsRejectedWithoutTouchingTheSet) {
     dir.write("data/cut.dat", full);
     ControllerSet set;
     EXPECT_TRUE(set.readSyncFile("data/cut.dat"));
+}
+
+// One controller "a" with n keys stored in falling time order.
+std::string manyKeys(std::uint32_t n) {
+    SyncBytes b;
+    b.u32(1).name("a").u32(n);
+    for (std::uint32_t j = 0; j < n; ++j) {
+        const float t = static_cast<float>(n - j);
+        if (j == 0)
+            b.key(t, 0.5f);
+        else
+            b.key(t, 0.5f, linear, valval);
+    }
+    return b.bytes;
 }
 
 struct DamageCase {
@@ -376,6 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "controller count 4294967295"},
         DamageCase{"hugeKeyCount", SyncBytes{}.u32(1).name("a").u32(0xFFFFFFFFu).key(0.0f, 0.0f).bytes,
                    "key count 4294967295"},
+        // Present in full, but past what a controller may hold.
+        DamageCase{"keyCountAboveLimit", manyKeys(kSyncKeysPerControllerMax + 1), "is above the limit of 16384"},
         DamageCase{"keyCountOneShort",
                    SyncBytes{}.u32(1).name("a").u32(3).key(0.0f, 0.0f).key(1.0f, 0.0f, 1, 1).bytes, "key count 3"},
         // The second record is damaged: the first must not have been applied either.
@@ -394,6 +411,24 @@ TEST_F(SyncFile, FailedWriteToADirectoryLeavesItAndSaysSo) {
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator("data")) (void)e, ++entries;
     EXPECT_EQ(entries, 1);  // no temporary left behind
+}
+
+TEST_F(SyncFile, KeysUpToTheLimitRoundTripAndMoreAreNotWritten) {
+    // Stored in falling time order: the slowest file a reader can be handed.
+    dir.write("data/full.dat", manyKeys(kSyncKeysPerControllerMax));
+    ControllerSet set;
+    ASSERT_TRUE(set.readSyncFile("data/full.dat"));
+    Controller& c = set.find("a");
+    ASSERT_EQ(c.keyCount(), kSyncKeysPerControllerMax);
+    EXPECT_LT(c.keyTime(0), c.keyTime(1));
+    ASSERT_TRUE(set.writeSyncFile("data/demosynch.dat"));
+
+    c.addKey(1e9f, 0.5f);
+    EXPECT_FALSE(set.writeSyncFile("data/demosynch.dat"));
+    EXPECT_NE(syncDebug().find("has more than 16384 keys"), std::string::npos);
+    ControllerSet reread;
+    ASSERT_TRUE(reread.readSyncFile("data/demosynch.dat"));
+    EXPECT_EQ(reread.find("a").keyCount(), kSyncKeysPerControllerMax) << "the last good file stays";
 }
 
 TEST_F(SyncFile, FailedWriteLeavesTheOldFileIntact) {
