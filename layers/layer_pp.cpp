@@ -97,9 +97,13 @@ void shadedQuad(float r, float g, float b) {
 Layer_PP::Layer_PP(int width, int height) : width_(width), height_(height) {}
 
 int Layer_PP::blurPassCount(float blurFactor) {
+    // Curve values are not bounded by the sync file: a huge or infinite blur
+    // factor from a damaged file must not stall the frame, so the chain stops
+    // at 256 passes (a factor of 8.5; authors work between 0 and 1).
+    constexpr int kMaxBlurPasses = 256;
     const float limit = 30.0f * blurFactor + 1.0f;
     int passes = 0;
-    while (static_cast<float>(passes) < limit) ++passes;
+    while (passes < kMaxBlurPasses && static_cast<float>(passes) < limit) ++passes;
     return passes;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -413,6 +414,13 @@ TEST(PostprocessorPasses, CountFollowsThirtyTimesTheFactorPlusOne) {
     EXPECT_EQ(Layer_PP::blurPassCount(0.01f), 2);
     EXPECT_EQ(Layer_PP::blurPassCount(0.5f), 16);
     EXPECT_EQ(Layer_PP::blurPassCount(1.0f), 31);
+    EXPECT_EQ(Layer_PP::blurPassCount(8.0f), 241);
+}
+
+TEST(PostprocessorPasses, AHugeOrInfiniteFactorStopsAtTheCap) {
+    EXPECT_EQ(Layer_PP::blurPassCount(1e9f), 256);
+    EXPECT_EQ(Layer_PP::blurPassCount(std::numeric_limits<float>::infinity()), 256);
+    EXPECT_EQ(Layer_PP::blurPassCount(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
 struct BlurCase {
