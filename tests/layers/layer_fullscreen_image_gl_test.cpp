@@ -12,7 +12,6 @@
 #include "platform/png_writer.h"
 #include "render/render_target.h"
 #include "render/texture_manager.h"
-#include "tests/layers/layer_gl_context.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
 
@@ -67,7 +66,7 @@ void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.what; }
 class FullscreenImageDraw : public testing::TestWithParam<BlendCase> {
 protected:
     test::ScopedWorkDir dir;
-    std::unique_ptr<test::GlTestContext> gl = test::makeLayerGlContext(kSize, kSize);
+    std::unique_ptr<test::GlTestContext> gl = std::make_unique<test::GlTestContext>(kSize, kSize);
 };
 
 TEST_P(FullscreenImageDraw, BlendsOverThePicture) {

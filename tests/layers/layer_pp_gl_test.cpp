@@ -16,7 +16,6 @@
 #include "platform/png_writer.h"
 #include "render/render_target.h"
 #include "render/texture_manager.h"
-#include "tests/layers/layer_gl_context.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
 
@@ -174,7 +173,7 @@ protected:
     }
 
     test::ScopedWorkDir dir;
-    std::unique_ptr<test::GlTestContext> gl = test::makeLayerGlContext(kSize, kSize);
+    std::unique_ptr<test::GlTestContext> gl = std::make_unique<test::GlTestContext>(kSize, kSize);
     TextureManager textures;
     ControllerSet controllers;
     std::unique_ptr<Layer_PP> pp;
