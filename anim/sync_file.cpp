@@ -7,7 +7,7 @@
 #include "anim/controller_set.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
-#include "render/protected_access.h"
+#include "archive/protected_access.h"
 
 namespace kelm {
 

@@ -20,7 +20,7 @@
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
-#include "render/protected_access.h"
+#include "archive/protected_access.h"
 
 namespace kelm {
 

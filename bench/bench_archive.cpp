@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "render/archive/archive_writer.h"
-#include "render/archive/rar5_crypto.h"
-#include "render/archive_reader.h"
-#include "render/protected_access.h"
+#include "archive/archive_writer.h"
+#include "archive/rar5_crypto.h"
+#include "archive/archive_reader.h"
+#include "archive/protected_access.h"
 
 namespace {
 

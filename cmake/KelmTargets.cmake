@@ -1,7 +1,13 @@
 # A subsystem library is every .cpp in its folder (recursively); each folder
-# grows without editing the build.
+# grows without editing the build. Files named after EXCLUDE (relative to the
+# source root) belong to another library.
 function(kelm_library name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
+  set(ARGN ${arg_UNPARSED_ARGUMENTS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(excluded ${arg_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${excluded})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
@@ -23,4 +29,15 @@ function(kelm_tool name folder)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()
+
+# A library made of named files only.
+function(kelm_library_files name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;LINKS")
+  list(TRANSFORM arg_FILES PREPEND ${CMAKE_SOURCE_DIR}/)
+  add_library(${name} STATIC ${arg_FILES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(arg_LINKS)
+    target_link_libraries(${name} PUBLIC ${arg_LINKS})
+  endif()
 endfunction()

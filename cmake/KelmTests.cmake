@@ -16,7 +16,7 @@ set(KELM_DISPLAY_WRAPPER ${CMAKE_SOURCE_DIR}/tests/with-display.sh)
 
 # One test binary per subsystem for plain tests (*_test.cpp), one more for the
 # tests that need a GL context (*_gl_test.cpp), run with a display.
-foreach(sub platform app anim render audio scene layers editor tools)
+foreach(sub platform archive app anim render audio scene layers editor tools)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*_test.cpp)
   set(plain "")
   set(gl "")

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "render/archive/rar5_crypto.h"
-#include "render/archive/rar5_directory.h"
-#include "render/archive_reader.h"
+#include "archive/rar5_crypto.h"
+#include "archive/rar5_directory.h"
+#include "archive/archive_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The RAR tool's own count; higher ones only make a run slow.

@@ -8,9 +8,9 @@
 
 #include "anim/controller_set.h"
 #include "platform/debug_output.h"
-#include "render/archive/archive_writer.h"
-#include "render/archive_reader.h"
-#include "render/protected_access.h"
+#include "archive/archive_writer.h"
+#include "archive/archive_reader.h"
+#include "archive/protected_access.h"
 #include "tests/anim/sync_bytes.h"
 #include "tests/support/work_dir.h"
 

@@ -12,9 +12,9 @@
 
 #include "platform/debug_output.h"
 #include "platform/png_writer.h"
-#include "render/archive/archive_writer.h"
-#include "render/archive_reader.h"
-#include "render/protected_access.h"
+#include "archive/archive_writer.h"
+#include "archive/archive_reader.h"
+#include "archive/protected_access.h"
 #include "render/texture_manager.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"

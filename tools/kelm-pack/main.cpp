@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "render/archive/archive_writer.h"
-#include "render/archive_reader.h"
+#include "archive/archive_writer.h"
+#include "archive/archive_reader.h"
 
 namespace fs = std::filesystem;
 

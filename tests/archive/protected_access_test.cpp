@@ -1,6 +1,6 @@
 // Extract, use, delete: data files come out of data/data.rar unless a file
 // already lies at the path.
-#include "render/protected_access.h"
+#include "archive/protected_access.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/debug_output.h"
-#include "render/archive/archive_writer.h"
-#include "render/archive_reader.h"
+#include "archive/archive_writer.h"
+#include "archive/archive_reader.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {

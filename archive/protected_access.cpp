@@ -1,4 +1,4 @@
-#include "render/protected_access.h"
+#include "archive/protected_access.h"
 
 #include <cstdio>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
-#include "render/archive_reader.h"
+#include "archive/archive_reader.h"
 
 namespace kelm {
 

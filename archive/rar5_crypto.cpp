@@ -1,7 +1,7 @@
 // The low-level SHA-256 calls keep the 2^15-round key derivation at one pass
 // with pre-keyed HMAC states; OpenSSL 3 marks them deprecated but keeps them.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "render/archive/rar5_crypto.h"
+#include "archive/rar5_crypto.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "render/archive/rar5_format.h"
+#include "archive/rar5_format.h"
 
 namespace kelm::rar5 {
 

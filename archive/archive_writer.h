@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/archive/rar5_crypto.h"
+#include "archive/rar5_crypto.h"
 
 namespace kelm {
 

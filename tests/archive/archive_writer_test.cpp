@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "render/archive/archive_writer.h"
-#include "render/archive/blake2sp.h"
-#include "render/archive_reader.h"
+#include "archive/archive_writer.h"
+#include "archive/blake2sp.h"
+#include "archive/archive_reader.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {

@@ -1,4 +1,4 @@
-#include "render/archive_reader.h"
+#include "archive/archive_reader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/archive/blake2sp.h"
-#include "render/archive/rar5_crypto.h"
-#include "render/archive/rar5_directory.h"
-#include "render/archive/rar5_format.h"
+#include "archive/blake2sp.h"
+#include "archive/rar5_crypto.h"
+#include "archive/rar5_directory.h"
+#include "archive/rar5_format.h"
 
 namespace kelm {
 

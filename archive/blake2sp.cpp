@@ -1,4 +1,4 @@
-#include "render/archive/blake2sp.h"
+#include "archive/blake2sp.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "render/archive/rar5_directory.h"
+#include "archive/rar5_directory.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
-#include "render/archive/rar5_crypto.h"
-#include "render/archive/rar5_format.h"
+#include "archive/rar5_crypto.h"
+#include "archive/rar5_format.h"
 
 namespace kelm::rar5 {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "render/archive/rar5_crypto.h"
-#include "render/archive_reader.h"
+#include "archive/rar5_crypto.h"
+#include "archive/archive_reader.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/archive_reader.h"
+#include "archive/archive_reader.h"
 
 namespace kelm::rar5 {
 

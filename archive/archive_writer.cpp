@@ -1,4 +1,4 @@
-#include "render/archive/archive_writer.h"
+#include "archive/archive_writer.h"
 
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/archive/rar5_format.h"
+#include "archive/rar5_format.h"
 
 namespace kelm {
 

@@ -1,4 +1,4 @@
-#include "render/archive/rar5_format.h"
+#include "archive/rar5_format.h"
 
 #include <zlib.h>
 
