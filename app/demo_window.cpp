@@ -12,6 +12,11 @@
 
 namespace kelm {
 
+bool fullScreenModeHonoured(int width, int height, int modeWidth, int modeHeight, int windowWidth,
+                            int windowHeight) {
+    return modeWidth == width && modeHeight == height && windowWidth == width && windowHeight == height;
+}
+
 Letterbox computeLetterbox(int width, int height, float aspect) {
     Letterbox box;
     box.width = width;
@@ -47,9 +52,10 @@ void setGlAttributes(int samples) {
 struct Opened {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool fullScreen = false;
 };
 
+// Full screen and its fallback both start as a borderless window at the
+// top-left corner; the mode change comes once the window is shown.
 Opened openWindow(int width, int height, int samples, bool fullScreen, const char* title) {
     setGlAttributes(samples);
     Opened o;
@@ -66,25 +72,51 @@ Opened openWindow(int width, int height, int samples, bool fullScreen, const cha
     }
     o.window = SDL_CreateWindow(title, x, y, width, height, flags);
     if (!o.window) return o;
-    if (fullScreen) {
-        // The mode change: width x height at 32 bits per pixel. When it is
-        // refused the window stays a borderless one at the top-left corner.
-        SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
-        if (SDL_SetWindowDisplayMode(o.window, &mode) == 0 &&
-            SDL_SetWindowFullscreen(o.window, SDL_WINDOW_FULLSCREEN) == 0) {
-            o.fullScreen = true;
-        } else {
-            debugPrintf("Window: full screen %dx%d refused (%s); using a borderless window\n", width, height,
-                        SDL_GetError());
-            SDL_SetWindowPosition(o.window, 0, 0);
-        }
-    }
     o.context = SDL_GL_CreateContext(o.window);
     if (!o.context) {
         SDL_DestroyWindow(o.window);
         o.window = nullptr;
     }
     return o;
+}
+
+// The mode in force on the window's display and the window itself have the
+// requested size. SDL reports success, or hands the window the desktop's size,
+// when the display has no such mode (Xvfb has only its screen's).
+bool fullScreenInForce(SDL_Window* window, int width, int height) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode current{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &current) != 0) return false;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return fullScreenModeHonoured(width, height, current.w, current.h, w, h);
+}
+
+// The mode change: width x height at 32 bits per pixel, checked afterwards.
+bool enterFullScreen(SDL_Window* window, int width, int height) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
+    SDL_DisplayMode closest{};
+    // A display without that size would only scale or clip the picture.
+    if (display < 0 || !SDL_GetClosestDisplayMode(display, &wanted, &closest) || closest.w != width ||
+        closest.h != height) {
+        return false;
+    }
+    if (SDL_SetWindowDisplayMode(window, &closest) != 0) return false;
+    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    SDL_PumpEvents();
+    return fullScreenInForce(window, width, height);
+}
+
+// Full screen refused: back to the display's own mode, and a borderless window
+// of the requested size at (0, 0).
+void useBorderlessWindow(SDL_Window* window, int width, int height) {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, 0, 0);
+    SDL_PumpEvents();
 }
 
 }  // namespace
@@ -119,8 +151,16 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
     // Keeps the driver mapped until exit, so leak checks can name its frames.
     pinGlDriverModules();
     SDL_ShowWindow(window_);
+    bool isFullScreen = false;
+    if (fullScreen) {
+        isFullScreen = enterFullScreen(window_, width, height);
+        if (!isFullScreen) {
+            debugPrintf("Window: full screen %dx%d refused; using a borderless window\n", width, height);
+            useBorderlessWindow(window_, width, height);
+        }
+    }
     SDL_RaiseWindow(window_);
-    if (o.fullScreen) SDL_ShowCursor(SDL_DISABLE);
+    if (isFullScreen) SDL_ShowCursor(SDL_DISABLE);
     created_ = true;
 
     glewExperimental = GL_TRUE;
@@ -130,15 +170,17 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
     glGetError();  // GLEW's probing may leave an error behind
 
     samples_ = samples;
-    fullScreen_ = o.fullScreen;
+    fullScreen_ = isFullScreen;
     procedure_ = procedure;
     title_ = title;
     aspect_ = aspect;
-    // A full-screen window gets whatever mode the display gave it, so the
-    // drawable, not the request, decides the picture's size.
+    // The drawable decides the picture's size; after the checked mode change
+    // or the fallback it is the requested one.
     int drawableW = width;
     int drawableH = height;
     SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+    if (drawableW != width || drawableH != height)
+        debugPrintf("Window: asked for %dx%d, drawing on %dx%d\n", width, height, drawableW, drawableH);
     width_ = drawableW;
     height_ = drawableH;
     viewport_ = computeLetterbox(width_, height_, aspect_);
@@ -155,7 +197,8 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
 
 bool DemoWindow::destroy() {
     if (!created_) return false;
-    // Leaving full screen gives the display its own mode back.
+    // Leaving full screen gives the display its own mode back; a window that
+    // never had full screen leaves it as it is.
     SDL_SetWindowFullscreen(window_, 0);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_GL_MakeCurrent(window_, nullptr);

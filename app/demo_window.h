@@ -19,6 +19,11 @@ struct Letterbox {
 // Viewport for a drawable of width x height at the given aspect ratio.
 Letterbox computeLetterbox(int width, int height, float aspect);
 
+// Whether a full-screen change took: the display's mode in force and the
+// window both have the requested size.
+bool fullScreenModeHonoured(int width, int height, int modeWidth, int modeHeight, int windowWidth,
+                            int windowHeight);
+
 class DemoWindow {
 public:
     DemoWindow() = default;

@@ -12,7 +12,6 @@
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/display_dialog.h"
-#include "app/frame_statistics.h"
 #include "app/gl_frame_host.h"
 #include "app/loading_screen.h"
 #include "app/settings.h"
@@ -56,7 +55,6 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
 
     // 4. The window.
     window.create(width, height, kAspect, kSamples, fullScreen, demoWindowProcedure, "Kelm");
-    if (window.created()) prepareFrameStatistics();
 
     // 5. and 6.
     const ProtectedAccessResult settings = protectedAccess(kSettingsFile, "r");
@@ -64,6 +62,11 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
 
     // 7. to 9.
     demo.init(controllers, music, options.editorMode);
+    // Every size-dependent target follows the window's real drawable.
+    if (window.created()) {
+        width = window.width();
+        height = window.height();
+    }
     composition(demo, width, height);
     if (options.endSeconds) demo.limitEndMs(toMs(*options.endSeconds));
 

@@ -6,6 +6,7 @@
 
 #include "app/demo.h"
 #include "app/demo_window.h"
+#include "tests/support/work_dir.h"
 
 namespace kelm {
 namespace {
@@ -80,24 +81,90 @@ TEST(DemoWindowGl, WindowedSizesAndViewport) {
     }
 }
 
-TEST(DemoWindowGl, FullScreenTakesTheDisplaysSize) {
+class DemoWindowFullScreenGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop_), 0);
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    bool displayHasMode(int w, int h) const {
+        for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+            SDL_DisplayMode m{};
+            if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w == w && m.h == h) return true;
+        }
+        return false;
+    }
+    void expectDesktopModeInForce() const {
+        SDL_DisplayMode now{};
+        ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &now), 0);
+        EXPECT_EQ(now.w, desktop_.w);
+        EXPECT_EQ(now.h, desktop_.h);
+    }
+
+    SDL_DisplayMode desktop_{};
+};
+
+TEST_F(DemoWindowFullScreenGl, RequestEqualToTheScreenGetsFullScreenAndItsLetterbox) {
     DemoWindow window;
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_DisplayMode desktop{};
-    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
-    ASSERT_TRUE(window.create(desktop.w, desktop.h, Aspect, 4, true, demoWindowProcedure, "kelm full"));
-    EXPECT_EQ(window.width(), desktop.w);
-    EXPECT_EQ(window.height(), desktop.h);
-    const Letterbox expected = computeLetterbox(desktop.w, desktop.h, Aspect);
+    ASSERT_TRUE(window.create(desktop_.w, desktop_.h, Aspect, 4, true, demoWindowProcedure, "kelm full"));
+    EXPECT_TRUE(window.fullScreen()) << "the display's own mode is always there";
+    EXPECT_EQ(window.width(), desktop_.w);
+    EXPECT_EQ(window.height(), desktop_.h);
+    const Letterbox expected = computeLetterbox(desktop_.w, desktop_.h, Aspect);
     expectViewport(0, expected.y, expected.width, expected.height);
-    if (desktop.w == 1920 && desktop.h == 1200) {
+    if (desktop_.w == 1920 && desktop_.h == 1200) {
         EXPECT_EQ(window.viewport().height, 1079);
         EXPECT_EQ(window.viewport().y, 60);
     }
-    if (window.fullScreen()) EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "cursor hidden in full screen";
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "cursor hidden in full screen";
     EXPECT_TRUE(window.destroy());
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    expectDesktopModeInForce();
+}
+
+// The screen keeps its mode: the window is a borderless one of the requested
+// size at the top-left corner, and the picture follows it, not the screen.
+TEST_F(DemoWindowFullScreenGl, SizeTheDisplayCannotTakeFallsBackToABorderlessWindow) {
+    const int w = desktop_.w;
+    const int h = desktop_.h - 120;
+    if (displayHasMode(w, h)) GTEST_SKIP() << "this display has a " << w << "x" << h << " mode";
+    test::ScopedWorkDir dir;
+    DemoWindow window;
+    ASSERT_TRUE(window.create(w, h, Aspect, 4, true, demoWindowProcedure, "kelm fallback"));
+    SDL_Window* sdl = window.windowHandle();
+    EXPECT_FALSE(window.fullScreen());
+    EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS, 0u);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "no full screen, so the cursor stays";
+    int x = -1, y = -1, sw = 0, sh = 0, dw = 0, dh = 0;
+    SDL_GetWindowPosition(sdl, &x, &y);
+    SDL_GetWindowSize(sdl, &sw, &sh);
+    SDL_GL_GetDrawableSize(sdl, &dw, &dh);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(sw, w);
+    EXPECT_EQ(sh, h);
+    EXPECT_EQ(dw, w);
+    EXPECT_EQ(dh, h);
+    EXPECT_EQ(window.width(), w);
+    EXPECT_EQ(window.height(), h);
+    const Letterbox expected = computeLetterbox(w, h, Aspect);
+    expectViewport(0, expected.y, expected.width, expected.height);
+    if (w == 1920 && h == 1080) {
+        expectViewport(0, 0, 1920, 1079);
+    }
+    expectDesktopModeInForce();
+
+    window.saveScreenshot();
+    const std::string bytes = dir.read("screenshot_0.tga");
+    ASSERT_EQ(bytes.size(), 18u + static_cast<size_t>(w) * h * 3);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[12]) | static_cast<unsigned char>(bytes[13]) << 8, w);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[14]) | static_cast<unsigned char>(bytes[15]) << 8, h);
+
+    EXPECT_TRUE(window.destroy());
+    expectDesktopModeInForce();
 }
 
 TEST(DemoWindowGl, CreateOnAnOpenWindowReplacesIt) {

@@ -39,5 +39,21 @@ TEST(Letterbox, UselessAspectKeepsTheWholeWindow) {
     }
 }
 
+TEST(FullScreenCheck, TakesOnlyTheRequestedModeAndWindowSize) {
+    struct Case {
+        int modeW, modeH, windowW, windowH;
+        bool honoured;
+    } cases[] = {
+        {1920, 1080, 1920, 1080, true},
+        {1920, 1200, 1920, 1200, false},  // the desktop's mode kept, the window grown to it
+        {1920, 1200, 1920, 1080, false},  // success reported, mode unchanged
+        {1920, 1080, 1920, 1200, false},  // mode changed, window left at another size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.modeW << "x" << c.modeH << " window " << c.windowW << "x" << c.windowH);
+        EXPECT_EQ(fullScreenModeHonoured(1920, 1080, c.modeW, c.modeH, c.windowW, c.windowH), c.honoured);
+    }
+}
+
 }  // namespace
 }  // namespace kelm
