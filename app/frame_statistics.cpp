@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "app/bitmap_font.h"
 #include "app/demo.h"
 #include "app/frame_statistics_graph.h"
 
@@ -33,21 +32,6 @@ GraphRuns graphRuns(std::uint32_t index) {
 
 namespace {
 
-// The overlay's font, made once per GL context: at start-up by
-// prepareFrameStatistics, here only for a context that was not prepared.
-BitmapFont* overlayFont() {
-    static BitmapFont* font = nullptr;
-    static SDL_GLContext owner = nullptr;
-    SDL_GLContext current = SDL_GL_GetCurrentContext();
-    if (!font || owner != current) {
-        // A font of a context that is gone has no lists left to delete.
-        delete font;
-        font = new BitmapFont("Verdana", 10, 1, false);
-        owner = current;
-    }
-    return font;
-}
-
 void lineStrip(const std::array<float, FrameSampleCount>& samples, std::uint32_t begin,
                std::uint32_t end) {
     glBegin(GL_LINE_STRIP);
@@ -59,8 +43,6 @@ void lineStrip(const std::array<float, FrameSampleCount>& samples, std::uint32_t
 }
 
 }  // namespace
-
-void prepareFrameStatistics() { overlayFont(); }
 
 void drawFrameStatistics(Demo& demo) {
     std::array<float, FrameSampleCount>& samples = demo.frameSamples();
@@ -93,19 +75,10 @@ void drawFrameStatistics(Demo& demo) {
     glColor3f(0.5f, 0.5f, 0.0f);
     lineStrip(samples, runs.olderBegin, FrameSampleCount);
 
+    // The rate goes to the title only; the picture keeps nothing but the graph.
     glColor3f(1.0f, 1.0f, 1.0f);
     char text[128];
     formatFrameStatistics(text, sizeof text, demo.clock().frameDelta());
-    BitmapFont* font = overlayFont();
-    if (font->valid()) {
-        // Top left, inside the darkened quarter: one line down in pixels.
-        GLint viewport[4] = {0, 0, 1, 1};
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        const float h = viewport[3] > 0 ? static_cast<float>(viewport[3]) : 1.0f;
-        const float w = viewport[2] > 0 ? static_cast<float>(viewport[2]) : 1.0f;
-        font->print(4.0f / w, static_cast<float>(font->lineHeight() + 2) / h, 1.0f, 1.0f, 1.0f, 1.0f,
-                    "%s", text);
-    }
     if (demo.window()) SDL_SetWindowTitle(demo.window(), text);
 
     glColor3f(1.0f, 1.0f, 1.0f);

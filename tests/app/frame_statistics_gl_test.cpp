@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/demo.h"
 #include "app/frame_statistics.h"
 #include "app/performance_counter.h"
@@ -63,12 +65,6 @@ TEST(FrameStatisticsGlTest, DarkensTheLeftQuarterAndDrawsBothRuns) {
     EXPECT_EQ(onLine(p, 98, 50), (Rgb{128, 128, 0}));
     EXPECT_EQ(at(p, 50, 100), (Rgb{64, 51, 51}));  // no red line beyond the newest run
 
-    // The frame-rate text shows in white at the top left.
-    int white = 0;
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 100; ++x) white += at(p, x, y) == Rgb{255, 255, 255};
-    EXPECT_GT(white, 30);
-
     // The projection comes back as the identity, colour white, blending off.
     GLfloat m[16];
     glGetFloatv(GL_PROJECTION_MATRIX, m);
@@ -77,6 +73,57 @@ TEST(FrameStatisticsGlTest, DarkensTheLeftQuarterAndDrawsBothRuns) {
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
     EXPECT_EQ(colour[0] + colour[1] + colour[2], 3.0f);
+}
+
+bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1; }
+
+// Every pixel of the picture is the untouched background, the background
+// darkened by (0.25, 0.2, 0.2) in the left quarter, or a pixel of one of the
+// two strips where the graph puts it: no text, no other mark.
+TEST(FrameStatisticsGlTest, PictureHoldsOnlyTheDarkenedQuarterAndTheTwoStrips) {
+    test::GlTestContext gl(W, H);
+    ASSERT_TRUE(gl.ok());
+    ManualCounter counter;
+    Demo demo;
+    demo.clock().setCounter(counter);
+    demo.clock().reset(0.0f);
+    const Rgb background{200, 160, 120};
+    const Rgb darkened{50, 32, 24};
+    for (int frame = 0; frame < 10; ++frame) {
+        counter.advanceSeconds(0.0625);  // the newest run half way down
+        demo.clock().tick(true);
+        glClearColor(200 / 255.0f, 160 / 255.0f, 120 / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawFrameStatistics(demo);
+    }
+    glReadBuffer(GL_BACK);
+    const auto p = test::readPixelsRgba(0, 0, W, H);
+    int red = 0, olive = 0, dark = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const Rgb c = at(p, x, y);
+            if (x >= W / 4) {
+                ASSERT_EQ(c, background) << "outside the quarter at " << x << "," << y;
+            } else if (near(c, darkened)) {
+                ++dark;
+            } else if (c == Rgb{255, 0, 0}) {
+                // Samples 0..9: x 0 to 3.6 px, y half way down.
+                EXPECT_LE(x, 4) << y;
+                EXPECT_LE(std::abs(y - H / 2), 1) << x;
+                ++red;
+            } else if (c == Rgb{128, 128, 0}) {
+                // Samples 10..249: x 4 to 99.6 px, y a quarter down.
+                EXPECT_GE(x, 3) << y;
+                EXPECT_LE(std::abs(y - H / 4), 1) << x;
+                ++olive;
+            } else {
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << c.r << "," << c.g << "," << c.b;
+            }
+        }
+    }
+    EXPECT_GE(red, 3);
+    EXPECT_GE(olive, 90);
+    EXPECT_GT(dark, (W / 4) * H - red - olive - 10);
 }
 
 TEST(FrameStatisticsGlTest, AfterWrappingRedRestartsAtTheLeft) {
@@ -100,15 +147,14 @@ TEST(FrameStatisticsGlTest, AfterWrappingRedRestartsAtTheLeft) {
     EXPECT_EQ(onLine(p, 60, 50), (Rgb{128, 128, 0}));
 }
 
-TEST(FrameStatisticsGlTest, PreparedAtStartUpTheFrameMakesNoFont) {
+TEST(FrameStatisticsGlTest, TheFrameMakesNoFont) {
     test::GlTestContext gl(W, H);
     ASSERT_TRUE(gl.ok());
     ManualCounter counter;
     Demo demo;
     demo.clock().setCounter(counter);
     demo.clock().reset(0.0f);
-    prepareFrameStatistics();
-    // Making the font in the frame would take 96 display lists between these two.
+    // Making a font would take 96 display lists between these two.
     const GLuint before = glGenLists(1);
     counter.advanceSeconds(0.02);
     demo.clock().tick(true);
