@@ -192,10 +192,11 @@ void DisplayDialogPainter::draw(const DisplayDialogModel& model, int drawableWid
 }
 
 void DisplayDialogPainter::drawPicture(const PixelRect& r) {
-    sunkenEdge(r);
-    const PixelRect frame = inset(r, 2);
-    bevel(frame, Black, Black);
-    const PixelRect inside = inset(frame, 1);
+    // The control's one-pixel border outermost, its sunken client edge inside.
+    bevel(r, Black, Black);
+    const PixelRect edge = inset(r, 1);
+    sunkenEdge(edge);
+    const PixelRect inside = inset(edge, 2);
     if (pictureTexture_) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, pictureTexture_);

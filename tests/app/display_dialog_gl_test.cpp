@@ -228,6 +228,21 @@ TEST_F(DisplayDialogGlTest, LooksLikeTheDialog) {
         EXPECT_EQ(picture.at(0, 0), (Rgb{0, 0, 0}));             // thin border
         EXPECT_EQ(picture.at(150, 205), (Rgb{212, 208, 200}));   // dialog face
         EXPECT_EQ(picture.at(20, 20), (Rgb{26, 28, 36}));        // no artwork: dark panel
+        // The picture's frames from the outside in: black border, then the
+        // sunken edge (shadow over dark shadow top left, highlight over face
+        // bottom right), then the picture.
+        const PixelRect pic = controlPixelRect(*findDialogControl(DialogPicture));
+        const int mx = (pic.left + pic.right) / 2;
+        const int my = (pic.top + pic.bottom) / 2;
+        const Rgb fromTopLeft[] = {{0, 0, 0}, {128, 128, 128}, {64, 64, 64}, {26, 28, 36}};
+        const Rgb fromBottomRight[] = {{0, 0, 0}, {255, 255, 255}, {212, 208, 200}, {26, 28, 36}};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(picture.at(mx, pic.top + i), fromTopLeft[i]);
+            EXPECT_EQ(picture.at(pic.left + i, my), fromTopLeft[i]);
+            EXPECT_EQ(picture.at(mx, pic.bottom - 1 - i), fromBottomRight[i]);
+            EXPECT_EQ(picture.at(pic.right - 1 - i, my), fromBottomRight[i]);
+        }
         // Radio marks: the chosen one has its dot, the others a white well.
         const PixelRect chosen = controlPixelRect(*findDialogControl(1023));
         const PixelRect other = controlPixelRect(*findDialogControl(1022));
