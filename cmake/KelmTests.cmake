@@ -1,14 +1,43 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Test support in two parts, so that a plain test drags in no graphics:
+# tests/support/gl_*.cpp make GL contexts and go to GL tests only.
 file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+file(GLOB support_gl_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/gl_*.cpp)
+if(support_gl_sources)
+  list(REMOVE_ITEM support_sources ${support_gl_sources})
+endif()
 add_library(kelm_test_support STATIC ${support_sources})
 target_include_directories(kelm_test_support PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(kelm_test_support PUBLIC ${KELM_ALL_LIBS} GTest::gtest GTest::gmock)
+target_link_libraries(kelm_test_support PUBLIC GTest::gtest GTest::gmock)
 target_compile_definitions(kelm_test_support PUBLIC
   KELM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   KELM_BINARY_DIR="${CMAKE_BINARY_DIR}"
   KELM_SHARED_FIXTURES="${CMAKE_SOURCE_DIR}/../shared/fixtures")
+add_library(kelm_test_support_gl STATIC ${support_gl_sources})
+target_link_libraries(kelm_test_support_gl PUBLIC kelm_test_support kelm_platform
+  PkgConfig::GLEW PkgConfig::SDL2 OpenGL::GL)
+
+# What each subsystem's tests link: its own library, and through it only what
+# that library depends on, so a test that reaches past its subsystem's
+# dependencies fails to link. Every folder has its row, empty ones too.
+set(KELM_TEST_LIBS_platform kelm_platform)
+set(KELM_TEST_LIBS_archive kelm_archive)
+set(KELM_TEST_LIBS_anim kelm_anim)
+set(KELM_TEST_LIBS_render kelm_render)
+set(KELM_TEST_LIBS_audio kelm_audio)
+set(KELM_TEST_LIBS_app kelm_app)
+set(KELM_TEST_LIBS_scene kelm_scene)
+set(KELM_TEST_LIBS_layers kelm_layers)
+set(KELM_TEST_LIBS_editor kelm_editor)
+# The tool tests run the programs and read their output with the libraries the
+# tools themselves are made of.
+set(KELM_TEST_LIBS_tools kelm_anim kelm_archive kelm_platform_base)
+# Outside decoders that some tests use to check what the code wrote; never one
+# of the project's libraries.
+set(KELM_TEST_CHECKERS_platform PkgConfig::IL)
+set(KELM_TEST_CHECKERS_tools PkgConfig::IL PkgConfig::SNDFILE)
 
 # gtest_discover_tests splits property values at ";", so each test gets one
 # ENVIRONMENT entry here; scripts/test.sh exports the rest for the whole run.
@@ -27,15 +56,18 @@ foreach(sub platform archive app anim render audio scene layers editor tools)
       list(APPEND plain ${f})
     endif()
   endforeach()
+  if(NOT DEFINED KELM_TEST_LIBS_${sub})
+    message(FATAL_ERROR "tests/${sub} has no KELM_TEST_LIBS_${sub} in cmake/KelmTests.cmake")
+  endif()
   if(plain)
     add_executable(tests_${sub} ${plain})
-    target_link_libraries(tests_${sub} PRIVATE kelm_test_support GTest::gtest_main)
+    target_link_libraries(tests_${sub} PRIVATE ${KELM_TEST_LIBS_${sub}} ${KELM_TEST_CHECKERS_${sub}} kelm_test_support GTest::gtest_main)
     gtest_discover_tests(tests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT KELM_AUTOMATED=1)
   endif()
   if(gl)
     add_executable(gltests_${sub} ${gl})
-    target_link_libraries(gltests_${sub} PRIVATE kelm_test_support GTest::gtest_main)
+    target_link_libraries(gltests_${sub} PRIVATE ${KELM_TEST_LIBS_${sub}} ${KELM_TEST_CHECKERS_${sub}} kelm_test_support_gl GTest::gtest_main)
     set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR ${KELM_DISPLAY_WRAPPER})
     gtest_discover_tests(gltests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT KELM_AUTOMATED=1 LABELS gl)

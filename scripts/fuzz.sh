@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/install-deps.sh"
 build="$root/build-fuzz"
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DKELM_FUZZ=ON -DKELM_TESTS=OFF -DKELM_BENCH=OFF -DKELM_DATA_PACK=OFF \
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DKELM_FUZZ=ON -DKELM_WERROR=ON -DKELM_TESTS=OFF -DKELM_BENCH=OFF -DKELM_DATA_PACK=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 status=0

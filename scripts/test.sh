@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite
-# under one private X display. SANITIZE=1 builds with ASan and UBSan into
+# under one private X display, warnings as errors. SANITIZE=1 builds with ASan and UBSan into
 # build-sanitize/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,10 +10,10 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  "$root/scripts/build.sh" -DKELM_SANITIZE=ON -DKELM_BENCH=OFF
+  "$root/scripts/build.sh" -DKELM_WERROR=ON -DKELM_SANITIZE=ON -DKELM_BENCH=OFF
 else
   export BUILD_DIR="${BUILD_DIR:-$root/build}"
-  "$root/scripts/build.sh"
+  "$root/scripts/build.sh" -DKELM_WERROR=ON
 fi
 cd "$BUILD_DIR"
 # No test may wait on a message box or a sound card.
