@@ -48,9 +48,9 @@ std::vector<BenchmarkSection> scheduleSections(const Demo& demo) {
         s.startMs = static_cast<std::uint32_t>(*it);
         s.endMs = static_cast<std::uint32_t>(*std::next(it) - 1);
         // The later entry of a slot wins, as in the frame loop.
-        std::vector<const ScheduleEntry*> slots(SlotCount, nullptr);
+        std::vector<const ScheduleEntry*> slots(kSlotCount, nullptr);
         for (const ScheduleEntry& e : demo.schedule())
-            if (e.startMs <= s.startMs && s.startMs <= e.endMs && e.slot < SlotCount) slots[e.slot] = &e;
+            if (e.startMs <= s.startMs && s.startMs <= e.endMs && e.slot < kSlotCount) slots[e.slot] = &e;
         for (const ScheduleEntry* e : slots) {
             if (!e) continue;
             for (const LayerEntry& l : demo.layers()) {

@@ -27,7 +27,7 @@ void packGlyph(const GlyphImage& glyph, std::vector<GLubyte>& bits) {
 }  // namespace
 
 BitmapFont::BitmapFont(const char* faceName, int height, int weight, bool italic) {
-    listBase_ = glGenLists(FontCharCount);
+    listBase_ = glGenLists(kFontCharCount);
     if (listBase_ == 0) {
         debugOutput("BitmapFont: no display lists (is a GL context current?)\n");
         return;
@@ -49,7 +49,7 @@ BitmapFont::BitmapFont(const char* faceName, int height, int weight, bool italic
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     std::vector<GLubyte> bits;
-    for (int i = 0; i < FontCharCount; ++i) {
+    for (int i = 0; i < kFontCharCount; ++i) {
         const GlyphImage& glyph = font.glyphs[i];
         advances_[i] = glyph.advance;
         packGlyph(glyph, bits);
@@ -66,7 +66,7 @@ BitmapFont::BitmapFont(const char* faceName, int height, int weight, bool italic
 }
 
 void BitmapFont::deleteLists() {
-    if (listBase_ != 0) glDeleteLists(listBase_, FontCharCount);
+    if (listBase_ != 0) glDeleteLists(listBase_, kFontCharCount);
     listBase_ = 0;
 }
 
@@ -74,7 +74,7 @@ int BitmapFont::textWidth(const char* text) const {
     int width = 0;
     for (const char* p = text; p && *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= FirstFontChar && c < FirstFontChar + FontCharCount) width += advances_[c - FirstFontChar];
+        if (c >= kFirstFontChar && c < kFirstFontChar + kFontCharCount) width += advances_[c - kFirstFontChar];
     }
     return width;
 }
@@ -94,13 +94,13 @@ void BitmapFont::print(float x, float y, float red, float green, float blue, flo
     int kept = 0;
     for (int i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= FirstFontChar && c < FirstFontChar + FontCharCount) text[kept++] = text[i];
+        if (c >= kFirstFontChar && c < kFirstFontChar + kFontCharCount) text[kept++] = text[i];
     }
 
     glColor4f(red, green, blue, alpha);
     glRasterPos2f(x, y);
     glPushAttrib(GL_LIST_BIT);
-    glListBase(listBase_ - FirstFontChar);
+    glListBase(listBase_ - kFirstFontChar);
     glCallLists(kept, GL_UNSIGNED_BYTE, text);
     glPopAttrib();
 }

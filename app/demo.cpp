@@ -16,7 +16,7 @@ namespace kelm {
 
 namespace {
 EditorFactory g_editorFactory = nullptr;
-constexpr const char* SyncFilePath = "data/demosynch.dat";
+constexpr const char* kSyncFilePath = "data/demosynch.dat";
 constexpr std::int64_t kLoadingFrameMs = 10;
 }  // namespace
 
@@ -31,7 +31,7 @@ bool Demo::init(ControllerSet& controllers, MusicStream& music, bool editorMode)
     textures_ = std::make_unique<TextureManager>();
     music_ = &music;
     controllers_ = &controllers;
-    controllers.readSyncFile(SyncFilePath);
+    controllers.readSyncFile(kSyncFilePath);
     if (editorMode && g_editorFactory) editor_ = g_editorFactory(*this);
     return true;
 }
@@ -48,7 +48,7 @@ bool Demo::scheduleLayer(const std::string& name, std::uint32_t slot, std::uint3
                          std::uint32_t endMs) {
     if (state_ != DemoState::Created) return false;
     // The slot table has no room beyond its last slot.
-    if (slot >= SlotCount) return false;
+    if (slot >= kSlotCount) return false;
     Layer_Base* layer = findLayer(name);
     if (!layer) return false;
     if (startMs < firstStartMs_) firstStartMs_ = startMs;

@@ -22,7 +22,7 @@ class LoadingScreen;
 
 enum class DemoState { Created = 0, Loaded = 1, Running = 2, Paused = 3, Stopped = 4 };
 
-constexpr unsigned FrameSampleCount = 250;
+constexpr unsigned kFrameSampleCount = 250;
 
 class Demo;
 using EditorFactory = std::unique_ptr<DemoEditor> (*)(Demo& demo);
@@ -66,12 +66,12 @@ public:
     WindowHandle window() const { return window_; }
     const std::vector<LayerEntry>& layers() const { return layers_; }
     const std::vector<ScheduleEntry>& schedule() const { return schedule_; }
-    const std::array<const ScheduleEntry*, SlotCount>& slotTable() const { return slots_; }
+    const std::array<const ScheduleEntry*, kSlotCount>& slotTable() const { return slots_; }
     std::uint32_t firstStartMs() const { return firstStartMs_; }
     std::uint32_t lastEndMs() const { return lastEndMs_; }
 
     // Frame statistics ring.
-    std::array<float, FrameSampleCount>& frameSamples() { return frameSamples_; }
+    std::array<float, kFrameSampleCount>& frameSamples() { return frameSamples_; }
     std::uint32_t& sampleIndex() { return sampleIndex_; }
 
     // Ends the run early (the --end option): lowers lastEndMs.
@@ -91,14 +91,14 @@ private:
     DemoState state_ = DemoState::Created;
     std::vector<LayerEntry> layers_;
     std::vector<ScheduleEntry> schedule_;
-    std::array<const ScheduleEntry*, SlotCount> slots_{};
+    std::array<const ScheduleEntry*, kSlotCount> slots_{};
     std::uint32_t firstStartMs_ = 0xFFFFFFFFu;
     std::uint32_t lastEndMs_ = 0;
     DemoClock clock_;
     ControllerSet* controllers_ = nullptr;
     std::unique_ptr<TextureManager> textures_;
     MusicStream* music_ = nullptr;
-    std::array<float, FrameSampleCount> frameSamples_{};
+    std::array<float, kFrameSampleCount> frameSamples_{};
     std::uint32_t sampleIndex_ = 0;
     std::unique_ptr<DemoEditor> editor_;
     WindowHandle window_ = nullptr;

@@ -17,10 +17,10 @@ namespace kelm {
 
 namespace {
 
-constexpr const char* DialogTitle = "Orbweave";
-constexpr const char* PictureFile = "data/dialog.png";
-constexpr const char* IconFile = "data/icon.png";
-constexpr int MaxArtworkSide = 4096;
+constexpr const char* kDialogTitle = "Orbweave";
+constexpr const char* kPictureFile = "data/dialog.png";
+constexpr const char* kIconFile = "data/icon.png";
+constexpr int kMaxArtworkSide = 4096;
 
 // Artwork straight from the disk with DevIL: the archive is not open yet.
 bool loadArtwork(const char* path, DialogImage& out) {
@@ -35,7 +35,7 @@ bool loadArtwork(const char* path, DialogImage& out) {
         const int w = ilGetInteger(IL_IMAGE_WIDTH);
         const int h = ilGetInteger(IL_IMAGE_HEIGHT);
         const ILubyte* data = ilGetData();
-        ok = data && w > 0 && h > 0 && w <= MaxArtworkSide && h <= MaxArtworkSide;
+        ok = data && w > 0 && h > 0 && w <= kMaxArtworkSide && h <= kMaxArtworkSide;
         if (ok) {
             out.width = w;
             out.height = h;
@@ -108,11 +108,11 @@ bool handleEvent(const SDL_Event& e, DisplayDialogModel& model) {
 
 SDL_Window* createDialogWindow(int width, int height) {
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
-    SDL_Window* window = SDL_CreateWindow(DialogTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+    SDL_Window* window = SDL_CreateWindow(kDialogTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                           height, flags | SDL_WINDOW_ALWAYS_ON_TOP);
     // Staying on top is a wish, not a need.
     if (!window) {
-        window = SDL_CreateWindow(DialogTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        window = SDL_CreateWindow(kDialogTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                   flags);
     }
     return window;
@@ -120,7 +120,7 @@ SDL_Window* createDialogWindow(int width, int height) {
 
 void setIcon(SDL_Window* window) {
     DialogImage icon;
-    if (!loadArtwork(IconFile, icon)) return;
+    if (!loadArtwork(kIconFile, icon)) return;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
                                                               icon.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return;
@@ -150,7 +150,7 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
         pinGlDriverModules();
         setIcon(window);
         DialogImage picture;
-        loadArtwork(PictureFile, picture);
+        loadArtwork(kPictureFile, picture);
         auto painter = std::make_unique<DisplayDialogPainter>(picture);
 
         bool dirty = true;

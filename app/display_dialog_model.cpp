@@ -8,13 +8,13 @@ namespace {
 
 using K = DialogControlKind;
 
-const std::array<DialogControl, DialogControlCount> templateControls = {{
+const std::array<DialogControl, kDialogControlCount> kTemplateControls = {{
     {1020, K::RadioButton, "800 x 600", 124, 136, 48, 10},
     {1021, K::RadioButton, "1024 x 768", 124, 126, 52, 10},
-    {DialogFullscreen, K::CheckBox, "Fullscreen", 12, 155, 49, 10},
-    {DialogGo, K::PushButton, "Go", 106, 153, 48, 13},
-    {DialogLeave, K::PushButton, "Leave", 158, 153, 48, 13},
-    {DialogPicture, K::Picture, "", 4, 3, 204, 95},
+    {kDialogFullscreen, K::CheckBox, "Fullscreen", 12, 155, 49, 10},
+    {kDialogGo, K::PushButton, "Go", 106, 153, 48, 13},
+    {kDialogLeave, K::PushButton, "Leave", 158, 153, 48, 13},
+    {kDialogPicture, K::Picture, "", 4, 3, 204, 95},
     {1022, K::RadioButton, "1368x768", 12, 108, 48, 10},
     {1023, K::RadioButton, "1920 x 1080", 12, 98, 56, 10},
     {1025, K::RadioButton, "1920 x 1200", 124, 98, 56, 10},
@@ -25,13 +25,13 @@ const std::array<DialogControl, DialogControlCount> templateControls = {{
 
 // Arrow keys walk the radio buttons as they are laid out: the left column
 // top to bottom, then the right one.
-const std::array<int, 8> radioLayoutOrder = {1023, 1022, 1027, 1025, 1026, 1024, 1021, 1020};
+const std::array<int, 8> kRadioLayoutOrder = {1023, 1022, 1027, 1025, 1026, 1024, 1021, 1020};
 
 struct RadioSize {
     int id, width, height;
 };
 // The order in which "Go" tests the buttons.
-const std::array<RadioSize, 8> goOrder = {{
+const std::array<RadioSize, 8> kGoOrder = {{
     {1020, 800, 600},
     {1021, 1024, 768},
     {1024, 1600, 1200},
@@ -51,10 +51,10 @@ bool isTabStop(const DialogControl& c) { return c.kind != K::Picture; }
 
 }  // namespace
 
-const std::array<DialogControl, DialogControlCount>& dialogTemplate() { return templateControls; }
+const std::array<DialogControl, kDialogControlCount>& dialogTemplate() { return kTemplateControls; }
 
 const DialogControl* findDialogControl(int id) {
-    for (const DialogControl& c : templateControls) {
+    for (const DialogControl& c : kTemplateControls) {
         if (c.id == id) return &c;
     }
     return nullptr;
@@ -69,11 +69,11 @@ PixelRect controlPixelRect(const DialogControl& c) {
             dialogUnitsToPixelsY(c.y + c.height)};
 }
 
-int dialogPixelWidth() { return dialogUnitsToPixelsX(DialogWidthUnits); }
-int dialogPixelHeight() { return dialogUnitsToPixelsY(DialogHeightUnits); }
+int dialogPixelWidth() { return dialogUnitsToPixelsX(kDialogWidthUnits); }
+int dialogPixelHeight() { return dialogUnitsToPixelsY(kDialogHeightUnits); }
 
 const DialogControl* hitTestDialog(int x, int y) {
-    for (const DialogControl& c : templateControls) {
+    for (const DialogControl& c : kTemplateControls) {
         if (controlPixelRect(c).contains(x, y)) return c.kind == K::Picture ? nullptr : &c;
     }
     return nullptr;
@@ -97,7 +97,7 @@ DisplayDialogModel::DisplayDialogModel(int width, int height, bool fullScreen)
 }
 
 bool DisplayDialogModel::isChecked(int id) const {
-    if (id == DialogFullscreen) return fullScreenBox_;
+    if (id == kDialogFullscreen) return fullScreenBox_;
     return isRadio(id) && radio_ == id;
 }
 
@@ -120,9 +120,9 @@ void DisplayDialogModel::activate(int id) {
     case K::RadioButton: checkRadio(id); break;
     case K::CheckBox: fullScreenBox_ = !fullScreenBox_; break;
     case K::PushButton:
-        if (id == DialogGo) {
+        if (id == kDialogGo) {
             go();
-        } else if (id == DialogLeave) {
+        } else if (id == kDialogLeave) {
             result_ = false;
             finished_ = true;
         }
@@ -133,7 +133,7 @@ void DisplayDialogModel::activate(int id) {
 
 void DisplayDialogModel::go() {
     fullScreen_ = fullScreenBox_;
-    for (const RadioSize& r : goOrder) {
+    for (const RadioSize& r : kGoOrder) {
         if (radio_ == r.id) {
             width_ = r.width;
             height_ = r.height;
@@ -172,26 +172,26 @@ void DisplayDialogModel::mouseUp(int x, int y) {
 }
 
 void DisplayDialogModel::moveFocus(int step) {
-    const int n = DialogControlCount;
+    const int n = kDialogControlCount;
     int index = -1;
     for (int i = 0; i < n; ++i) {
-        if (templateControls[i].id == focus_) index = i;
+        if (kTemplateControls[i].id == focus_) index = i;
     }
     if (index < 0) index = step > 0 ? -1 : n;
     for (int tries = 0; tries < n; ++tries) {
         index = (index + step + n) % n;
-        if (isTabStop(templateControls[index])) {
-            focus_ = templateControls[index].id;
+        if (isTabStop(kTemplateControls[index])) {
+            focus_ = kTemplateControls[index].id;
             return;
         }
     }
 }
 
 void DisplayDialogModel::moveInGroup(int step) {
-    const int n = static_cast<int>(radioLayoutOrder.size());
+    const int n = static_cast<int>(kRadioLayoutOrder.size());
     for (int i = 0; i < n; ++i) {
-        if (radioLayoutOrder[i] == focus_) {
-            focus_ = radioLayoutOrder[(i + step + n) % n];
+        if (kRadioLayoutOrder[i] == focus_) {
+            focus_ = kRadioLayoutOrder[(i + step + n) % n];
             activate(focus_);  // auto radio buttons follow the focus
             return;
         }

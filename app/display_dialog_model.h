@@ -29,17 +29,17 @@ struct PixelRect {
     int height() const { return bottom - top; }
 };
 
-constexpr int DialogGo = 1000;
-constexpr int DialogLeave = 1001;
-constexpr int DialogFullscreen = 1002;
-constexpr int DialogPicture = -1;
-constexpr int DialogWidthUnits = 210;
-constexpr int DialogHeightUnits = 169;
-constexpr int DialogControlCount = 12;
+constexpr int kDialogGo = 1000;
+constexpr int kDialogLeave = 1001;
+constexpr int kDialogFullscreen = 1002;
+constexpr int kDialogPicture = -1;
+constexpr int kDialogWidthUnits = 210;
+constexpr int kDialogHeightUnits = 169;
+constexpr int kDialogControlCount = 12;
 constexpr int DialogKeyF4 = 0x73;  // VK_F4, for Alt+F4
 
 // The controls in template order.
-const std::array<DialogControl, DialogControlCount>& dialogTemplate();
+const std::array<DialogControl, kDialogControlCount>& dialogTemplate();
 const DialogControl* findDialogControl(int id);
 
 // Dialog units to pixels: 1.5 px across, 1.625 px down, each edge rounded.

@@ -15,16 +15,16 @@ struct Rgb {
     std::uint8_t r, g, b;
 };
 
-constexpr Rgb Face = {212, 208, 200};
-constexpr Rgb Highlight = {255, 255, 255};
-constexpr Rgb Shadow = {128, 128, 128};
-constexpr Rgb DarkShadow = {64, 64, 64};
-constexpr Rgb Black = {0, 0, 0};
-constexpr Rgb Window = {255, 255, 255};
-constexpr Rgb Panel = {26, 28, 36};
-constexpr Rgb PanelText = {170, 176, 196};
+constexpr Rgb kFace = {212, 208, 200};
+constexpr Rgb kHighlight = {255, 255, 255};
+constexpr Rgb kShadow = {128, 128, 128};
+constexpr Rgb kDarkShadow = {64, 64, 64};
+constexpr Rgb kBlack = {0, 0, 0};
+constexpr Rgb kWindow = {255, 255, 255};
+constexpr Rgb kPanel = {26, 28, 36};
+constexpr Rgb kPanelText = {170, 176, 196};
 
-constexpr int MarkSize = 13;  // radio circle and check box square, in pixels
+constexpr int kMarkSize = 13;  // radio circle and check box square, in pixels
 
 void fill(int x0, int y0, int x1, int y1, Rgb c) {
     glColor3ub(c.r, c.g, c.b);
@@ -50,18 +50,18 @@ PixelRect inset(const PixelRect& r, int by) { return {r.left + by, r.top + by, r
 
 // The two-pixel sunken edge of fields and check boxes.
 void sunkenEdge(const PixelRect& r) {
-    bevel(r, Shadow, Highlight);
-    bevel(inset(r, 1), DarkShadow, Face);
+    bevel(r, kShadow, kHighlight);
+    bevel(inset(r, 1), kDarkShadow, kFace);
 }
 
 void raisedEdge(const PixelRect& r) {
-    bevel(r, Highlight, DarkShadow);
-    bevel(inset(r, 1), Face, Shadow);
+    bevel(r, kHighlight, kDarkShadow);
+    bevel(inset(r, 1), kFace, kShadow);
 }
 
 // A dotted focus frame, every other pixel.
 void focusFrame(const PixelRect& r) {
-    glColor3ub(Black.r, Black.g, Black.b);
+    glColor3ub(kBlack.r, kBlack.g, kBlack.b);
     glBegin(GL_QUADS);
     auto dot = [](int x, int y) {
         glVertex2i(x, y);
@@ -92,21 +92,21 @@ float coverage(float radius, float distance) { return std::clamp(radius - distan
 // The round radio mark, antialiased by hand: a sunken two-tone ring around a
 // white well, with a dot when chosen. RGB rows bottom first, for glDrawPixels.
 void radioSprite(bool checked, bool pushed, std::vector<std::uint8_t>& out) {
-    out.assign(MarkSize * MarkSize * 3, 0);
-    const float centre = MarkSize / 2.0f;
-    for (int y = 0; y < MarkSize; ++y) {
-        for (int x = 0; x < MarkSize; ++x) {
+    out.assign(kMarkSize * kMarkSize * 3, 0);
+    const float centre = kMarkSize / 2.0f;
+    for (int y = 0; y < kMarkSize; ++y) {
+        for (int x = 0; x < kMarkSize; ++x) {
             const float dx = x + 0.5f - centre;
             const float dy = y + 0.5f - centre;
             const float d = std::sqrt(dx * dx + dy * dy);
             // 0 towards the top left, 1 towards the bottom right.
             const float side = std::clamp(0.5f + (dx + dy) / 6.0f, 0.0f, 1.0f);
-            Rgb c = Face;
-            c = mix(c, mix(Shadow, Highlight, side), coverage(6.0f, d));
-            c = mix(c, mix(DarkShadow, Face, side), coverage(5.0f, d));
-            c = mix(c, pushed ? Face : Window, coverage(4.0f, d));
-            if (checked) c = mix(c, Black, coverage(2.0f, d));
-            std::uint8_t* p = &out[((MarkSize - 1 - y) * MarkSize + x) * 3];
+            Rgb c = kFace;
+            c = mix(c, mix(kShadow, kHighlight, side), coverage(6.0f, d));
+            c = mix(c, mix(kDarkShadow, kFace, side), coverage(5.0f, d));
+            c = mix(c, pushed ? kFace : kWindow, coverage(4.0f, d));
+            if (checked) c = mix(c, kBlack, coverage(2.0f, d));
+            std::uint8_t* p = &out[((kMarkSize - 1 - y) * kMarkSize + x) * 3];
             p[0] = c.r;
             p[1] = c.g;
             p[2] = c.b;
@@ -115,7 +115,7 @@ void radioSprite(bool checked, bool pushed, std::vector<std::uint8_t>& out) {
 }
 
 // The classic 7 x 7 check mark.
-const char* const checkMark[7] = {
+const char* const kCheckMark[7] = {
     "......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#....",
 };
 
@@ -177,8 +177,8 @@ void DisplayDialogPainter::draw(const DisplayDialogModel& model, int drawableWid
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
 
-    fill(0, 0, w, h, Face);
-    bevel({0, 0, w, h}, Black, Black);  // the window's thin border
+    fill(0, 0, w, h, kFace);
+    bevel({0, 0, w, h}, kBlack, kBlack);  // the window's thin border
 
     for (const DialogControl& c : dialogTemplate()) {
         switch (c.kind) {
@@ -193,7 +193,7 @@ void DisplayDialogPainter::draw(const DisplayDialogModel& model, int drawableWid
 
 void DisplayDialogPainter::drawPicture(const PixelRect& r) {
     // The control's one-pixel border outermost, its sunken client edge inside.
-    bevel(r, Black, Black);
+    bevel(r, kBlack, kBlack);
     const PixelRect edge = inset(r, 1);
     sunkenEdge(edge);
     const PixelRect inside = inset(edge, 2);
@@ -215,12 +215,12 @@ void DisplayDialogPainter::drawPicture(const PixelRect& r) {
         glDisable(GL_TEXTURE_2D);
         return;
     }
-    fill(inside, Panel);
+    fill(inside, kPanel);
     const char* name = "Orbweave";
     const int x = (inside.left + inside.right - titleFont_->textWidth(name)) / 2;
     const int y = (inside.top + inside.bottom + titleFont_->ascent() - titleFont_->lineHeight() / 4) / 2;
-    titleFont_->print(static_cast<float>(x), static_cast<float>(y), PanelText.r / 255.0f,
-                      PanelText.g / 255.0f, PanelText.b / 255.0f, 1.0f, "%s", name);
+    titleFont_->print(static_cast<float>(x), static_cast<float>(y), kPanelText.r / 255.0f,
+                      kPanelText.g / 255.0f, kPanelText.b / 255.0f, 1.0f, "%s", name);
 }
 
 void DisplayDialogPainter::drawLabel(const DialogControl& c, int textLeft, const DisplayDialogModel& model) {
@@ -237,41 +237,41 @@ void DisplayDialogPainter::drawLabel(const DialogControl& c, int textLeft, const
 
 void DisplayDialogPainter::drawRadio(const DialogControl& c, const DisplayDialogModel& model) {
     const PixelRect r = controlPixelRect(c);
-    const int top = r.top + (r.height() - MarkSize) / 2;
+    const int top = r.top + (r.height() - kMarkSize) / 2;
     radioSprite(model.isChecked(c.id), model.pushedControl() == c.id, sprite_);
-    drawSprite(r.left, top, MarkSize, MarkSize, sprite_);
-    drawLabel(c, r.left + MarkSize + 4, model);
+    drawSprite(r.left, top, kMarkSize, kMarkSize, sprite_);
+    drawLabel(c, r.left + kMarkSize + 4, model);
 }
 
 void DisplayDialogPainter::drawCheckBox(const DialogControl& c, const DisplayDialogModel& model) {
     const PixelRect r = controlPixelRect(c);
-    const PixelRect box = {r.left, r.top + (r.height() - MarkSize) / 2, r.left + MarkSize,
-                           r.top + (r.height() - MarkSize) / 2 + MarkSize};
+    const PixelRect box = {r.left, r.top + (r.height() - kMarkSize) / 2, r.left + kMarkSize,
+                           r.top + (r.height() - kMarkSize) / 2 + kMarkSize};
     sunkenEdge(box);
-    fill(inset(box, 2), model.pushedControl() == c.id ? Face : Window);
+    fill(inset(box, 2), model.pushedControl() == c.id ? kFace : kWindow);
     if (model.isChecked(c.id)) {
         for (int y = 0; y < 7; ++y) {
             for (int x = 0; x < 7; ++x) {
-                if (checkMark[y][x] == '#') fill(box.left + 3 + x, box.top + 3 + y, box.left + 4 + x,
-                                                 box.top + 4 + y, Black);
+                if (kCheckMark[y][x] == '#') fill(box.left + 3 + x, box.top + 3 + y, box.left + 4 + x,
+                                                 box.top + 4 + y, kBlack);
             }
         }
     }
-    drawLabel(c, r.left + MarkSize + 4, model);
+    drawLabel(c, r.left + kMarkSize + 4, model);
 }
 
 void DisplayDialogPainter::drawPushButton(const DialogControl& c, const DisplayDialogModel& model) {
     PixelRect r = controlPixelRect(c);
     const bool pushed = model.pushedControl() == c.id;
     const bool focused = model.focus() == c.id;
-    fill(r, Face);
+    fill(r, kFace);
     if (focused) {
         // A focused push button is the default one: a black frame around it.
-        bevel(r, Black, Black);
+        bevel(r, kBlack, kBlack);
         r = inset(r, 1);
     }
     if (pushed) {
-        bevel(r, Shadow, Shadow);
+        bevel(r, kShadow, kShadow);
     } else {
         raisedEdge(r);
     }

@@ -11,11 +11,11 @@
 
 namespace kelm {
 
-void recordFrameSample(std::array<float, FrameSampleCount>& samples, std::uint32_t& index,
+void recordFrameSample(std::array<float, kFrameSampleCount>& samples, std::uint32_t& index,
                        float frameDelta) {
-    if (index >= FrameSampleCount) index = 0;  // never write past the ring
+    if (index >= kFrameSampleCount) index = 0;  // never write past the ring
     samples[index] = frameDelta;
-    index = (index + 1) % FrameSampleCount;
+    index = (index + 1) % kFrameSampleCount;
 }
 
 int formatFrameStatistics(char* buffer, std::size_t size, float frameDelta) {
@@ -26,13 +26,13 @@ int formatFrameStatistics(char* buffer, std::size_t size, float frameDelta) {
 }
 
 GraphRuns graphRuns(std::uint32_t index) {
-    const std::uint32_t i = index < FrameSampleCount ? index : 0;
+    const std::uint32_t i = index < kFrameSampleCount ? index : 0;
     return {i, i};
 }
 
 namespace {
 
-void lineStrip(const std::array<float, FrameSampleCount>& samples, std::uint32_t begin,
+void lineStrip(const std::array<float, kFrameSampleCount>& samples, std::uint32_t begin,
                std::uint32_t end) {
     glBegin(GL_LINE_STRIP);
     for (std::uint32_t j = begin; j < end; ++j) {
@@ -45,7 +45,7 @@ void lineStrip(const std::array<float, FrameSampleCount>& samples, std::uint32_t
 }  // namespace
 
 void drawFrameStatistics(Demo& demo) {
-    std::array<float, FrameSampleCount>& samples = demo.frameSamples();
+    std::array<float, kFrameSampleCount>& samples = demo.frameSamples();
     std::uint32_t& index = demo.sampleIndex();
     recordFrameSample(samples, index, demo.clock().frameDelta());
 
@@ -73,7 +73,7 @@ void drawFrameStatistics(Demo& demo) {
     glColor3f(1.0f, 0.0f, 0.0f);
     lineStrip(samples, 0, runs.newestEnd);
     glColor3f(0.5f, 0.5f, 0.0f);
-    lineStrip(samples, runs.olderBegin, FrameSampleCount);
+    lineStrip(samples, runs.olderBegin, kFrameSampleCount);
 
     // The rate goes to the title only; the picture keeps nothing but the graph.
     glColor3f(1.0f, 1.0f, 1.0f);

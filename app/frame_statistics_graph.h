@@ -10,7 +10,7 @@
 namespace kelm {
 
 // Stores the delta at the index and moves the index on, back to 0 after 249.
-void recordFrameSample(std::array<float, FrameSampleCount>& samples, std::uint32_t& index,
+void recordFrameSample(std::array<float, kFrameSampleCount>& samples, std::uint32_t& index,
                        float frameDelta);
 
 // "FPS:  <whole frames per second> (<milliseconds>ms per frame)"; returns the length.

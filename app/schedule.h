@@ -8,7 +8,7 @@
 
 namespace kelm {
 
-constexpr unsigned SlotCount = 128;
+constexpr unsigned kSlotCount = 128;
 
 struct LayerEntry {
     Layer_Base* layer = nullptr;

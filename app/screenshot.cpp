@@ -12,9 +12,9 @@ namespace kelm {
 
 namespace {
 
-unsigned screenshotCounter = 0;
+unsigned g_screenshotCounter = 0;
 
-constexpr int TgaHeaderSize = 18;
+constexpr int kTgaHeaderSize = 18;
 
 }  // namespace
 
@@ -25,7 +25,7 @@ bool writeScreenshotTga(const std::string& path, int width, int height, const un
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
 
-    unsigned char header[TgaHeaderSize] = {};
+    unsigned char header[kTgaHeaderSize] = {};
     header[2] = 2;  // uncompressed true-colour
     header[12] = static_cast<unsigned char>(width & 0xFF);
     header[13] = static_cast<unsigned char>(width >> 8);
@@ -49,7 +49,7 @@ bool writeScreenshotTga(const std::string& path, int width, int height, const un
     return std::fclose(file) == 0 && ok;
 }
 
-unsigned nextScreenshotNumber() { return screenshotCounter; }
+unsigned nextScreenshotNumber() { return g_screenshotCounter; }
 
 bool captureScreenshot(int width, int height, std::string* name) {
     if (width < 0) width = 0;
@@ -64,8 +64,8 @@ bool captureScreenshot(int width, int height, std::string* name) {
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
 
     char fileName[256];
-    std::snprintf(fileName, sizeof fileName, "screenshot_%d.tga", static_cast<int>(screenshotCounter));
-    ++screenshotCounter;
+    std::snprintf(fileName, sizeof fileName, "screenshot_%d.tga", static_cast<int>(g_screenshotCounter));
+    ++g_screenshotCounter;
     if (name) *name = fileName;
     // A file that cannot be made is skipped without a word.
     return writeScreenshotTga(fileName, width, height, pixels.data());

@@ -19,10 +19,10 @@ std::string& pathStore() {
 
 // A settings file is a few kilobytes; anything far larger is not one.
 constexpr std::size_t MaxSettingsFileBytes = std::size_t(1) << 20;
-constexpr std::size_t FloatBufferSize = 512;
-constexpr std::size_t StringBufferSize = 4096;
+constexpr std::size_t kFloatBufferSize = 512;
+constexpr std::size_t kStringBufferSize = 4096;
 // Room of one list token, less its terminator.
-constexpr std::size_t MaxTokenChars = 255;
+constexpr std::size_t kMaxTokenChars = 255;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -141,28 +141,28 @@ double textToDouble(const char* text) {
 }
 
 float readSettingFloat(const std::string& section, const std::string& key, float defaultValue) {
-    char defaultText[FloatBufferSize];
+    char defaultText[kFloatBufferSize];
     const locale_t previous = uselocale(cLocale());
     std::snprintf(defaultText, sizeof defaultText, "%f", static_cast<double>(defaultValue));
     uselocale(previous);
-    const std::string value = readProfileString(section, key, defaultText, FloatBufferSize, settingsPath());
+    const std::string value = readProfileString(section, key, defaultText, kFloatBufferSize, settingsPath());
     return static_cast<float>(textToDouble(value.c_str()));
 }
 
 std::string readSettingString(const std::string& section, const std::string& key,
                               const std::string& defaultValue) {
-    return readProfileString(section, key, defaultValue, StringBufferSize, settingsPath());
+    return readProfileString(section, key, defaultValue, kStringBufferSize, settingsPath());
 }
 
 void splitFloatList(const std::string& value, std::vector<float>& list) {
     // A run of digits, points and minus signs longer than a token holds keeps
     // its first 255 characters; the rest of the run is dropped until the
     // blank that ends it.
-    char token[MaxTokenChars + 1];
+    char token[kMaxTokenChars + 1];
     std::size_t length = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        if ((isDigit(c) || c == '.' || c == '-') && length < MaxTokenChars) token[length++] = c;
+        if ((isDigit(c) || c == '.' || c == '-') && length < kMaxTokenChars) token[length++] = c;
         if (c == ' ' || i + 1 == value.size()) {
             token[length] = '\0';
             list.push_back(static_cast<float>(textToDouble(token)));

@@ -17,7 +17,7 @@ namespace kelm::rar5 {
 
 namespace {
 
-int gKdfLimit = kMaxKdfCount;
+int g_kdfLimit = kMaxKdfCount;
 
 struct HmacSha256 {
     SHA256_CTX inner;
@@ -180,7 +180,7 @@ std::array<std::uint8_t, 32> macDigest(const DerivedKeys& keys, const std::uint8
     return out;
 }
 
-void setKdfCountLimit(int limit) { gKdfLimit = limit < 0 ? 0 : (limit > kMaxKdfCount ? kMaxKdfCount : limit); }
-int kdfCountLimit() { return gKdfLimit; }
+void setKdfCountLimit(int limit) { g_kdfLimit = limit < 0 ? 0 : (limit > kMaxKdfCount ? kMaxKdfCount : limit); }
+int kdfCountLimit() { return g_kdfLimit; }
 
 }  // namespace kelm::rar5

@@ -109,9 +109,9 @@ bool rasteriseFont(const std::string& faceName, int pixelHeight, int weight, boo
     out.descent = ceilPixels(-face->size->metrics.descender);
 
     bool ok = true;
-    for (int i = 0; i < FontCharCount && ok; ++i) {
+    for (int i = 0; i < kFontCharCount && ok; ++i) {
         GlyphImage& glyph = out.glyphs[i];
-        const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(FirstFontChar + i));
+        const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(kFirstFontChar + i));
         if (index == 0) continue;  // no glyph: draws nothing, moves nothing
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) continue;
         FT_GlyphSlot slot = face->glyph;

@@ -10,8 +10,8 @@
 
 namespace kelm {
 
-constexpr int FirstFontChar = 32;
-constexpr int FontCharCount = 96;  // 32 to 127
+constexpr int kFirstFontChar = 32;
+constexpr int kFontCharCount = 96;  // 32 to 127
 
 struct GlyphImage {
     int width = 0;     // pixels
@@ -30,10 +30,10 @@ struct RasterFont {
     int pixelHeight = 0;
     int ascent = 0;     // baseline to the top of the font's cell
     int descent = 0;    // baseline to the bottom of the cell (positive)
-    std::array<GlyphImage, FontCharCount> glyphs;
+    std::array<GlyphImage, kFontCharCount> glyphs;
 
     const GlyphImage* glyph(unsigned char c) const {
-        return (c >= FirstFontChar && c < FirstFontChar + FontCharCount) ? &glyphs[c - FirstFontChar]
+        return (c >= kFirstFontChar && c < kFirstFontChar + kFontCharCount) ? &glyphs[c - kFirstFontChar]
                                                                          : nullptr;
     }
 };

@@ -14,10 +14,10 @@ namespace {
 
 // A fixed ring, so posting never allocates; like the system queue it refuses
 // messages once full rather than growing without bound.
-constexpr std::size_t QueueCapacity = 4096;
+constexpr std::size_t kQueueCapacity = 4096;
 
 struct Queue {
-    std::array<Message, QueueCapacity> items{};
+    std::array<Message, kQueueCapacity> items{};
     std::size_t head = 0;
     std::size_t size = 0;
 };
@@ -28,7 +28,7 @@ WordParam g_buttons = 0;
 int g_mouseX = 0;
 int g_mouseY = 0;
 
-constexpr int WheelDelta = 120;
+constexpr int kWheelDelta = 120;
 
 WordParam modifierBits() {
     WordParam bits = 0;
@@ -71,8 +71,8 @@ LongParam keyLongParam(const SDL_KeyboardEvent& key, bool down) {
 }  // namespace
 
 void postMessage(const Message& message) {
-    if (g_queue.size == QueueCapacity) return;
-    g_queue.items[(g_queue.head + g_queue.size) % QueueCapacity] = message;
+    if (g_queue.size == kQueueCapacity) return;
+    g_queue.items[(g_queue.head + g_queue.size) % kQueueCapacity] = message;
     ++g_queue.size;
 }
 
@@ -83,7 +83,7 @@ bool peekMessage(Message& out) {
     }
     if (g_queue.size == 0) return false;
     out = g_queue.items[g_queue.head];
-    g_queue.head = (g_queue.head + 1) % QueueCapacity;
+    g_queue.head = (g_queue.head + 1) % kQueueCapacity;
     --g_queue.size;
     return true;
 }
@@ -133,7 +133,7 @@ void translateSdlEvent(const SDL_Event& event) {
         if (notches == 0) return;
         // Delta in the high word as a signed 16-bit value, key bits in the low
         // word; the position is the last one the pointer reported.
-        const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(notches * WheelDelta));
+        const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(notches * kWheelDelta));
         const WordParam word = (static_cast<WordParam>(delta) << 16) | ((g_buttons | modifierBits()) & 0xFFFF);
         postMessage({WM_MOUSEWHEEL, word, packMousePosition(g_mouseX, g_mouseY)});
         return;

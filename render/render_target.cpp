@@ -4,7 +4,7 @@ namespace kelm {
 
 namespace {
 
-RenderTarget* gScreenTarget = nullptr;
+RenderTarget* g_screenTarget = nullptr;
 
 // Shared by every billboard; refreshed from the model-view matrix by the
 // first billboard of a batch.
@@ -16,7 +16,7 @@ float gBillboardUp[3] = {0.0f, 0.0f, 0.0f};
 RenderTarget::~RenderTarget() {
     if (framebuffer_ != 0 || colourTexture_ != 0 || depthBuffer_ != 0) destroy();
     // Never leave the program-wide reference pointing at a dead object.
-    if (gScreenTarget == this) gScreenTarget = nullptr;
+    if (g_screenTarget == this) g_screenTarget = nullptr;
 }
 
 bool RenderTarget::create(int width, int height, bool linearFilter, bool clampToEdge) {
@@ -70,12 +70,12 @@ void RenderTarget::bind() {
 void RenderTarget::unbind() {
     // For everything but the screen target, "the screen" is the screen target.
     // With none registered the window is the only sound destination.
-    if (this == gScreenTarget || gScreenTarget == nullptr) {
+    if (this == g_screenTarget || g_screenTarget == nullptr) {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
     } else {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gScreenTarget->framebuffer_);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, gScreenTarget->depthBuffer_);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, g_screenTarget->framebuffer_);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, g_screenTarget->depthBuffer_);
     }
     glViewport(savedViewport_[0], savedViewport_[1], savedViewport_[2], savedViewport_[3]);
 }
@@ -85,14 +85,14 @@ void RenderTarget::bindTexture() const {
     glBindTexture(GL_TEXTURE_2D, colourTexture_);
 }
 
-void RenderTarget::setScreenTarget(RenderTarget* target) { gScreenTarget = target; }
+void RenderTarget::setScreenTarget(RenderTarget* target) { g_screenTarget = target; }
 
-RenderTarget* RenderTarget::screenTarget() { return gScreenTarget; }
+RenderTarget* RenderTarget::screenTarget() { return g_screenTarget; }
 
 namespace {
 
 void copyBetween(RenderTarget* source, RenderTarget* destination) {
-    if (!destination || !gScreenTarget || destination == gScreenTarget) return;
+    if (!destination || !g_screenTarget || destination == g_screenTarget) return;
     source->unbind();
     source->bindTexture();
     destination->bind();
@@ -105,7 +105,7 @@ void copyBetween(RenderTarget* source, RenderTarget* destination) {
 
 }  // namespace
 
-void RenderTarget::copyFromScreen(RenderTarget* destination) { copyBetween(gScreenTarget, destination); }
+void RenderTarget::copyFromScreen(RenderTarget* destination) { copyBetween(g_screenTarget, destination); }
 
 void RenderTarget::copyTo(RenderTarget* destination) { copyBetween(this, destination); }
 

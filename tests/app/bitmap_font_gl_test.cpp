@@ -7,17 +7,17 @@
 namespace kelm {
 namespace {
 
-constexpr int W = 256;
-constexpr int H = 64;
+constexpr int kWidth = 256;
+constexpr int kHeight = 64;
 
 class BitmapFontGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl_.ok());
-        glViewport(0, 0, W, H);
+        glViewport(0, 0, kWidth, kHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(0, W, 0, H, -1, 1);  // window pixels, y up
+        glOrtho(0, kWidth, 0, kHeight, -1, 1);  // window pixels, y up
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         clear();
@@ -28,14 +28,14 @@ protected:
     }
     std::vector<std::uint8_t> pixels() {
         glReadBuffer(GL_BACK);
-        return test::readPixelsRgba(0, 0, W, H);
+        return test::readPixelsRgba(0, 0, kWidth, kHeight);
     }
     static int lit(const std::vector<std::uint8_t>& p) {
         int n = 0;
         for (size_t i = 0; i < p.size(); i += 4) n += (p[i] | p[i + 1] | p[i + 2]) != 0;
         return n;
     }
-    test::GlTestContext gl_{W, H};
+    test::GlTestContext gl_{kWidth, kHeight};
 };
 
 TEST_F(BitmapFontGlTest, GlyphLandsOnTheBaselineAtTheRasterPosition) {
@@ -51,13 +51,13 @@ TEST_F(BitmapFontGlTest, GlyphLandsOnTheBaselineAtTheRasterPosition) {
     // Every pixel matches the glyph image placed at its bearings.
     const GlyphImage& g = *raster.glyph('g');
     int expected = 0;
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
             const int gx = x - x0 - g.bearingX;
             const int gy = y0 + g.bearingY - 1 - y;  // glyph rows top first
             const bool ink = gx >= 0 && gx < g.width && gy >= 0 && gy < g.height && g.at(gx, gy);
             expected += ink;
-            ASSERT_EQ(p[(y * W + x) * 4] == 255, ink) << x << "," << y;
+            ASSERT_EQ(p[(y * kWidth + x) * 4] == 255, ink) << x << "," << y;
         }
     }
     EXPECT_GT(expected, 20);

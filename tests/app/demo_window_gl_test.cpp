@@ -11,7 +11,7 @@
 namespace kelm {
 namespace {
 
-constexpr float Aspect = 16.0f / 9.0f;
+constexpr float kAspect = 16.0f / 9.0f;
 
 void expectViewport(int x, int y, int w, int h) {
     GLint vp[4] = {};
@@ -47,7 +47,7 @@ TEST(DemoWindowGl, WindowedSizesAndViewport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w);
         DemoWindow window;
-        ASSERT_TRUE(window.create(c.w, c.h, Aspect, 4, false, demoWindowProcedure, "kelm test"));
+        ASSERT_TRUE(window.create(c.w, c.h, kAspect, 4, false, demoWindowProcedure, "kelm test"));
         EXPECT_TRUE(window.created());
         EXPECT_NE(window.windowHandle(), nullptr);
         EXPECT_FALSE(window.fullScreen());
@@ -59,7 +59,7 @@ TEST(DemoWindowGl, WindowedSizesAndViewport) {
         EXPECT_EQ(window.procedure(), &demoWindowProcedure);
         EXPECT_TRUE(window.samples() == 4 || window.samples() == 0);
         expectViewport(0, c.vpY, c.w, c.vpHeight);
-        expectPerspectiveAndIdentityModelView(Aspect);
+        expectPerspectiveAndIdentityModelView(kAspect);
         EXPECT_EQ(SDL_GetWindowFlags(window.windowHandle()) & SDL_WINDOW_RESIZABLE, 0u);
         EXPECT_EQ(SDL_GetWindowFlags(window.windowHandle()) & SDL_WINDOW_BORDERLESS, 0u);
         // Centred on the primary screen.
@@ -108,11 +108,11 @@ protected:
 
 TEST_F(DemoWindowFullScreenGl, RequestEqualToTheScreenGetsFullScreenAndItsLetterbox) {
     DemoWindow window;
-    ASSERT_TRUE(window.create(desktop_.w, desktop_.h, Aspect, 4, true, demoWindowProcedure, "kelm full"));
+    ASSERT_TRUE(window.create(desktop_.w, desktop_.h, kAspect, 4, true, demoWindowProcedure, "kelm full"));
     EXPECT_TRUE(window.fullScreen()) << "the display's own mode is always there";
     EXPECT_EQ(window.width(), desktop_.w);
     EXPECT_EQ(window.height(), desktop_.h);
-    const Letterbox expected = computeLetterbox(desktop_.w, desktop_.h, Aspect);
+    const Letterbox expected = computeLetterbox(desktop_.w, desktop_.h, kAspect);
     expectViewport(0, expected.y, expected.width, expected.height);
     if (desktop_.w == 1920 && desktop_.h == 1200) {
         EXPECT_EQ(window.viewport().height, 1079);
@@ -132,7 +132,7 @@ TEST_F(DemoWindowFullScreenGl, SizeTheDisplayCannotTakeFallsBackToABorderlessWin
     if (displayHasMode(w, h)) GTEST_SKIP() << "this display has a " << w << "x" << h << " mode";
     test::ScopedWorkDir dir;
     DemoWindow window;
-    ASSERT_TRUE(window.create(w, h, Aspect, 4, true, demoWindowProcedure, "kelm fallback"));
+    ASSERT_TRUE(window.create(w, h, kAspect, 4, true, demoWindowProcedure, "kelm fallback"));
     SDL_Window* sdl = window.windowHandle();
     EXPECT_FALSE(window.fullScreen());
     EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN, 0u);
@@ -150,7 +150,7 @@ TEST_F(DemoWindowFullScreenGl, SizeTheDisplayCannotTakeFallsBackToABorderlessWin
     EXPECT_EQ(dh, h);
     EXPECT_EQ(window.width(), w);
     EXPECT_EQ(window.height(), h);
-    const Letterbox expected = computeLetterbox(w, h, Aspect);
+    const Letterbox expected = computeLetterbox(w, h, kAspect);
     expectViewport(0, expected.y, expected.width, expected.height);
     if (w == 1920 && h == 1080) {
         expectViewport(0, 0, 1920, 1079);
@@ -169,8 +169,8 @@ TEST_F(DemoWindowFullScreenGl, SizeTheDisplayCannotTakeFallsBackToABorderlessWin
 
 TEST(DemoWindowGl, CreateOnAnOpenWindowReplacesIt) {
     DemoWindow window;
-    ASSERT_TRUE(window.create(640, 480, Aspect, 0, false, nullptr, "first"));
-    ASSERT_TRUE(window.create(800, 600, Aspect, 0, false, nullptr, "second"));
+    ASSERT_TRUE(window.create(640, 480, kAspect, 0, false, nullptr, "first"));
+    ASSERT_TRUE(window.create(800, 600, kAspect, 0, false, nullptr, "second"));
     EXPECT_EQ(window.title(), "second");
     EXPECT_EQ(window.samples(), 0);
     expectViewport(0, 75, 800, 449);

@@ -128,7 +128,7 @@ protected:
 };
 
 TEST_F(DisplayDialogGlTest, LeaveEndsWithFalseAndKeepsTheValues) {
-    pushClick(DialogLeave);
+    pushClick(kDialogLeave);
     const Result r = show(1920, 1200, true);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.width, 1920);
@@ -137,7 +137,7 @@ TEST_F(DisplayDialogGlTest, LeaveEndsWithFalseAndKeepsTheValues) {
 }
 
 TEST_F(DisplayDialogGlTest, GoWithoutChangeGives1920x1080FullScreen) {
-    pushClick(DialogGo);
+    pushClick(kDialogGo);
     const Result r = show(1920, 1200, true);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.width, 1920);
@@ -147,8 +147,8 @@ TEST_F(DisplayDialogGlTest, GoWithoutChangeGives1920x1080FullScreen) {
 
 TEST_F(DisplayDialogGlTest, ChosenButtonAndBoxReachTheCaller) {
     pushClick(1022);
-    pushClick(DialogFullscreen);
-    pushClick(DialogGo);
+    pushClick(kDialogFullscreen);
+    pushClick(kDialogGo);
     const Result r = show(1920, 1200, true);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.width, 1368);
@@ -179,7 +179,7 @@ TEST_F(DisplayDialogGlTest, EscapeIsIgnoredAndKeyboardReachesGo) {
 }
 
 TEST_F(DisplayDialogGlTest, NothingOfTheDialogReachesTheNextWindow) {
-    pushClick(DialogGo);
+    pushClick(kDialogGo);
     ASSERT_TRUE(show(800, 600, false).ok);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -198,7 +198,7 @@ TEST_F(DisplayDialogGlTest, CurrentContextIsGivenBack) {
     test::GlTestContext gl(32, 32);
     ASSERT_TRUE(gl.ok());
     SDL_GLContext before = SDL_GL_GetCurrentContext();
-    pushClick(DialogLeave);
+    pushClick(kDialogLeave);
     show(800, 600, false);
     EXPECT_EQ(SDL_GL_GetCurrentContext(), before);
     EXPECT_EQ(SDL_GL_GetCurrentWindow(), gl.window());
@@ -207,7 +207,7 @@ TEST_F(DisplayDialogGlTest, CurrentContextIsGivenBack) {
 TEST(DisplayDialogVideoTest, VideoIsShutAgainWhenTheDialogStartedIt) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    pushClick(DialogGo);
+    pushClick(kDialogGo);
     const Result r = show(1680, 1050, true);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.width, 1680);
@@ -231,7 +231,7 @@ TEST_F(DisplayDialogGlTest, LooksLikeTheDialog) {
         // The picture's frames from the outside in: black border, then the
         // sunken edge (shadow over dark shadow top left, highlight over face
         // bottom right), then the picture.
-        const PixelRect pic = controlPixelRect(*findDialogControl(DialogPicture));
+        const PixelRect pic = controlPixelRect(*findDialogControl(kDialogPicture));
         const int mx = (pic.left + pic.right) / 2;
         const int my = (pic.top + pic.bottom) / 2;
         const Rgb fromTopLeft[] = {{0, 0, 0}, {128, 128, 128}, {64, 64, 64}, {26, 28, 36}};
@@ -251,15 +251,15 @@ TEST_F(DisplayDialogGlTest, LooksLikeTheDialog) {
         EXPECT_LT(picture.at(chosen.left + 6, cy).r, 40);
         EXPECT_EQ(picture.at(other.left + 6, oy), (Rgb{255, 255, 255}));
         // The ticked box holds a check mark; the labels hold text.
-        const PixelRect box = controlPixelRect(*findDialogControl(DialogFullscreen));
+        const PixelRect box = controlPixelRect(*findDialogControl(kDialogFullscreen));
         EXPECT_GT(picture.countDark({box.left + 3, box.top + 3, box.left + 11, box.bottom - 3}), 10);
         const PixelRect label = {other.left + 17, other.top, other.right, other.bottom};
         EXPECT_GT(picture.countDark(label), 20);
-        const PixelRect go = controlPixelRect(*findDialogControl(DialogGo));
+        const PixelRect go = controlPixelRect(*findDialogControl(kDialogGo));
         EXPECT_EQ(picture.at(go.left, go.top), (Rgb{255, 255, 255}));         // raised edge
         EXPECT_EQ(picture.at(go.right - 1, go.bottom - 1), (Rgb{64, 64, 64}));
         EXPECT_GT(picture.countDark({go.left + 4, go.top + 4, go.right - 4, go.bottom - 4}), 10);
-        pushClick(DialogLeave);
+        pushClick(kDialogLeave);
     });
     EXPECT_TRUE(runDisplayDialog(model, &observer));
     EXPECT_TRUE(model.finished());
@@ -297,9 +297,9 @@ TEST_F(DisplayDialogGlTest, ArtworkFromTheDataFolderFillsThePicture) {
 TEST_F(DisplayDialogGlTest, PressedButtonAndFocusAreDrawn) {
     DisplayDialogModel model(800, 600, false);
     int gx, gy;
-    centreOf(DialogGo, gx, gy);
+    centreOf(kDialogGo, gx, gy);
     ScriptedObserver observer([&](int frame, int w, int h) {
-        const PixelRect go = controlPixelRect(*findDialogControl(DialogGo));
+        const PixelRect go = controlPixelRect(*findDialogControl(kDialogGo));
         const Picture picture(w, h);
         if (frame == 0) {
             pushButton(SDL_MOUSEBUTTONDOWN, gx, gy);  // held down

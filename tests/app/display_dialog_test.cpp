@@ -28,17 +28,17 @@ void press(DisplayDialogModel& m, int key, bool shift = false) {
     m.keyUp(key);
 }
 
-const int radios[] = {1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
+const int kRadios[] = {1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
 
 TEST(DisplayDialogLayoutTest, UnitsBecomePixelsAtOneAndAHalfByOneAndFiveEighths) {
     EXPECT_EQ(dialogPixelWidth(), 315);
     EXPECT_EQ(dialogPixelHeight(), 275);
-    const PixelRect picture = controlPixelRect(*findDialogControl(DialogPicture));
+    const PixelRect picture = controlPixelRect(*findDialogControl(kDialogPicture));
     EXPECT_EQ(picture.left, 6);
     EXPECT_EQ(picture.top, 5);
     EXPECT_EQ(picture.width(), 306);
     EXPECT_EQ(picture.height(), 154);
-    const PixelRect go = controlPixelRect(*findDialogControl(DialogGo));
+    const PixelRect go = controlPixelRect(*findDialogControl(kDialogGo));
     EXPECT_EQ(go.left, 159);
     EXPECT_EQ(go.top, 249);    // 153 * 1.625 = 248.625
     EXPECT_EQ(go.right, 231);  // 154 units
@@ -48,12 +48,12 @@ TEST(DisplayDialogLayoutTest, UnitsBecomePixelsAtOneAndAHalfByOneAndFiveEighths)
 TEST(DisplayDialogLayoutTest, TemplateHoldsTheControlsInOrder) {
     const int order[] = {1020, 1021, 1002, 1000, 1001, -1, 1022, 1023, 1025, 1024, 1026, 1027};
     const auto& controls = dialogTemplate();
-    for (int i = 0; i < DialogControlCount; ++i) EXPECT_EQ(controls[i].id, order[i]) << i;
+    for (int i = 0; i < kDialogControlCount; ++i) EXPECT_EQ(controls[i].id, order[i]) << i;
     EXPECT_STREQ(findDialogControl(1022)->text, "1368x768");
     EXPECT_STREQ(findDialogControl(1023)->text, "1920 x 1080");
-    EXPECT_STREQ(findDialogControl(DialogGo)->text, "Go");
-    EXPECT_STREQ(findDialogControl(DialogLeave)->text, "Leave");
-    EXPECT_STREQ(findDialogControl(DialogFullscreen)->text, "Fullscreen");
+    EXPECT_STREQ(findDialogControl(kDialogGo)->text, "Go");
+    EXPECT_STREQ(findDialogControl(kDialogLeave)->text, "Leave");
+    EXPECT_STREQ(findDialogControl(kDialogFullscreen)->text, "Fullscreen");
 }
 
 TEST(DisplayDialogLayoutTest, HitTestingFollowsThePixelRectangles) {
@@ -62,10 +62,10 @@ TEST(DisplayDialogLayoutTest, HitTestingFollowsThePixelRectangles) {
         int id;  // 0: nothing
     };
     const Case cases[] = {
-        {159, 249, DialogGo},      // top-left pixel of "Go"
-        {230, 269, DialogGo},      // bottom-right pixel
+        {159, 249, kDialogGo},      // top-left pixel of "Go"
+        {230, 269, kDialogGo},      // bottom-right pixel
         {231, 260, 0},             // between "Go" and "Leave" (158 units = 237 px)
-        {237, 260, DialogLeave},
+        {237, 260, kDialogLeave},
         {158, 260, 0},
         {100, 100, 0},             // the picture takes no clicks
         {20, 162, 1023},           // 98..108 units down = 159..176 px
@@ -74,7 +74,7 @@ TEST(DisplayDialogLayoutTest, HitTestingFollowsThePixelRectangles) {
         {20, 191, 1022},
         {20, 192, 1027},
         {190, 225, 1020},
-        {20, 256, DialogFullscreen},
+        {20, 256, kDialogFullscreen},
         {0, 0, 0},
         {-5, 300, 0},
     };
@@ -97,7 +97,7 @@ TEST(DisplayDialogModelTest, IncomingWidthAloneChoosesTheButton) {
     for (const Case& c : cases) {
         DisplayDialogModel m(c.width, c.height, false);
         EXPECT_EQ(m.checkedRadio(), c.radio) << c.width << "x" << c.height;
-        for (int id : radios) EXPECT_EQ(m.isChecked(id), id == c.radio) << id;
+        for (int id : kRadios) EXPECT_EQ(m.isChecked(id), id == c.radio) << id;
         EXPECT_EQ(m.focus(), 0);  // no initial focus
         EXPECT_FALSE(m.finished());
     }
@@ -106,8 +106,8 @@ TEST(DisplayDialogModelTest, IncomingWidthAloneChoosesTheButton) {
 TEST(DisplayDialogModelTest, GoWithoutChangeFromStartUpDefaults) {
     DisplayDialogModel m(1920, 1200, true);
     EXPECT_TRUE(m.isChecked(1023));
-    EXPECT_TRUE(m.isChecked(DialogFullscreen));
-    click(m, DialogGo);
+    EXPECT_TRUE(m.isChecked(kDialogFullscreen));
+    click(m, kDialogGo);
     ASSERT_TRUE(m.finished());
     EXPECT_TRUE(m.result());
     EXPECT_EQ(m.width(), 1920);
@@ -125,8 +125,8 @@ TEST(DisplayDialogModelTest, GoYieldsTheSizeOfEveryButton) {
     for (const Case& c : cases) {
         DisplayDialogModel m(1920, 1200, true);
         click(m, c.radio);
-        click(m, DialogFullscreen);  // untick
-        click(m, DialogGo);
+        click(m, kDialogFullscreen);  // untick
+        click(m, kDialogGo);
         EXPECT_TRUE(m.result()) << c.radio;
         EXPECT_EQ(m.width(), c.width) << c.radio;
         EXPECT_EQ(m.height(), c.height) << c.radio;
@@ -138,8 +138,8 @@ TEST(DisplayDialogModelTest, LeaveAndClosingEndWithFalseAndKeepTheValues) {
     for (int way = 0; way < 3; ++way) {
         DisplayDialogModel m(1280, 720, false);
         click(m, 1025);
-        click(m, DialogFullscreen);
-        if (way == 0) click(m, DialogLeave);
+        click(m, kDialogFullscreen);
+        if (way == 0) click(m, kDialogLeave);
         if (way == 1) m.close();
         if (way == 2) m.keyDown(DialogKeyF4, false, true);  // Alt+F4
         ASSERT_TRUE(m.finished()) << way;
@@ -148,7 +148,7 @@ TEST(DisplayDialogModelTest, LeaveAndClosingEndWithFalseAndKeepTheValues) {
         EXPECT_EQ(m.height(), 720) << way;
         EXPECT_FALSE(m.fullScreen()) << way;
         // Nothing changes once it has ended.
-        click(m, DialogGo);
+        click(m, kDialogGo);
         EXPECT_FALSE(m.result()) << way;
     }
 }
@@ -166,10 +166,10 @@ TEST(DisplayDialogModelTest, EscapeDoesNothing) {
 
 TEST(DisplayDialogModelTest, RadioButtonsFormOneGroup) {
     DisplayDialogModel m(800, 600, false);
-    for (int id : radios) {
+    for (int id : kRadios) {
         click(m, id);
-        for (int other : radios) EXPECT_EQ(m.isChecked(other), other == id) << id << " " << other;
-        EXPECT_FALSE(m.isChecked(DialogFullscreen));
+        for (int other : kRadios) EXPECT_EQ(m.isChecked(other), other == id) << id << " " << other;
+        EXPECT_FALSE(m.isChecked(kDialogFullscreen));
     }
     // Clicking the chosen one again keeps it chosen.
     click(m, 1027);
@@ -180,19 +180,19 @@ TEST(DisplayDialogModelTest, RadioButtonsFormOneGroup) {
 TEST(DisplayDialogModelTest, ClickCountsOnlyWhenReleasedOverTheSameControl) {
     DisplayDialogModel m(800, 600, false);
     int gx, gy, lx, ly;
-    centreOf(DialogGo, gx, gy);
-    centreOf(DialogLeave, lx, ly);
+    centreOf(kDialogGo, gx, gy);
+    centreOf(kDialogLeave, lx, ly);
     m.mouseDown(gx, gy);
-    EXPECT_EQ(m.pushedControl(), DialogGo);
+    EXPECT_EQ(m.pushedControl(), kDialogGo);
     m.mouseMove(lx, ly);
     EXPECT_EQ(m.pushedControl(), 0);  // dragged off: drawn up again
     m.mouseUp(lx, ly);                // released over "Leave": no click at all
     EXPECT_FALSE(m.finished());
-    EXPECT_EQ(m.focus(), DialogGo);   // the press gave it the focus
+    EXPECT_EQ(m.focus(), kDialogGo);   // the press gave it the focus
     m.mouseDown(100, 100);            // the picture
     m.mouseUp(100, 100);
     EXPECT_FALSE(m.finished());
-    EXPECT_EQ(m.focus(), DialogGo);
+    EXPECT_EQ(m.focus(), kDialogGo);
 }
 
 TEST(DisplayDialogModelTest, TabWalksTheTemplateOrderSkippingThePicture) {
@@ -217,15 +217,15 @@ TEST(DisplayDialogModelTest, TabWalksTheTemplateOrderSkippingThePicture) {
 TEST(DisplayDialogModelTest, SpaceActivatesTheFocusedControlOnRelease) {
     DisplayDialogModel m(800, 600, false);
     press(m, VK_SPACE);  // nothing focused: nothing happens
-    EXPECT_FALSE(m.isChecked(DialogFullscreen));
+    EXPECT_FALSE(m.isChecked(kDialogFullscreen));
     press(m, VK_TAB);
     press(m, VK_TAB);
     press(m, VK_TAB);  // "Fullscreen"
     m.keyDown(VK_SPACE, false, false);
-    EXPECT_EQ(m.pushedControl(), DialogFullscreen);
-    EXPECT_FALSE(m.isChecked(DialogFullscreen));
+    EXPECT_EQ(m.pushedControl(), kDialogFullscreen);
+    EXPECT_FALSE(m.isChecked(kDialogFullscreen));
     m.keyUp(VK_SPACE);
-    EXPECT_TRUE(m.isChecked(DialogFullscreen));
+    EXPECT_TRUE(m.isChecked(kDialogFullscreen));
     press(m, VK_TAB);  // "Go"
     press(m, VK_SPACE);
     ASSERT_TRUE(m.finished());
@@ -242,14 +242,14 @@ TEST(DisplayDialogModelTest, EnterPressesOnlyAFocusedPushButton) {
     press(m, VK_RETURN);
     EXPECT_FALSE(m.finished());
     for (int i = 0; i < 4; ++i) press(m, VK_TAB);  // "Leave"
-    ASSERT_EQ(m.focus(), DialogLeave);
+    ASSERT_EQ(m.focus(), kDialogLeave);
     press(m, VK_RETURN);
     EXPECT_TRUE(m.finished());
     EXPECT_FALSE(m.result());
 
     DisplayDialogModel go(1368, 768, false);
     for (int i = 0; i < 4; ++i) press(go, VK_TAB);
-    ASSERT_EQ(go.focus(), DialogGo);
+    ASSERT_EQ(go.focus(), kDialogGo);
     press(go, VK_RETURN);
     EXPECT_TRUE(go.result());
     EXPECT_EQ(go.width(), 1368);
@@ -281,9 +281,9 @@ TEST(DisplayDialogModelTest, ArrowKeysMoveAndChooseWithinTheGroup) {
     press(m, VK_TAB);
     press(m, VK_TAB);
     press(m, VK_TAB);
-    ASSERT_EQ(m.focus(), DialogLeave);
+    ASSERT_EQ(m.focus(), kDialogLeave);
     press(m, VK_DOWN);
-    EXPECT_EQ(m.focus(), DialogLeave);
+    EXPECT_EQ(m.focus(), kDialogLeave);
     EXPECT_EQ(m.checkedRadio(), 1020);
 }
 

@@ -10,8 +10,8 @@
 namespace kelm {
 namespace {
 
-constexpr int W = 400;
-constexpr int H = 200;
+constexpr int kWidth = 400;
+constexpr int kHeight = 200;
 
 struct Rgb {
     int r, g, b;
@@ -19,7 +19,7 @@ struct Rgb {
 };
 
 Rgb at(const std::vector<std::uint8_t>& p, int x, int yFromTop) {
-    const std::uint8_t* q = &p[(static_cast<size_t>(H - 1 - yFromTop) * W + x) * 4];
+    const std::uint8_t* q = &p[(static_cast<size_t>(kHeight - 1 - yFromTop) * kWidth + x) * 4];
     return {q[0], q[1], q[2]};
 }
 
@@ -31,7 +31,7 @@ Rgb onLine(const std::vector<std::uint8_t>& p, int x, int yFromTop) {
 }
 
 TEST(FrameStatisticsGlTest, DarkensTheLeftQuarterAndDrawsBothRuns) {
-    test::GlTestContext gl(W, H);
+    test::GlTestContext gl(kWidth, kHeight);
     ASSERT_TRUE(gl.ok());
     ManualCounter counter;
     Demo demo;
@@ -53,7 +53,7 @@ TEST(FrameStatisticsGlTest, DarkensTheLeftQuarterAndDrawsBothRuns) {
     EXPECT_EQ(demo.frameSamples()[10], 0.0f);
 
     glReadBuffer(GL_BACK);
-    const auto p = test::readPixelsRgba(0, 0, W, H);
+    const auto p = test::readPixelsRgba(0, 0, kWidth, kHeight);
     EXPECT_EQ(at(p, 60, 150), (Rgb{64, 51, 51}));      // white times (0.25, 0.2, 0.2)
     EXPECT_EQ(at(p, 99, 150), (Rgb{64, 51, 51}));
     EXPECT_EQ(at(p, 101, 150), (Rgb{255, 255, 255}));  // beyond the quarter
@@ -81,7 +81,7 @@ bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g)
 // darkened by (0.25, 0.2, 0.2) in the left quarter, or a pixel of one of the
 // two strips where the graph puts it: no text, no other mark.
 TEST(FrameStatisticsGlTest, PictureHoldsOnlyTheDarkenedQuarterAndTheTwoStrips) {
-    test::GlTestContext gl(W, H);
+    test::GlTestContext gl(kWidth, kHeight);
     ASSERT_TRUE(gl.ok());
     ManualCounter counter;
     Demo demo;
@@ -97,24 +97,24 @@ TEST(FrameStatisticsGlTest, PictureHoldsOnlyTheDarkenedQuarterAndTheTwoStrips) {
         drawFrameStatistics(demo);
     }
     glReadBuffer(GL_BACK);
-    const auto p = test::readPixelsRgba(0, 0, W, H);
+    const auto p = test::readPixelsRgba(0, 0, kWidth, kHeight);
     int red = 0, olive = 0, dark = 0;
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
             const Rgb c = at(p, x, y);
-            if (x >= W / 4) {
+            if (x >= kWidth / 4) {
                 ASSERT_EQ(c, background) << "outside the quarter at " << x << "," << y;
             } else if (near(c, darkened)) {
                 ++dark;
             } else if (c == Rgb{255, 0, 0}) {
                 // Samples 0..9: x 0 to 3.6 px, y half way down.
                 EXPECT_LE(x, 4) << y;
-                EXPECT_LE(std::abs(y - H / 2), 1) << x;
+                EXPECT_LE(std::abs(y - kHeight / 2), 1) << x;
                 ++red;
             } else if (c == Rgb{128, 128, 0}) {
                 // Samples 10..249: x 4 to 99.6 px, y a quarter down.
                 EXPECT_GE(x, 3) << y;
-                EXPECT_LE(std::abs(y - H / 4), 1) << x;
+                EXPECT_LE(std::abs(y - kHeight / 4), 1) << x;
                 ++olive;
             } else {
                 ADD_FAILURE() << "pixel " << x << "," << y << " is " << c.r << "," << c.g << "," << c.b;
@@ -123,11 +123,11 @@ TEST(FrameStatisticsGlTest, PictureHoldsOnlyTheDarkenedQuarterAndTheTwoStrips) {
     }
     EXPECT_GE(red, 3);
     EXPECT_GE(olive, 90);
-    EXPECT_GT(dark, (W / 4) * H - red - olive - 10);
+    EXPECT_GT(dark, (kWidth / 4) * kHeight - red - olive - 10);
 }
 
 TEST(FrameStatisticsGlTest, AfterWrappingRedRestartsAtTheLeft) {
-    test::GlTestContext gl(W, H);
+    test::GlTestContext gl(kWidth, kHeight);
     ASSERT_TRUE(gl.ok());
     ManualCounter counter;
     Demo demo;
@@ -142,13 +142,13 @@ TEST(FrameStatisticsGlTest, AfterWrappingRedRestartsAtTheLeft) {
         drawFrameStatistics(demo);
     }
     EXPECT_EQ(demo.sampleIndex(), 50u);
-    const auto p = test::readPixelsRgba(0, 0, W, H);
+    const auto p = test::readPixelsRgba(0, 0, kWidth, kHeight);
     EXPECT_EQ(onLine(p, 10, 100), (Rgb{255, 0, 0}));
     EXPECT_EQ(onLine(p, 60, 50), (Rgb{128, 128, 0}));
 }
 
 TEST(FrameStatisticsGlTest, TheFrameMakesNoFont) {
-    test::GlTestContext gl(W, H);
+    test::GlTestContext gl(kWidth, kHeight);
     ASSERT_TRUE(gl.ok());
     ManualCounter counter;
     Demo demo;

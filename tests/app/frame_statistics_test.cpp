@@ -9,7 +9,7 @@ namespace kelm {
 namespace {
 
 TEST(FrameStatisticsTest, RingWrapsAfter250Samples) {
-    std::array<float, FrameSampleCount> samples{};
+    std::array<float, kFrameSampleCount> samples{};
     std::uint32_t index = 0;
     for (int frame = 0; frame < 300; ++frame) recordFrameSample(samples, index, 0.001f * (frame + 1));
     // Frames 251..300 overwrote slots 0..49; slots 50..249 still hold frames 51..250.
@@ -26,7 +26,7 @@ TEST(FrameStatisticsTest, RingWrapsAfter250Samples) {
 }
 
 TEST(FrameStatisticsTest, BadIndexNeverWritesOutsideTheRing) {
-    std::array<float, FrameSampleCount> samples{};
+    std::array<float, kFrameSampleCount> samples{};
     std::uint32_t index = 1000;
     recordFrameSample(samples, index, 0.5f);
     EXPECT_FLOAT_EQ(samples[0], 0.5f);

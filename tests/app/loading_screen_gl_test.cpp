@@ -13,8 +13,8 @@ namespace kelm {
 namespace {
 
 // A quarter of the 1280 x 720 virtual space.
-constexpr int W = 320;
-constexpr int H = 180;
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
 
 struct Rgb {
     int r, g, b;
@@ -28,7 +28,7 @@ protected:
         const auto p = test::readPixelsRgba(static_cast<int>(vx / 4.0f), static_cast<int>(vy / 4.0f), 1, 1);
         return {p[0], p[1], p[2]};
     }
-    test::GlTestContext gl_{W, H};
+    test::GlTestContext gl_{kWidth, kHeight};
 };
 
 void expectRgb(Rgb got, Rgb want, const char* where, int tolerance = 1) {
@@ -76,7 +76,7 @@ TEST_F(LoadingScreenGlTest, BarHeightFollowsProgressAndFadeDarkens) {
 TEST_F(LoadingScreenGlTest, EndIsBlackAndLeavesStateTidy) {
     LoadingScreen_STD screen;
     screen.draw(1.0f);
-    const auto p = test::readPixelsRgba(0, 0, W, H);
+    const auto p = test::readPixelsRgba(0, 0, kWidth, kHeight);
     for (size_t i = 0; i < p.size(); i += 4) {
         ASSERT_EQ(p[i] | p[i + 1] | p[i + 2], 0) << i / 4;
     }
@@ -91,16 +91,16 @@ TEST_F(LoadingScreenGlTest, EndIsBlackAndLeavesStateTidy) {
 TEST_F(LoadingScreenGlTest, ImageIsDrawnOverTheBarWhichShowsThroughItsClearParts) {
     test::ScopedWorkDir dir;
     // Top half opaque blue, bottom half fully transparent.
-    constexpr int S = 16;
-    std::vector<std::uint8_t> rgba(S * S * 4, 0);
-    for (int y = 0; y < S / 2; ++y) {
-        for (int x = 0; x < S; ++x) {
-            std::uint8_t* p = &rgba[(y * S + x) * 4];
+    constexpr int kSide = 16;
+    std::vector<std::uint8_t> rgba(kSide * kSide * 4, 0);
+    for (int y = 0; y < kSide / 2; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            std::uint8_t* p = &rgba[(y * kSide + x) * 4];
             p[2] = 255;
             p[3] = 255;
         }
     }
-    ASSERT_TRUE(writePng((dir.path() / "data/loadingscreen.png").string(), S, S, 4, rgba.data()));
+    ASSERT_TRUE(writePng((dir.path() / "data/loadingscreen.png").string(), kSide, kSide, 4, rgba.data()));
     TextureManager textures;
     ControllerSet controllers;
     LoadingScreen_STD screen;

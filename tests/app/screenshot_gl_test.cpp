@@ -13,8 +13,8 @@ namespace kelm {
 namespace {
 
 // An odd width makes rows that are no multiple of four bytes.
-constexpr int W = 63;
-constexpr int H = 20;
+constexpr int kWidth = 63;
+constexpr int kHeight = 20;
 
 void paint() {
     glDisable(GL_SCISSOR_TEST);
@@ -24,20 +24,20 @@ void paint() {
     glScissor(0, 0, 1, 1);  // bottom-left pixel green
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(W - 1, 1, 1, 1);  // last pixel of the second row blue
+    glScissor(kWidth - 1, 1, 1, 1);  // last pixel of the second row blue
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 }
 
 std::array<int, 3> pixel(const std::string& bytes, int x, int y) {
-    const size_t at = 18 + (static_cast<size_t>(y) * W + x) * 3;
+    const size_t at = 18 + (static_cast<size_t>(y) * kWidth + x) * 3;
     return {static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]),
             static_cast<unsigned char>(bytes[at + 2])};
 }
 
 TEST(ScreenshotGlTest, NumberedFilesHoldTheReadBufferAsBgrBottomRowFirst) {
-    test::GlTestContext gl(W, H);
+    test::GlTestContext gl(kWidth, kHeight);
     ASSERT_TRUE(gl.ok());
     test::ScopedWorkDir dir;
     paint();
@@ -46,28 +46,28 @@ TEST(ScreenshotGlTest, NumberedFilesHoldTheReadBufferAsBgrBottomRowFirst) {
 
     EXPECT_EQ(nextScreenshotNumber(), 0u);
     std::string name;
-    ASSERT_TRUE(captureScreenshot(W, H, &name));
+    ASSERT_TRUE(captureScreenshot(kWidth, kHeight, &name));
     EXPECT_EQ(name, "screenshot_0.tga");
     GLint alignment = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     EXPECT_EQ(alignment, 8);  // put back
 
     const std::string bytes = dir.read("screenshot_0.tga");
-    ASSERT_EQ(bytes.size(), 18u + W * H * 3u);
-    EXPECT_EQ(static_cast<unsigned char>(bytes[12]), W);
-    EXPECT_EQ(static_cast<unsigned char>(bytes[14]), H);
+    ASSERT_EQ(bytes.size(), 18u + kWidth * kHeight * 3u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[12]), kWidth);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[14]), kHeight);
     EXPECT_EQ(pixel(bytes, 0, 0), (std::array<int, 3>{0, 255, 0}));
     EXPECT_EQ(pixel(bytes, 1, 0), (std::array<int, 3>{0, 0, 255}));   // red as B, G, R
-    EXPECT_EQ(pixel(bytes, W - 1, 1), (std::array<int, 3>{255, 0, 0}));  // blue
+    EXPECT_EQ(pixel(bytes, kWidth - 1, 1), (std::array<int, 3>{255, 0, 0}));  // blue
     EXPECT_EQ(pixel(bytes, 0, 2), (std::array<int, 3>{0, 0, 255}));
 
-    ASSERT_TRUE(captureScreenshot(W, H, &name));
+    ASSERT_TRUE(captureScreenshot(kWidth, kHeight, &name));
     EXPECT_EQ(name, "screenshot_1.tga");
     EXPECT_TRUE(std::filesystem::exists("screenshot_1.tga"));
 }
 
 TEST(ScreenshotGlTest, FileThatCannotBeMadeStillUsesItsNumber) {
-    test::GlTestContext gl(W, H);
+    test::GlTestContext gl(kWidth, kHeight);
     ASSERT_TRUE(gl.ok());
     test::ScopedWorkDir dir;
     paint();
@@ -77,12 +77,12 @@ TEST(ScreenshotGlTest, FileThatCannotBeMadeStillUsesItsNumber) {
     const std::string next = "screenshot_" + std::to_string(n + 1) + ".tga";
     std::filesystem::create_directory(blocked);
     std::string name;
-    EXPECT_FALSE(captureScreenshot(W, H, &name));
+    EXPECT_FALSE(captureScreenshot(kWidth, kHeight, &name));
     EXPECT_EQ(name, blocked);
     EXPECT_EQ(nextScreenshotNumber(), n + 1);
-    EXPECT_TRUE(captureScreenshot(W, H, &name));
+    EXPECT_TRUE(captureScreenshot(kWidth, kHeight, &name));
     EXPECT_EQ(name, next);
-    EXPECT_EQ(dir.read(next).size(), 18u + W * H * 3u);
+    EXPECT_EQ(dir.read(next).size(), 18u + kWidth * kHeight * 3u);
 }
 
 TEST(ScreenshotGlTest, DemoWindowWritesItsWholeDrawable) {
