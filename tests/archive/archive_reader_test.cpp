@@ -36,6 +36,7 @@ struct FixtureCase {
 class FixtureTest : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(FixtureTest, BehavesAsDocumented) {
+    KELM_REQUIRE_SHARED_FIXTURES();
     const FixtureCase& c = GetParam();
     std::vector<std::uint8_t> out{1, 2, 3};
     const ArchiveError error = extractArchiveMember(fixturePath(std::string("rar/") + c.archive), c.member,
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"no_such_archive.rar", "a.txt", "", ArchiveError::CannotOpen, 0, nullptr}));
 
 TEST(ArchiveReader, EncryptedMemberEqualsThePlainText) {
+    KELM_REQUIRE_SHARED_FIXTURES();
     const std::string plain = readText(fixturePath("rar/rarfile_stest_plain.txt"));
     ASSERT_EQ(plain.size(), 2048u);
     for (const char* archive : {"rar/rarfile_rar5-psw.rar", "rar/rarfile_rar5-hpsw.rar"}) {
@@ -99,6 +101,7 @@ TEST(ArchiveReader, EncryptedMemberEqualsThePlainText) {
 }
 
 TEST(ArchiveReader, StoredManyFilesMatchTheirListedCrcs) {
+    KELM_REQUIRE_SHARED_FIXTURES();
     // The bytes, not just the sizes: test.bin is identical in the compressed fixture's listing.
     std::vector<std::uint8_t> out;
     ASSERT_EQ(extractArchiveMember(fixturePath("rar/rar5_stored_manyfiles.rar"), "test.bin", "", out),
@@ -109,6 +112,7 @@ TEST(ArchiveReader, StoredManyFilesMatchTheirListedCrcs) {
 }
 
 TEST(ArchiveReader, ListsNamesHiddenBehindEncryptedHeadersOnlyWithThePassword) {
+    KELM_REQUIRE_SHARED_FIXTURES();
     std::vector<ArchiveMemberInfo> members;
     ASSERT_EQ(listArchiveMembers(fixturePath("rar/rarfile_rar5-hpsw.rar"), "password", members), ArchiveError::None);
     ASSERT_EQ(members.size(), 2u);

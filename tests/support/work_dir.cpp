@@ -43,6 +43,15 @@ std::string sourcePath(const std::string& relative) { return std::string(KELM_SO
 std::string fixturePath(const std::string& relative) {
     return std::string(KELM_SHARED_FIXTURES) + "/" + relative;
 }
+std::string sharedFixturesFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(KELM_SHARED_FIXTURES, error);
+    return error ? std::string(KELM_SHARED_FIXTURES) : folder.string();
+}
+bool sharedFixturesPresent() {
+    std::error_code error;
+    return std::filesystem::is_directory(KELM_SHARED_FIXTURES, error);
+}
 std::string binaryPath(const std::string& relative) { return std::string(KELM_BINARY_DIR) + "/" + relative; }
 
 }  // namespace kelm::test

@@ -26,6 +26,18 @@ private:
 // Path of a file in the repository (tests/...), or in ../shared/fixtures.
 std::string sourcePath(const std::string& relative);
 std::string fixturePath(const std::string& relative);
+// The shared fixtures folder beside the repository; a clone on its own has none.
+std::string sharedFixturesFolder();
+bool sharedFixturesPresent();
 std::string binaryPath(const std::string& relative);
 
 }  // namespace kelm::test
+
+// Skips the running test, naming the folder, when the shared fixtures are not
+// there: a clone on its own still passes. A fixture missing from a folder that
+// is there still fails the test.
+#define KELM_REQUIRE_SHARED_FIXTURES()                                                             \
+    do {                                                                                           \
+        if (!::kelm::test::sharedFixturesPresent())                                                \
+            GTEST_SKIP() << "shared fixtures folder missing: " << ::kelm::test::sharedFixturesFolder(); \
+    } while (0)

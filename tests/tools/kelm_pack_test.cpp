@@ -140,7 +140,8 @@ TEST_P(KelmPackErrors, OneLineReasonAndStatusOne) {
     std::string header = bytes;
     header[header.find("logo.png") + 2] ^= 0x10;
     std::ofstream("badheader.rar", std::ios::binary) << header;
-    fs::copy_file(test::fixturePath("rar/rar5_compressed.rar"), "compressed.rar");
+    if (std::string(c.label) == "compressed") KELM_REQUIRE_SHARED_FIXTURES();
+    if (test::sharedFixturesPresent()) fs::copy_file(test::fixturePath("rar/rar5_compressed.rar"), "compressed.rar");
 
     const PackRun r = pack(c.args, c.password);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -168,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(KelmPack, TestCountsPassedAndFailedMembers) {
+    KELM_REQUIRE_SHARED_FIXTURES();
     fs::copy_file(test::fixturePath("rar/rar5_encrypted.rar"), "fixture.rar");
     const PackRun r = pack("test fixture.rar", "password");
     EXPECT_EQ(r.status, 1);
