@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Capture mode writes one PNG per frame at a fixed step, needs no sound device,
-# and leaves no extracted file behind.
+# and leaves no extracted file behind; frames at chosen times look like the
+# reference pictures kept in tests/e2e/reference/.
+source "$(dirname "$0")/lib/reference_frames.bash"
 source "$(dirname "$0")/lib/common.bash"
 
 export SDL_AUDIODRIVER=nonexistent
@@ -18,4 +20,25 @@ count=$(find "$work/frames" -name 'frame_*.png' | wc -l)
 left="$(leftover_data_files)"
 [ -z "$left" ] || fail "extracted files left in data/: $left"
 grep -q "capture:" "$work/stderr.txt" || fail "no progress shown"
+
+# The picture check. A failing frame is kept in the build folder to look at;
+# scripts/update-reference-frames.sh makes new references when the look changes on purpose.
+check="$build/bin/kelm-framecheck"
+[ -x "$check" ] || fail "no frame checker at $check"
+kept="$build/e2e-frames"
+rm -rf "$kept"
+different=""
+for t in "${reference_times[@]}"; do
+  name="$(reference_name "$t")"
+  [ -f "$reference_dir/$name" ] || fail "no reference picture $reference_dir/$name"
+  capture_reference_frame "$kelm" "$t" "$work/$name" || fail "no frame at $t s"
+  if ! "$check" "$reference_dir/$name" "$work/$name" >>"$work/check.txt" 2>&1; then
+    mkdir -p "$kept"
+    cp "$work/$name" "$kept/$name"
+    different="$different $name"
+  fi
+done
+[ -z "$different" ] || { cat "$work/check.txt" >&2; fail "frames unlike their references (kept in $kept):$different"; }
+left="$(leftover_data_files)"
+[ -z "$left" ] || fail "extracted files left in data/ by the picture check: $left"
 echo "capture: ok"

@@ -1,0 +1,148 @@
+// Runs kelm-framecheck as the picture check does, on a kept reference frame
+// and on copies of it changed the way a broken layer would change it.
+#include <IL/il.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/png_writer.h"
+#include "tests/support/work_dir.h"
+
+namespace kelm {
+namespace {
+
+// A frame with a title across the middle, marks in every corner and scan lines
+// (one of the times in tests/e2e/lib/reference_frames.bash).
+const char* const kReference = "tests/e2e/reference/at_105s.png";
+
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;  // rows top first
+    std::uint8_t* at(int x, int y) { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+    const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+Frame load(const std::string& path) {
+    Frame f;
+    ilInit();
+    ILuint id = 0;
+    ilGenImages(1, &id);
+    ilBindImage(id);
+    if (ilLoadImage(path.c_str())) {
+        f.width = ilGetInteger(IL_IMAGE_WIDTH);
+        f.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        f.rgb.resize(static_cast<std::size_t>(f.width) * f.height * 3);
+        ilCopyPixels(0, 0, 0, f.width, f.height, 1, IL_RGB, IL_UNSIGNED_BYTE, f.rgb.data());
+        if (ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT) {
+            const std::size_t row = static_cast<std::size_t>(f.width) * 3;
+            for (int y = 0; y < f.height / 2; ++y)
+                std::swap_ranges(f.rgb.begin() + row * y, f.rgb.begin() + row * (y + 1),
+                                 f.rgb.begin() + row * (f.height - 1 - y));
+        }
+    }
+    ilDeleteImages(1, &id);
+    return f;
+}
+
+// The picture moved by (dx, dy) pixels, black where it left.
+Frame shifted(const Frame& in, int dx, int dy) {
+    Frame out = in;
+    std::fill(out.rgb.begin(), out.rgb.end(), 0);
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            const int sx = x - dx, sy = y - dy;
+            if (sx >= 0 && sy >= 0 && sx < in.width && sy < in.height) std::copy_n(in.at(sx, sy), 3, out.at(x, y));
+        }
+    return out;
+}
+
+// Widened about the centre by the factor, nearest pixel.
+Frame stretched(const Frame& in, float factor) {
+    Frame out = in;
+    const float cx = in.width / 2.0f;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            const int sx = std::clamp(static_cast<int>((x + 0.5f - cx) / factor + cx), 0, in.width - 1);
+            std::copy_n(in.at(sx, y), 3, out.at(x, y));
+        }
+    return out;
+}
+
+Frame blackened(const Frame& in, int x0, int y0, int x1, int y1) {
+    Frame out = in;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) std::fill_n(out.at(x, y), 3, 0);
+    return out;
+}
+
+// What another driver's rounding does: every pixel a level off, now and then far more.
+Frame rounded(const Frame& in) {
+    Frame out = in;
+    for (std::size_t i = 0; i < out.rgb.size(); ++i) {
+        const int step = i % 53 == 0 ? 24 : 1;
+        const int v = out.rgb[i] + (i % 2 ? step : -step);
+        out.rgb[i] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+    return out;
+}
+
+struct Case {
+    const char* label;
+    std::function<Frame(const Frame&)> change;
+    int status;
+};
+
+class KelmFramecheck : public ::testing::TestWithParam<Case> {
+protected:
+    test::ScopedWorkDir dir;
+};
+
+TEST_P(KelmFramecheck, FindsTheChangesABrokenLayerMakes) {
+    const Case& c = GetParam();
+    const Frame reference = load(test::sourcePath(kReference));
+    ASSERT_EQ(reference.width, 480);
+    ASSERT_EQ(reference.height, 270);
+    const Frame changed = c.change(reference);
+    ASSERT_TRUE(writePng("captured.png", changed.width, changed.height, 3, changed.rgb.data()));
+    const std::string command = "'" + test::binaryPath("bin/kelm-framecheck") + "' '" +
+                                test::sourcePath(kReference) + "' captured.png > out.txt 2> err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), c.status) << dir.read("out.txt") << dir.read("err.txt");
+    if (c.status == 1) {
+        EXPECT_NE(dir.read("err.txt").find("captured.png"), std::string::npos) << "names the frame";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KelmFramecheck,
+    ::testing::Values(
+        Case{"identical", [](const Frame& f) { return f; }, 0},
+        Case{"driverRounding", rounded, 0},
+        Case{"shiftedRightTwoPixels", [](const Frame& f) { return shifted(f, 2, 0); }, 1},
+        Case{"shiftedDownOnePixel", [](const Frame& f) { return shifted(f, 0, 1); }, 1},
+        Case{"stretchedTwoPercent", [](const Frame& f) { return stretched(f, 1.02f); }, 1},
+        Case{"clippedRightEdge", [](const Frame& f) { return blackened(f, 400, 0, 480, 270); }, 1},
+        Case{"titleMissing", [](const Frame& f) { return blackened(f, 100, 80, 380, 160); }, 1},
+        Case{"cornerMarkMissing", [](const Frame& f) { return blackened(f, 16, 16, 60, 60); }, 1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(KelmFramecheckSize, OtherSizeIsADifferentFrame) {
+    test::ScopedWorkDir dir;
+    std::vector<std::uint8_t> rgb(240 * 135 * 3, 0);
+    ASSERT_TRUE(writePng("small.png", 240, 135, 3, rgb.data()));
+    const std::string command = "'" + test::binaryPath("bin/kelm-framecheck") + "' '" +
+                                test::sourcePath(kReference) + "' small.png 2> err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_NE(dir.read("err.txt").find("240x135"), std::string::npos) << dir.read("err.txt");
+}
+
+}  // namespace
+}  // namespace kelm

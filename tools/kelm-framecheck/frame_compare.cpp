@@ -1,0 +1,70 @@
+#include "tools/kelm-framecheck/frame_compare.h"
+
+#include <IL/il.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kelm {
+
+FrameComparison compareFrames(const RgbImage& reference, const RgbImage& captured, double blockTolerance) {
+    FrameComparison c;
+    const std::size_t bytes = static_cast<std::size_t>(reference.width) * reference.height * 3;
+    c.sameSize = reference.width == captured.width && reference.height == captured.height &&
+                 reference.rgb.size() == bytes && captured.rgb.size() == bytes;
+    if (!c.sameSize) return c;
+    for (int by = 0; by < reference.height; by += kFrameBlockSide) {
+        for (int bx = 0; bx < reference.width; bx += kFrameBlockSide) {
+            const int x1 = std::min(bx + kFrameBlockSide, reference.width);
+            const int y1 = std::min(by + kFrameBlockSide, reference.height);
+            long sum = 0;
+            for (int y = by; y < y1; ++y) {
+                const std::size_t row = static_cast<std::size_t>(y) * reference.width * 3;
+                for (std::size_t i = row + bx * 3; i < row + x1 * 3; ++i)
+                    sum += std::abs(int(reference.rgb[i]) - int(captured.rgb[i]));
+            }
+            const double mean = static_cast<double>(sum) / ((x1 - bx) * (y1 - by) * 3);
+            ++c.blocks;
+            if (mean > blockTolerance) ++c.blocksOver;
+            if (mean > c.worstBlockMean) {
+                c.worstBlockMean = mean;
+                c.worstX = bx;
+                c.worstY = by;
+            }
+        }
+    }
+    return c;
+}
+
+bool loadRgbImage(const std::string& path, RgbImage& image, std::string& error) {
+    static bool initialised = false;
+    if (!initialised) {
+        ilInit();
+        initialised = true;
+    }
+    ILuint name = 0;
+    ilGenImages(1, &name);
+    ilBindImage(name);
+    bool ok = ilLoadImage(path.c_str()) == IL_TRUE;
+    if (ok) {
+        image.width = ilGetInteger(IL_IMAGE_WIDTH);
+        image.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        ok = image.width > 0 && image.height > 0;
+    }
+    if (ok) {
+        image.rgb.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
+        ok = ilCopyPixels(0, 0, 0, image.width, image.height, 1, IL_RGB, IL_UNSIGNED_BYTE, image.rgb.data()) != 0;
+        // DevIL keeps a file's own row order; the comparison wants the top first.
+        if (ok && ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT) {
+            const std::size_t row = static_cast<std::size_t>(image.width) * 3;
+            for (int y = 0; y < image.height / 2; ++y)
+                std::swap_ranges(image.rgb.begin() + row * y, image.rgb.begin() + row * (y + 1),
+                                 image.rgb.begin() + row * (image.height - 1 - y));
+        }
+    }
+    if (!ok) error = "cannot read the picture " + path;
+    ilDeleteImages(1, &name);
+    return ok;
+}
+
+}  // namespace kelm

@@ -1,0 +1,38 @@
+#pragma once
+// Compares a captured frame with its reference picture, block by block, so
+// that the rounding of one GL driver against another passes and a layer that
+// moved, grew, lost its edge or went missing does not.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelm {
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // rows top first
+};
+
+struct FrameComparison {
+    bool sameSize = false;
+    // The mean absolute difference per channel, in levels of 255, of the
+    // worst square block, and where that block starts (from the top left).
+    double worstBlockMean = 0.0;
+    int worstX = 0;
+    int worstY = 0;
+    int blocksOver = 0;
+    int blocks = 0;
+};
+
+constexpr int kFrameBlockSide = 16;
+// A few levels over a whole block; a one-pixel shift of an edge is far more.
+constexpr double kFrameBlockTolerance = 6.0;
+
+FrameComparison compareFrames(const RgbImage& reference, const RgbImage& captured,
+                              double blockTolerance = kFrameBlockTolerance);
+
+// Reads a PNG, JPEG or TGA file as 8-bit RGB rows top first.
+bool loadRgbImage(const std::string& path, RgbImage& image, std::string& error);
+
+}  // namespace kelm
