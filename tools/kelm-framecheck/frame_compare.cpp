@@ -36,6 +36,27 @@ FrameComparison compareFrames(const RgbImage& reference, const RgbImage& capture
     return c;
 }
 
+bool shrinkToSize(const RgbImage& image, int width, int height, RgbImage& out) {
+    if (width <= 0 || height <= 0 || image.width % width != 0 || image.height % height != 0) return false;
+    const int fx = image.width / width;
+    const int fy = image.height / height;
+    if (fx != fy) return false;
+    out.width = width;
+    out.height = height;
+    out.rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                int sum = 0;
+                for (int sy = 0; sy < fy; ++sy)
+                    for (int sx = 0; sx < fx; ++sx)
+                        sum += image.rgb[((static_cast<std::size_t>(y) * fy + sy) * image.width + x * fx + sx) * 3 + ch];
+                out.rgb[(static_cast<std::size_t>(y) * width + x) * 3 + ch] =
+                    static_cast<std::uint8_t>((sum + fx * fy / 2) / (fx * fy));
+            }
+    return true;
+}
+
 bool loadRgbImage(const std::string& path, RgbImage& image, std::string& error) {
     static bool initialised = false;
     if (!initialised) {

@@ -32,6 +32,10 @@ constexpr double kFrameBlockTolerance = 6.0;
 FrameComparison compareFrames(const RgbImage& reference, const RgbImage& captured,
                               double blockTolerance = kFrameBlockTolerance);
 
+// The image box-averaged down by a whole factor to width x height; false when
+// the sizes are no whole multiple of each other.
+bool shrinkToSize(const RgbImage& image, int width, int height, RgbImage& out);
+
 // Reads a PNG, JPEG or TGA file as 8-bit RGB rows top first.
 bool loadRgbImage(const std::string& path, RgbImage& image, std::string& error);
 

@@ -1,5 +1,7 @@
-// kelm-framecheck REFERENCE CAPTURED [--tolerance LEVELS]: whether a captured
-// frame looks like its reference. Status 0 alike, 1 different, 2 unreadable.
+// kelm-framecheck [--fit] [--tolerance LEVELS] REFERENCE CAPTURED: whether a
+// captured frame looks like its reference. --fit first shrinks a capture that
+// is a whole multiple of the reference's size (a screenshot of a larger
+// window). Status 0 alike, 1 different, 2 unreadable or bad arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +12,7 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: kelm-framecheck REFERENCE.png CAPTURED.png [--tolerance LEVELS]\n", stderr);
+    std::fputs("usage: kelm-framecheck [--fit] [--tolerance LEVELS] REFERENCE CAPTURED\n", stderr);
     return 2;
 }
 
@@ -18,35 +20,49 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace kelm;
-    if (argc != 3 && argc != 5) return usage();
     double tolerance = kFrameBlockTolerance;
-    if (argc == 5) {
-        char* end = nullptr;
-        tolerance = std::strtod(argv[4], &end);
-        if (std::strcmp(argv[3], "--tolerance") != 0 || end == argv[4] || *end || !(tolerance >= 0.0))
+    bool fit = false;
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+        if (std::strcmp(argv[i], "--fit") == 0) {
+            fit = true;
+        } else if (std::strcmp(argv[i], "--tolerance") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            tolerance = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end || !(tolerance >= 0.0)) return usage();
+        } else {
             return usage();
+        }
     }
+    if (argc - i != 2) return usage();
+    const char* referencePath = argv[i];
+    const char* capturedPath = argv[i + 1];
     RgbImage reference;
     RgbImage captured;
     std::string error;
-    if (!loadRgbImage(argv[1], reference, error) || !loadRgbImage(argv[2], captured, error)) {
+    if (!loadRgbImage(referencePath, reference, error) || !loadRgbImage(capturedPath, captured, error)) {
         std::fprintf(stderr, "kelm-framecheck: %s\n", error.c_str());
         return 2;
     }
+    RgbImage shrunk;
+    if (fit && (captured.width != reference.width || captured.height != reference.height) &&
+        shrinkToSize(captured, reference.width, reference.height, shrunk)) {
+        captured = std::move(shrunk);
+    }
     const FrameComparison c = compareFrames(reference, captured, tolerance);
     if (!c.sameSize) {
-        std::fprintf(stderr, "kelm-framecheck: %s is %dx%d, its reference %s %dx%d\n", argv[2], captured.width,
-                     captured.height, argv[1], reference.width, reference.height);
+        std::fprintf(stderr, "kelm-framecheck: %s is %dx%d, its reference %s %dx%d\n", capturedPath, captured.width,
+                     captured.height, referencePath, reference.width, reference.height);
         return 1;
     }
     if (c.blocksOver > 0) {
         std::fprintf(stderr,
                      "kelm-framecheck: %s differs from %s: %d of %d blocks of %dx%d over %.1f levels, the worst "
                      "by %.1f at x %d, y %d from the top left\n",
-                     argv[2], argv[1], c.blocksOver, c.blocks, kFrameBlockSide, kFrameBlockSide, tolerance,
-                     c.worstBlockMean, c.worstX, c.worstY);
+                     capturedPath, referencePath, c.blocksOver, c.blocks, kFrameBlockSide, kFrameBlockSide,
+                     tolerance, c.worstBlockMean, c.worstX, c.worstY);
         return 1;
     }
-    std::printf("%s: alike (worst block %.2f levels of %.1f allowed)\n", argv[2], c.worstBlockMean, tolerance);
+    std::printf("%s: alike (worst block %.2f levels of %.1f allowed)\n", capturedPath, c.worstBlockMean, tolerance);
     return 0;
 }
