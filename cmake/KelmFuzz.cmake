@@ -1,19 +1,30 @@
 # Every fuzz/<name>.cpp defines LLVMFuzzerTestOneInput. With KELM_FUZZ (clang)
 # it becomes a libFuzzer binary fuzz_<name>; in every test build it is also
 # linked with a replay driver that runs the kept corpus fuzz/corpus/<name>/.
+# The library of each parser: a target links it and what it depends on. A new
+# target gets its row here; until then it links everything.
+set(KELM_FUZZ_LIBS_archive_reader kelm_archive)
+set(KELM_FUZZ_LIBS_settings kelm_app)
+set(KELM_FUZZ_LIBS_sync_file kelm_anim)
+
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
 list(REMOVE_ITEM fuzz_sources ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
 foreach(src ${fuzz_sources})
   get_filename_component(stem ${src} NAME_WE)
+  if(DEFINED KELM_FUZZ_LIBS_${stem})
+    set(fuzz_libs ${KELM_FUZZ_LIBS_${stem}})
+  else()
+    set(fuzz_libs ${KELM_ALL_LIBS})
+  endif()
   if(KELM_FUZZ)
     add_executable(fuzz_${stem} ${src})
     target_compile_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(fuzz_${stem} PRIVATE ${KELM_ALL_LIBS})
+    target_link_libraries(fuzz_${stem} PRIVATE ${fuzz_libs})
   endif()
   if(KELM_TESTS)
     add_executable(replay_${stem} ${src} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
-    target_link_libraries(replay_${stem} PRIVATE ${KELM_ALL_LIBS})
+    target_link_libraries(replay_${stem} PRIVATE ${fuzz_libs})
     add_test(NAME fuzz_replay.${stem} COMMAND replay_${stem} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${stem})
     set_tests_properties(fuzz_replay.${stem} PROPERTIES ENVIRONMENT "KELM_AUTOMATED=1")
   endif()
