@@ -163,11 +163,17 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
                 SDL_GL_SwapWindow(window);
                 dirty = false;
             }
+            // Polled, not waited for: SDL 2.26's X11 wait sends itself a wake-up
+            // through a second connection, and when the click that ends the
+            // dialog arrives that way, the message can reach the server after
+            // the window is gone, and Xlib ends the program on the error.
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, 250)) {
+            bool any = false;
+            while (!model.finished() && SDL_PollEvent(&e)) {
                 dirty |= handleEvent(e, model);
-                while (!model.finished() && SDL_PollEvent(&e)) dirty |= handleEvent(e, model);
+                any = true;
             }
+            if (!any && !model.finished()) SDL_Delay(10);
         }
         painter.reset();
     }
