@@ -77,7 +77,7 @@ CameraKey sceneCameraAt(const Scene& scene, float t) {
     const CameraKey* keys = scene.cameraKeys;
     const std::int64_t i = sceneFrameIndex(t);
     // A negative frame counts as past the end, as an unsigned index would.
-    if (i < 0 || i + 1 >= std::int64_t(count)) return keys[count - 1];
+    if (i < 0 || i >= std::int64_t(count) - 1) return keys[count - 1];
     const CameraKey& a = keys[i];
     const CameraKey& b = keys[i + 1];
     const float dx = b.position[0] - a.position[0];
@@ -118,8 +118,11 @@ void applySceneCamera(const Scene& scene, float t) {
 
 LightKey sceneLightAt(const LightKey* keys, std::uint32_t count, float t) {
     std::int64_t i = sceneFrameIndex(t);
-    std::int64_t n = i + 1;
-    if (i < 0 || n >= std::int64_t(count)) i = n = count - 1;
+    std::int64_t n = 0;
+    if (i < 0 || i >= std::int64_t(count) - 1)
+        i = n = count - 1;
+    else
+        n = i + 1;
     const float f = t * kSceneFramesPerSecond - static_cast<float>(i);
     const LightKey& a = keys[i];
     const LightKey& b = keys[n];
