@@ -92,6 +92,7 @@ struct RendererState {
     float specularIntensity = 0.0f;
     float alphaThreshold = 0.0f;
     ScenePass pass = ScenePass::Opaque;
+    std::size_t visitsLeft = 0;
 };
 
 RendererState& state() {
@@ -154,10 +155,13 @@ void uploadTree(SceneObject& o, TextureManager& textures) {
 }
 
 void drawObject(SceneObject& o, float t) {
-    // Parent names may form a cycle; an object is never drawn inside itself.
-    if (o.onPath) return;
-    o.onPath = true;
     RendererState& s = state();
+    // Parent names may form a cycle; an object is never drawn inside itself.
+    // Names that many objects share multiply the paths, so a pass also stops
+    // after a number of objects that no real set comes near.
+    if (o.onPath || s.visitsLeft == 0) return;
+    --s.visitsLeft;
+    o.onPath = true;
     glPushMatrix();
     bool visible = true;
     bool drawSelf = true;
@@ -315,12 +319,15 @@ void drawScene(const Scene& scene, float t, bool keepCamera) {
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
+    const std::size_t visits = std::size_t(4) * scene.objectCount + 1024;
     s.pass = ScenePass::Opaque;
+    s.visitsLeft = visits;
     drawObject(*root, t);
 
     s.pass = ScenePass::Blended;
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glAlphaFunc(GL_GREATER, s.alphaThreshold);
+    s.visitsLeft = visits;
     drawObject(*root, t);
 
     glDisable(GL_ALPHA_TEST);
