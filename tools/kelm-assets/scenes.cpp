@@ -193,7 +193,7 @@ SceneContent logoRoom() {
     b.keys(d, 6, [](float f) { return at(0, -1, 0, 0, 90 + f * 0.3f); });
     blob(b, "heart", "hub", "glow", 22.0f, {100, 300, 500, 700, 900}, 7);
     const Mesh column = cylinder(12, 220, 24, 1.0f / 40.0f);
-    ringOf(b, "world", "column", 8, 260.0f, column, "stone");
+    ringOf(b, "world", "column", 8, 190.0f, column, "stone");
     hiddenGroup(b, "satellites", "world", {{0, 240}, {600, 720}}, 0, 170, 0, 0.9f);
     const Mesh cube = box(14, 14, 14, 1.0f / 14.0f);
     for (int i = 0; i < 10; ++i) {
@@ -217,7 +217,7 @@ SceneContent v3x8() {
     b.keys(centre, 6, [](float f) { return at(0, 70, 0, f * 0.7f); });
     blob(b, "sphere", "centre", "metal", 48.0f, {0, 110, 220, 330}, 11);
     const Mesh column = joined(cylinder(9, 180, 20, 1.0f / 36.0f), moved(box(30, 8, 30, 1.0f / 30.0f), 0, 180, 0));
-    ringOf(b, "world", "column", 12, 220.0f, column, "marble");
+    ringOf(b, "world", "column", 12, 140.0f, column, "marble");
     hiddenGroup(b, "moons", "centre", {{120, 200}}, 0, 0, 0, 2.0f);
     for (int i = 0; i < 6; ++i) {
         const Mesh moon = sphere(8.0f + 3.0f * float(i % 3), 20, 12);
@@ -342,11 +342,11 @@ SceneContent statues() {
     b.keys(idol, 8, [](float f) { return at(0, 45 + 6 * std::sin(f / 40.0f), 20, f * 0.8f); });
     b.camera(70.0f, 3000.0f, [](float f, float* eye, float* target) {
         const float s = f / float(kStatuesFrames);
-        const float a = kPi * (0.25f + 0.5f * s);
-        set3(eye, 230.0f * std::cos(a), 70.0f - 20.0f * s, 230.0f - 60.0f * std::sin(a));
+        const float a = kPi * (0.1f + 0.8f * s);
+        set3(eye, 240.0f * std::cos(a), 80.0f - 30.0f * s, 230.0f - 70.0f * std::sin(a));
         set3(target, 40.0f * std::cos(a), 40.0f, -60.0f);
     });
-    const float ivory[3] = {1.0f, 0.95f, 0.85f}, violet[3] = {0.6f, 0.5f, 0.9f};
+    const float ivory[3] = {0.75f, 0.7f, 0.62f}, violet[3] = {0.45f, 0.38f, 0.7f};
     circlingLights(b, 200.0f, 160.0f, ivory, violet, 0.018f);
     return std::move(b.content());
 }
