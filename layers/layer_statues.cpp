@@ -64,6 +64,12 @@ void Layer_Statues::draw() {
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     drawFullscreenQuad(false);
+    // Vertex colours stop at 1, so the brightness past 1 goes on in a second pass.
+    if (fade.added > 1.0f) {
+        const float rest = fade.added - 1.0f;
+        glColor3f(rest, rest, rest);
+        drawFullscreenQuad(false);
+    }
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
