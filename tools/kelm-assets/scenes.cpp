@@ -424,8 +424,21 @@ SceneContent endzeit() {
         });
     }
     orbitCamera(b, 520.0f, 300.0f, 40.0f, 260.0f, 0.3f, 80.0f);
-    const float red[3] = {1.0f, 0.35f, 0.25f}, dim[3] = {0.6f, 0.4f, 0.5f};
-    circlingLights(b, 320.0f, 180.0f, red, dim, 0.008f);
+    // A red light circling high, and a pale one that rides above the camera so
+    // the faces the camera sees are lit.
+    b.lights([](int l, float f, LightKey& k) {
+        const float s = f / float(kEndzeitFrames);
+        if (l == 0) {
+            const float a = f * 0.008f;
+            set3(k.position, 260.0f * std::cos(a), 160.0f, 260.0f * std::sin(a));
+            set3(k.colour, 1.0f, 0.45f, 0.32f);
+        } else {
+            const float a = 2 * kPi * 0.3f * s, r = 520.0f - 220.0f * s;
+            set3(k.position, r * std::cos(a), 80.0f + 220.0f * s, r * std::sin(a));
+            set3(k.colour, 0.75f, 0.6f, 0.62f);
+        }
+        k.intensity = 0.9f + 0.1f * std::sin(f * 0.03f + float(l));
+    });
     return std::move(b.content());
 }
 
