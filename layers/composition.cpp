@@ -8,7 +8,10 @@
 
 #include "app/demo.h"
 #include "layers/layer_fullscreen_image.h"
+#include "layers/layer_intro_scene.h"
 #include "layers/layer_pp.h"
+#include "layers/layer_statues.h"
+#include "scene/layer_scene_player.h"
 
 namespace kelm {
 
@@ -103,6 +106,32 @@ Layer_PP& postprocessor(int width, int height) {
     return layer;
 }
 
+// The logo particle effect that "LOGO" and "GREETZ" carry inside; none yet.
+Layer_Base* logoParticles() { return nullptr; }
+
+struct ScenePlayerRow {
+    const char* name;
+    const char* section;
+    bool logoInside;
+};
+
+constexpr ScenePlayerRow kScenePlayers[] = {
+    {"V3X8", "V3X8", false},   {"credits", "credits", false}, {"logo_anim", "LOGO", true},
+    {"arena", "ARENA", false}, {"greetz", "GREETZ", true},    {"endzeit", "ENDZEIT", false},
+};
+
+template <std::size_t I>
+NamedLayer scenePlayer() {
+    static Layer_ScenePlayer layer(kScenePlayers[I].section, kScenePlayers[I].logoInside ? logoParticles() : nullptr);
+    return {kScenePlayers[I].name, &layer};
+}
+
+template <class L>
+NamedLayer single(const char* name) {
+    static L layer;
+    return {name, &layer};
+}
+
 template <std::size_t I>
 NamedLayer image() {
     static Layer_FullscreenImage layer(kImages[I].file, kImages[I].maximumAlpha, 0, 0, GL_SRC_ALPHA,
@@ -122,7 +151,15 @@ Layer_Base* lookUp(const NamedLayer (&layers)[N], const char* name) {
 
 void composeDemo(Demo& demo, int width, int height) {
     const NamedLayer layers[] = {
+        single<Layer_Statues>("statues"),
         {"Postprocessor", &postprocessor(width, height)},
+        single<Layer_IntroScene>("intro"),
+        scenePlayer<0>(),
+        scenePlayer<1>(),
+        scenePlayer<2>(),
+        scenePlayer<3>(),
+        scenePlayer<4>(),
+        scenePlayer<5>(),
         image<0>(),
         image<1>(),
         image<2>(),

@@ -8,7 +8,10 @@
 
 #include "app/demo.h"
 #include "layers/layer_fullscreen_image.h"
+#include "layers/layer_intro_scene.h"
 #include "layers/layer_pp.h"
+#include "layers/layer_statues.h"
+#include "scene/layer_scene_player.h"
 
 namespace kelm {
 namespace {
@@ -39,10 +42,12 @@ protected:
 
 TEST_F(Composition, RegistersTheExistingLayersInLoadingOrder) {
     const std::vector<std::string> expected = {
-        "overlay_intro",   "logo_anim_ovl1",  "logo_anim_ovl2", "logo_anim_ovl3", "logo_anim_ovl4",
-        "logo_anim_ovl5",  "logo_anim_ovl6",  "overlay_arena_1", "overlay_arena_2", "overlay_arena_3",
-        "overlay_v3x8",    "overlay_kuvo",    "overlay_zembla", "overlay_tarven", "overlay_all",
-        "overlay_credits", "overlay_end",     "Postprocessor",
+        "intro",          "overlay_intro",   "logo_anim",       "logo_anim_ovl1",  "logo_anim_ovl2",
+        "logo_anim_ovl3", "logo_anim_ovl4",  "logo_anim_ovl5",  "logo_anim_ovl6",  "arena",
+        "overlay_arena_1", "overlay_arena_2", "overlay_arena_3", "overlay_v3x8",   "V3X8",
+        "credits",        "overlay_kuvo",    "overlay_zembla",  "overlay_tarven",  "overlay_all",
+        "greetz",         "overlay_credits", "statues",         "endzeit",         "overlay_end",
+        "Postprocessor",
     };
     std::vector<std::string> names;
     for (const LayerEntry& entry : demo.layers()) names.push_back(entry.name);
@@ -78,14 +83,18 @@ TEST_F(Composition, EachImageLayerCarriesItsImageAndOpacity) {
 
 TEST_F(Composition, SchedulesTheExistingLayersInTimelineOrder) {
     const std::vector<Expected> expected = {
-        {"Postprocessor", 0, 0, 240000},          {"overlay_intro", 5, 26005, 51254},
+        {"Postprocessor", 0, 0, 240000},          {"intro", 4, 26005, 51254},
+        {"overlay_intro", 5, 26005, 51254},       {"logo_anim", 7, 51254, 89651},
         {"logo_anim_ovl1", 11, 51254, 52856},     {"logo_anim_ovl2", 11, 52856, 56059},
         {"logo_anim_ovl3", 11, 56059, 59255},     {"logo_anim_ovl4", 11, 59255, 65659},
         {"logo_anim_ovl5", 11, 65659, 68863},     {"logo_anim_ovl6", 11, 68863, 76850},
-        {"overlay_v3x8", 11, 76850, 89651},       {"overlay_kuvo", 10, 89651, 94000},
+        {"V3X8", 9, 76850, 89651},                {"overlay_v3x8", 11, 76850, 89651},
+        {"credits", 8, 89651, 103849},            {"overlay_kuvo", 10, 89651, 94000},
         {"overlay_zembla", 10, 94000, 99000},     {"overlay_tarven", 10, 99000, 101746},
-        {"overlay_all", 10, 101746, 103849},      {"overlay_arena_1", 15, 103849, 107045},
-        {"overlay_arena_2", 15, 108245, 110145},  {"overlay_arena_3", 15, 110145, 111845},
+        {"overlay_all", 10, 101746, 103849},      {"arena", 8, 103849, 133000},
+        {"overlay_arena_1", 15, 103849, 107045},  {"overlay_arena_2", 15, 108245, 110145},
+        {"overlay_arena_3", 15, 110145, 111845},  {"statues", 10, 134445, 166091},
+        {"greetz", 11, 163245, 240000},           {"endzeit", 11, 192027, 240000},
         {"overlay_end", 110, 220000, 240000},     {"Postprocessor", 100, 0, 240000},
     };
     const std::vector<ScheduleEntry>& schedule = demo.schedule();
@@ -131,6 +140,44 @@ TEST(CompositionAgain, LaterCallsReuseTheLayersBuiltByTheFirst) {
     // Built once, with the size of the process's first call.
     EXPECT_NE(pp->width(), 320);
     EXPECT_NE(pp->height(), 200);
+}
+
+TEST_F(Composition, ScenePlayersReadTheirSectionsAndTheLogoPlayersLeaveRoomForAnInnerLayer) {
+    struct Row {
+        const char* name;
+        const char* section;
+    };
+    const Row rows[] = {{"V3X8", "V3X8"},   {"credits", "credits"}, {"logo_anim", "LOGO"},
+                        {"arena", "ARENA"}, {"greetz", "GREETZ"},   {"endzeit", "ENDZEIT"}};
+    for (const Row& row : rows) {
+        auto* player = dynamic_cast<Layer_ScenePlayer*>(demo.findLayer(row.name));
+        ASSERT_NE(player, nullptr) << row.name;
+        EXPECT_EQ(player->sectionName(), row.section);
+    }
+    // Until the logo particles exist, LOGO and GREETZ run without them.
+    EXPECT_EQ(dynamic_cast<Layer_ScenePlayer*>(demo.findLayer("greetz"))->innerLayer(),
+              dynamic_cast<Layer_ScenePlayer*>(demo.findLayer("logo_anim"))->innerLayer());
+    EXPECT_NE(dynamic_cast<Layer_IntroScene*>(demo.findLayer("intro")), nullptr);
+    EXPECT_NE(dynamic_cast<Layer_Statues*>(demo.findLayer("statues")), nullptr);
+}
+
+TEST_F(Composition, SceneEntriesHandOverTheirSlots) {
+    ASSERT_TRUE(demo.selectActiveLayers(51254));
+    EXPECT_EQ(slotName(demo, 4), "intro");
+    EXPECT_EQ(slotName(demo, 7), "logo_anim");
+    ASSERT_TRUE(demo.selectActiveLayers(89651));
+    EXPECT_EQ(slotName(demo, 8), "credits");
+    EXPECT_EQ(slotName(demo, 9), "V3X8");  // until noise takes slot 9
+    ASSERT_TRUE(demo.selectActiveLayers(103849));
+    EXPECT_EQ(slotName(demo, 8), "arena");
+    ASSERT_TRUE(demo.selectActiveLayers(150000));
+    EXPECT_EQ(slotName(demo, 10), "statues");
+    ASSERT_TRUE(demo.selectActiveLayers(192026));
+    EXPECT_EQ(slotName(demo, 11), "greetz");
+    ASSERT_TRUE(demo.selectActiveLayers(192027));
+    EXPECT_EQ(slotName(demo, 11), "endzeit");
+    ASSERT_TRUE(demo.selectActiveLayers(240000));
+    EXPECT_EQ(slotName(demo, 11), "endzeit");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
+#include "scene/scene_file.h"
 #include "tests/support/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -76,7 +78,14 @@ const std::vector<std::string>& expectedMembers() {
         "data/CREDITS_TARVEN.png", "data/CREDITS_ALL.png",     "data/overlay-logo1.png",
         "data/overlay-logo2.png",  "data/overlay-logo3.png",   "data/overlay-logo4.png",
         "data/overlay-logo5.png",  "data/overlay-logo6.png",   "data/overlay_arena_1.png",
-        "data/overlay_arena_2.png", "data/overlay_arena_3.png", "data/LASTSzeneOVERLAY.png"};
+        "data/overlay_arena_2.png", "data/overlay_arena_3.png", "data/LASTSzeneOVERLAY.png",
+        "data/logo2.kelm", "data/statues.kelm", "data/logo.kelm", "data/v3x8.kelm", "data/credits.kelm",
+        "data/arena.kelm", "data/greetz.kelm", "data/endzeit.kelm",
+        "data/scene_tiles.png", "data/scene_tiles.png.light", "data/scene_tiles.png.normal",
+        "data/scene_flagstone.png", "data/scene_flagstone.png.light", "data/scene_flagstone.png.normal",
+        "data/scene_stone.png", "data/scene_stone.png.light", "data/scene_metal.png", "data/scene_metal.png.light",
+        "data/scene_marble.png", "data/scene_marble.png.light", "data/scene_panel.png", "data/scene_panel.png.light",
+        "data/scene_glow.png", "data/scene_glow.png.light", "data/scene_glass.png", "data/scene_logo.png"};
     return m;
 }
 
@@ -227,6 +236,7 @@ TEST_F(KelmAssets, LooseArtworkAndButtonsLoadWithTheirSizes) {
 TEST_F(KelmAssets, LayerImagesHaveSeeThroughAndSolidParts) {
     for (const std::string& m : expectedMembers()) {
         if (m.size() < 4 || m.substr(m.size() - 4) != ".png") continue;
+        if (m.rfind("data/scene_", 0) == 0) continue;  // scene material textures, not layer pictures
         Picture p = loadPicture(extract(m).string());
         ASSERT_TRUE(p.ok) << m;
         if (m == "data/distortion.png") {
@@ -436,6 +446,79 @@ TEST_F(KelmAssets, FailuresExitWithOneAndSayWhy) {
                      " --kelm-pack " + (root_ / "no-such-kelm-pack").string());
     EXPECT_EQ(noPack.exitCode, 1);
     EXPECT_NE(noPack.output.find("kelm-pack"), std::string::npos) << noPack.output;
+}
+
+}  // namespace
+
+namespace {
+
+// Every scene file: its camera covers the frames its layer plays, both lights
+// move, every object is drawn from the root with a material, some key hides a
+// subtree and some object has vertex frames.
+TEST_F(KelmAssets, SceneFilesAreAnimatedSetsForTheirWholeRange) {
+    struct Row {
+        const char* file;
+        float lastSceneSecond;
+    };
+    const Row rows[] = {{"logo2.kelm", 51.254f / 4.8f + 8.5f - 26.005f / 4.8f}, {"statues.kelm", 166.091f - 134.445f},
+                        {"logo.kelm", 89.651f - 51.254f},  {"v3x8.kelm", 89.651f - 76.850f},
+                        {"credits.kelm", 103.849f - 89.651f}, {"arena.kelm", 133.0f - 103.849f},
+                        {"greetz.kelm", 240.0f - 163.245f}, {"endzeit.kelm", 240.0f - 192.027f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string bytes = readFile(extract(std::string("data/") + row.file));
+        kelm::SceneContent content;
+        std::string problem;
+        ASSERT_TRUE(kelm::parseScene(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), content, problem))
+            << problem;
+        const kelm::Scene scene = kelm::linkScene(std::move(content));
+        EXPECT_GE(float(scene.cameraKeyCount), row.lastSceneSecond * 24.0f);
+        for (int l = 0; l < 2; ++l) {
+            ASSERT_GT(scene.lightKeyCount[l], 2u);
+            const kelm::LightKey& a = scene.lightKeys[l][0];
+            const kelm::LightKey& b = scene.lightKeys[l][scene.lightKeyCount[l] - 1];
+            EXPECT_GT(std::fabs(a.position[0] - b.position[0]) + std::fabs(a.position[2] - b.position[2]), 1.0f);
+        }
+        std::set<const kelm::SceneObject*> reached;
+        std::vector<const kelm::SceneObject*> stack = {scene.root()};
+        while (!stack.empty()) {
+            const kelm::SceneObject* o = stack.back();
+            stack.pop_back();
+            if (!reached.insert(o).second) continue;
+            for (const kelm::SceneObject* c : o->children) stack.push_back(c);
+        }
+        EXPECT_EQ(reached.size(), scene.objectCount);
+        bool hides = false, morphs = false, lightMapped = false;
+        for (std::uint32_t i = 0; i < scene.objectCount; ++i) {
+            const kelm::SceneObject& o = scene.objects[i];
+            for (const kelm::ObjectKey& k : o.keys) hides |= k.visible == 0 && !o.children.empty();
+            morphs |= o.frameCount() > 1;
+            if (o.hasGeometry()) {
+                ASSERT_NE(o.material, nullptr) << o.name;
+                const std::string lightMap = "data/" + o.material->texture + ".light";
+                lightMapped |= std::count(expectedMembers().begin(), expectedMembers().end(), lightMap) > 0;
+            }
+        }
+        EXPECT_TRUE(hides);
+        EXPECT_TRUE(morphs);
+        EXPECT_TRUE(lightMapped);
+    }
+}
+
+TEST_F(KelmAssets, SceneInfoShowsASceneAndNamesTheProblemOfADamagedOne) {
+    const Outcome shown = run("cd " + runDir().string() + " && " + kAssets + " scene-info data/statues.kelm");
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    for (const char* text : {"data/statues.kelm: ", "camera: ", "light 1: ", "\"world\"", "\"idol\"",
+                             "vertex frames", "hiding", "materials:", "\"marble\": texture \"scene_marble.png\""})
+        EXPECT_NE(shown.output.find(text), std::string::npos) << text << "\n" << shown.output;
+    EXPECT_FALSE(fs::exists(runDir() / "data" / "statues.kelm"));  // the extracted copy is gone
+
+    const fs::path broken = root_ / "broken.kelm";
+    std::ofstream(broken, std::ios::binary) << std::string("\x01\0\0\0abc", 7);
+    const Outcome refused = run(kAssets + " scene-info " + broken.string());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.output, "kelm-assets: Scene file " + broken.string() +
+                                  ": object count 1 is more than the remaining 3 bytes can hold\n");
 }
 
 }  // namespace

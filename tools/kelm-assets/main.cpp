@@ -2,6 +2,8 @@
 //
 //   kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN
 //
+//   kelm-assets scene-info FILE    (what a scene file holds)
+//
 // Everything is procedural and deterministic, so the same sources give the
 // same bytes. Files for the archive are made in a staging folder beside data/,
 // packed into data/data.rar and removed again: a loose copy in data/ would
@@ -18,6 +20,7 @@
 #include "tools/kelm-assets/images.h"
 #include "tools/kelm-assets/lettering.h"
 #include "tools/kelm-assets/run_command.h"
+#include "tools/kelm-assets/scenes.h"
 #include "tools/kelm-assets/settings_text.h"
 #include "tools/kelm-assets/soundtrack.h"
 
@@ -105,6 +108,7 @@ bool buildImages(const fs::path& stagedData, const fs::path& data, const fs::pat
     };
     progress("images");
     if (!makeDemoImages(fonts, sinkTo(stagedData, true))) return false;
+    if (!makeSceneTextures(sinkTo(stagedData, true))) return false;
     progress("dialog artwork");
     if (!makeDialogArt(fonts, sinkTo(data, false))) return false;
     progress("editor buttons");
@@ -119,6 +123,7 @@ constexpr const char* kPackSeed = "20240";
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "scene-info") return sceneInfoMain(argc, argv);
     Options o;
     if (!parse(argc, argv, o)) {
         usage();
@@ -164,6 +169,10 @@ int main(int argc, char** argv) {
     progress("settings");
     if (!writeText(stagedData / "demo.ini", demoSettingsText())) return fail("cannot write demo.ini");
     members.push_back("data/demo.ini");
+
+    progress("scenes");
+    std::string sceneError;
+    if (!makeSceneFiles(stagedData, members, sceneError)) return fail(sceneError);
 
     progress("sync curves");
     const fs::path syncOut = stagedData / "demosynch.dat";

@@ -1,0 +1,159 @@
+// A static scene of 200 000 triangles through drawScene (camera, lights, both
+// passes, the hierarchy), against one plain indexed draw of the same buffers
+// with the same program: what the renderer's bookkeeping costs per frame.
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bench/bench_gl_context.h"
+#include "render/render_target.h"
+#include "render/shader_program.h"
+#include "render/texture_manager.h"
+#include "scene/object_buffers.h"
+#include "scene/scene_animation.h"
+#include "scene/scene_file.h"
+#include "scene/scene_renderer.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kColumns = 400;
+constexpr int kRows = 250;  // 400 x 250 quads: 200 000 triangles
+
+kelm::SceneContent bigScene() {
+    kelm::SceneContent c;
+    kelm::SceneObject root;
+    root.name = "root";
+    c.objects.push_back(root);
+    kelm::SceneObject o;
+    o.name = "terrain";
+    o.parent = "root";
+    o.materialName = "ground";
+    o.frameNumbers = {0.0f};
+    for (int j = 0; j <= kRows; ++j)
+        for (int i = 0; i <= kColumns; ++i) {
+            const float x = float(i) / kColumns * 200.0f - 100.0f, z = float(j) / kRows * 200.0f - 100.0f;
+            o.positions.insert(o.positions.end(), {x, 0.0f, z});
+            o.normals.insert(o.normals.end(), {0.0f, 1.0f, 0.0f});
+            o.texcoords.insert(o.texcoords.end(), {float(i) / kColumns, float(j) / kRows});
+        }
+    o.vertexCount = static_cast<std::uint32_t>(o.positions.size() / 3);
+    for (std::uint32_t j = 0; j < kRows; ++j)
+        for (std::uint32_t i = 0; i < kColumns; ++i) {
+            const std::uint32_t a = j * (kColumns + 1) + i, b = a + kColumns + 1;
+            o.indices.insert(o.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
+        }
+    c.objects.push_back(o);
+    kelm::SceneMaterial m;
+    m.name = "ground";
+    c.materials.push_back(m);
+    kelm::CameraKey cam;
+    cam.position[1] = 120.0f;
+    cam.position[2] = 150.0f;
+    cam.direction[1] = -120.0f;
+    cam.direction[2] = -150.0f;
+    cam.horizontalFov = 90.0f;
+    cam.verticalFov = 58.0f;
+    c.cameraKeys.push_back(cam);
+    kelm::LightKey light;
+    light.position[1] = 200.0f;
+    c.lightKeys[0].push_back(light);
+    c.lightKeys[1].push_back(light);
+    return c;
+}
+
+struct Fixture {
+    kelm::bench::BenchGlContext context{kWidth, kHeight};
+    std::unique_ptr<kelm::TextureManager> textures;
+    kelm::RenderTarget target;
+    kelm::Scene scene;
+    bool ok = false;
+
+    Fixture() {
+        if (!context.ok) return;
+        textures = std::make_unique<kelm::TextureManager>();
+        target.create(kWidth, kHeight, false, true);
+        kelm::initSceneShader();
+        scene = kelm::linkScene(bigScene());
+        kelm::uploadSceneObjects(scene.root(), *textures);
+        const float ambient[3] = {0.2f, 0.2f, 0.2f}, fog[3] = {0, 0, 0};
+        kelm::applySceneSettings(ambient, 1.0f, 1.0f, 0.0f, fog, 10000.0f, 1e6f);
+        ok = scene.objects[1].buffers != nullptr;
+    }
+    ~Fixture() {
+        scene = kelm::Scene();
+        kelm::releaseSceneShader();
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_DrawScene200kTriangles(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("no GL context (run under a display)");
+        return;
+    }
+    f.target.bind();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        kelm::drawScene(f.scene, 0.0f, false);
+        glFinish();
+    }
+    f.target.unbind();
+    state.counters["triangles"] = double(f.scene.objects[1].indexCount() / 3);
+}
+
+// The same buffers, program, camera and depth test, drawn with one call.
+void BM_PlainIndexedDraw200kTriangles(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("no GL context (run under a display)");
+        return;
+    }
+    const kelm::SceneObject& o = f.scene.objects[1];
+    const kelm::ObjectBuffers& b = *o.buffers;
+    f.target.bind();
+    kelm::applySceneCamera(f.scene, 0.0f);
+    kelm::applySceneLights(f.scene, 0.0f, 1.0f, 1.0f);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        kelm::sceneLightingProgram().bind();
+        glActiveTexture(GL_TEXTURE0);
+        b.colourTexture->bind();
+        glActiveTexture(GL_TEXTURE1);
+        b.lightMap->bind();
+        glActiveTexture(GL_TEXTURE0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, b.positions);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, b.normals);
+        glNormalPointer(GL_FLOAT, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, b.texcoords);
+        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indices);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(o.indexCount()), GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        kelm::sceneLightingProgram().unbind();
+        glDisable(GL_DEPTH_TEST);
+        glFinish();
+    }
+    f.target.unbind();
+}
+
+}  // namespace
+
+BENCHMARK(BM_DrawScene200kTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PlainIndexedDraw200kTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

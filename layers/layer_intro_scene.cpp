@@ -1,0 +1,260 @@
+#include "layers/layer_intro_scene.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <cmath>
+
+#include "anim/controller.h"
+#include "anim/controller_set.h"
+#include "scene/scene_file.h"
+#include "scene/scene_renderer.h"
+
+namespace kelm {
+
+namespace {
+
+const char* const kDistanceVertex =
+    "#version 110\n"
+    "varying float distance;\n"
+    "void main()\n"
+    "{\n"
+    "\tgl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "\tfloat d = clamp(length(gl_ModelViewMatrix * gl_Vertex) / 500.0, 0.0, 1.0);\n"
+    "\tdistance = d * d * d;\n"
+    "\tgl_Position = ftransform();\n"
+    "}\n";
+
+const char* const kDistanceFragment =
+    "#version 110\n"
+    "varying float distance;\n"
+    "void main()\n"
+    "{\n"
+    "\tgl_FragColor = vec4(distance, distance, distance, 1.0);\n"
+    "}\n";
+
+const char* const kPassVertex =
+    "#version 110\n"
+    "void main()\n"
+    "{\n"
+    "\tgl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "\tgl_Position = ftransform();\n"
+    "}\n";
+
+const char* const kBlurFragment =
+    "#version 110\n"
+    "uniform sampler2D diffuse_tex;\n"
+    "void main()\n"
+    "{\n"
+    "\tvec2 uv = gl_TexCoord[0].xy;\n"
+    "\tfloat d = 0.003;\n"
+    "\tvec4 sum = vec4(0.0);\n"
+    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(0.0, -3.0 * d));\n"
+    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(0.0, -2.0 * d));\n"
+    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(0.0, -1.0 * d));\n"
+    "\tsum += 0.3125 * texture2D(diffuse_tex, uv);\n"
+    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(0.0, 1.0 * d));\n"
+    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(0.0, 2.0 * d));\n"
+    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(0.0, 3.0 * d));\n"
+    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(-3.0 * d, 0.0));\n"
+    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(-2.0 * d, 0.0));\n"
+    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(-1.0 * d, 0.0));\n"
+    "\tsum += 0.3125 * texture2D(diffuse_tex, uv);\n"
+    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(1.0 * d, 0.0));\n"
+    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(2.0 * d, 0.0));\n"
+    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(3.0 * d, 0.0));\n"
+    "\tgl_FragColor = sum * 0.5;\n"
+    "}\n";
+
+const char* const kCompositeFragment =
+    "#version 110\n"
+    "uniform sampler2D parameter;\n"
+    "uniform sampler2D blur_tex;\n"
+    "uniform sampler2D color_tex;\n"
+    "void main()\n"
+    "{\n"
+    "\tvec2 uv = gl_TexCoord[0].xy;\n"
+    "\tfloat p = texture2D(parameter, uv).r;\n"
+    "\tvec3 c = mix(texture2D(color_tex, uv).rgb, texture2D(blur_tex, uv).rgb, clamp(12.0 * p, 0.0, 1.0));\n"
+    "\tgl_FragColor = vec4(c, 1.0);\n"
+    "}\n";
+
+const char* const kGridAddFragment =
+    "#version 110\n"
+    "uniform sampler2D sampler;\n"
+    "uniform sampler2D diff;\n"
+    "void main()\n"
+    "{\n"
+    "\tvec2 uv = gl_TexCoord[0].xy;\n"
+    "\tgl_FragColor = vec4(texture2D(sampler, uv).rgb + texture2D(diff, uv).rgb, 1.0);\n"
+    "}\n";
+
+constexpr float kAspect = 1.7777f;
+
+void perspective(double fovY) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fovY, kAspect, 1.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void unbindUnit(GLenum unit) {
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+const float kBlack[3] = {0.0f, 0.0f, 0.0f};
+
+void introSceneSettings() { applySceneSettings(kBlack, 1.0f, 1.0f, 0.0f, kBlack, 1200.0f, 10000.0f); }
+
+}  // namespace
+
+float Layer_IntroScene::gridLimit(float localTime) {
+    const float a = clampValue(localTime / 10.0f, 0.0f, 1.0f);
+    return 25.0f * a - 15.0f;
+}
+
+bool Layer_IntroScene::load(TextureManager& textures, ControllerSet& controllers) {
+    initSceneShader();
+    controllers.find("Postprocessor: brightness");
+
+    distanceProgram_.build(kDistanceVertex, kDistanceFragment);
+    blurProgram_.build(kPassVertex, kBlurFragment);
+    compositeProgram_.build(kPassVertex, kCompositeFragment);
+    gridAddProgram_.build(kPassVertex, kGridAddFragment);
+    compositeProgram_.bind();
+    glUniform1i(compositeProgram_.uniformLocation("parameter"), 0);
+    glUniform1i(compositeProgram_.uniformLocation("blur_tex"), 1);
+    glUniform1i(compositeProgram_.uniformLocation("color_tex"), 2);
+    compositeProgram_.unbind();
+    gridAddProgram_.bind();
+    glUniform1i(gridAddProgram_.uniformLocation("sampler"), 4);
+    gridAddProgram_.unbind();
+
+    distance_.create(512, 512, true, true);
+    distancePartner_.create(512, 512, true, true);
+    blur_.create(512, 512, true, true);
+    blurPartner_.create(512, 512, true, true);
+    colour_.create(1024, 1024, true, true);
+    grid_.create(512, 512, true, true);
+
+    scene_ = readScene("data/logo2.kelm");
+    uploadSceneObjects(scene_.root(), textures);
+    return true;
+}
+
+void Layer_IntroScene::update(const FrameTime& frameTime) { localTime_ = frameTime.time - frameTime.startTime; }
+
+void Layer_IntroScene::drawGrid() {
+    const float t = localTime_;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    perspective(std::sin(t / 40.0f) * 40.0f + 50.0f);
+    glTranslatef(0.0f, 0.0f, -40.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColor3f(0.9f, 0.5f, 0.2f);
+    const float limit = gridLimit(t);
+    // Counted steps rather than a float sum, so the last line does not drift.
+    glBegin(GL_QUADS);
+    for (int i = 0;; ++i) {
+        const float c = -20.0f + 0.15f * static_cast<float>(i);
+        if (!(c < limit)) break;
+        glVertex3f(-20.0f, c + 0.01f, 0.0f);
+        glVertex3f(20.0f, c + 0.01f, 0.0f);
+        glVertex3f(20.0f, c - 0.01f, 0.0f);
+        glVertex3f(-20.0f, c - 0.01f, 0.0f);
+    }
+    for (int i = 0;; ++i) {
+        const float c = -20.0f + 0.15f * static_cast<float>(i);
+        if (!(c < limit)) break;
+        glVertex3f(c + 0.05f, 20.0f, 0.0f);
+        glVertex3f(c + 0.05f, -20.0f, 0.0f);
+        glVertex3f(c - 0.05f, -20.0f, 0.0f);
+        glVertex3f(c - 0.05f, 20.0f, 0.0f);
+    }
+    glEnd();
+    glDisable(GL_BLEND);
+    glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+void Layer_IntroScene::blurPass(RenderTarget& source, RenderTarget& destination) {
+    destination.bind();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    source.bindTexture();
+    drawFullscreenQuad(false);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    destination.unbind();
+}
+
+void Layer_IntroScene::draw() {
+    const float s = sceneTime(localTime_);
+
+    perspective(60.0);
+    glColor3f(1.0f, 1.0f, 1.0f);
+
+    grid_.bind();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    drawGrid();
+    grid_.unbind();
+
+    distance_.bind();
+    glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    introSceneSettings();
+    setSceneProgram(&distanceProgram_);
+    drawScene(scene_, s, false);
+    distance_.unbind();
+
+    colour_.bind();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    introSceneSettings();
+    setSceneProgram(&gridAddProgram_);
+    glActiveTexture(GL_TEXTURE4);
+    grid_.bindTexture();
+    glActiveTexture(GL_TEXTURE0);
+    drawScene(scene_, s, false);
+    unbindUnit(GL_TEXTURE4);
+    glActiveTexture(GL_TEXTURE0);
+    setSceneProgram(nullptr);
+    colour_.copyTo(&blur_);
+    colour_.unbind();
+
+    blurProgram_.bind();
+    blurPass(distance_, distancePartner_);
+    blurPass(distancePartner_, distance_);
+    for (int i = 0; i < 15; ++i) {
+        if (i % 2 == 0)
+            blurPass(blur_, blurPartner_);
+        else
+            blurPass(blurPartner_, blur_);
+    }
+    blurProgram_.unbind();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+
+    glColor3f(1.0f, 1.0f, 1.0f);
+    compositeProgram_.bind();
+    glActiveTexture(GL_TEXTURE0);
+    distance_.bindTexture();
+    glActiveTexture(GL_TEXTURE1);
+    blur_.bindTexture();
+    glActiveTexture(GL_TEXTURE2);
+    colour_.bindTexture();
+    drawFullscreenQuad(false);
+    unbindUnit(GL_TEXTURE2);
+    unbindUnit(GL_TEXTURE1);
+    unbindUnit(GL_TEXTURE0);
+    compositeProgram_.unbind();
+    // Texturing on units 1, 2 and 4 would otherwise stay on for later layers.
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE4}) {
+        glActiveTexture(unit);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Layer_IntroScene::release() { releaseSceneShader(); }
+
+}  // namespace kelm

@@ -1,0 +1,37 @@
+#pragma once
+// The statues: "data/statues.kelm" drawn into a target of its own and added on
+// top of the picture below, which darkens to black as the statues brighten in.
+#include "app/layer_base.h"
+#include "render/render_target.h"
+#include "scene/scene.h"
+
+namespace kelm {
+
+class Layer_Statues : public Layer_Base {
+public:
+    Layer_Statues() = default;
+
+    bool load(TextureManager& textures, ControllerSet& controllers) override;
+    void update(const FrameTime& frameTime) override;
+    void draw() override;
+    void release() override;
+
+    // The fade at a local time: how bright the statues are added (b) and what
+    // the picture below is multiplied with (c, negative values act as black).
+    struct Fade {
+        float added;
+        float below;
+    };
+    static Fade fadeAt(float localTime);
+
+    float localTime() const { return localTime_; }
+    const Scene& scene() const { return scene_; }
+    RenderTarget& sceneTarget() { return target_; }
+
+private:
+    float localTime_ = 0.0f;
+    Scene scene_;
+    RenderTarget target_;
+};
+
+}  // namespace kelm

@@ -1,0 +1,73 @@
+#include "scene/layer_scene_player.h"
+
+#include <GL/glew.h>
+
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/debug_output.h"
+#include "scene/scene_file.h"
+#include "scene/scene_renderer.h"
+
+namespace kelm {
+
+Layer_ScenePlayer::Layer_ScenePlayer(const char* sectionName, Layer_Base* innerLayer)
+    : sectionName_(sectionName ? sectionName : ""), innerLayer_(innerLayer) {}
+
+bool Layer_ScenePlayer::readColour(const std::string& section, const char* key, float out[3]) {
+    std::vector<float> list;
+    readSettingFloatList(section, key, list);
+    bool valid = list.size() == 3;
+    for (float v : list)
+        if (!(v >= 0.0f && v <= 255.0f)) valid = false;
+    for (int i = 0; i < 3; ++i) out[i] = valid ? list[i] / 255.0f : 0.0f;
+    return valid;
+}
+
+bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controllers) {
+    const std::string& s = sectionName_;
+    scenePath_ = readSettingString(s, "SCENE", "");
+    skybox_ = readSettingString(s, "SKYBOX", "");
+    readColour(s, "AMBIENT_COLOR", ambient_);
+    readColour(s, "DEPTH_FOG_COLOR", fogColour_);
+    fogStart_ = readSettingFloat(s, "DEPTH_FOG_START", 10000.0f);
+    fogEnd_ = readSettingFloat(s, "DEPTH_FOG_END", 1000000.0f);
+    lightIntensity_ = readSettingFloat(s, "LIGHT_INTENSITY", 1.0f);
+    specularIntensity_ = readSettingFloat(s, "SPECULAR_INTENSITY", 1.0f);
+    alphaThreshold_ = readSettingFloat(s, "ALPHA_TEST", 0.1f);
+    backgroundOn_ = readColour(s, "BACKGROUND", background_);
+
+    initSceneShader();
+    if (scenePath_.empty())
+        debugOutput("Scene player [" + s + "]: no SCENE set, nothing to draw\n");
+    else
+        scene_ = readScene(scenePath_);
+    uploadSceneObjects(scene_.root(), textures);
+    if (innerLayer_) innerLayer_->load(textures, controllers);
+    return true;
+}
+
+void Layer_ScenePlayer::update(const FrameTime& frameTime) {
+    localTime_ = frameTime.time - frameTime.startTime;
+    if (innerLayer_) innerLayer_->update(frameTime);
+}
+
+void Layer_ScenePlayer::draw() {
+    if (backgroundOn_) {
+        glClearColor(background_[0], background_[1], background_[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    applySceneSettings(ambient_, lightIntensity_, specularIntensity_, alphaThreshold_, fogColour_, fogStart_,
+                       fogEnd_);
+    drawScene(scene_, localTime_, false);
+    if (innerLayer_) innerLayer_->draw();
+}
+
+void Layer_ScenePlayer::onMessage(std::uint32_t message, WordParam wordParam, LongParam longParam) {
+    if (innerLayer_) innerLayer_->onMessage(message, wordParam, longParam);
+}
+
+void Layer_ScenePlayer::release() { releaseSceneShader(); }
+
+}  // namespace kelm

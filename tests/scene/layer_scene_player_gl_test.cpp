@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "anim/controller_set.h"
+#include "app/settings.h"
+#include "render/render_target.h"
+#include "render/texture_manager.h"
+#include "scene/layer_scene_player.h"
+#include "scene/scene_file.h"
+#include "scene/scene_renderer.h"
+#include "tests/scene/test_scenes.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/work_dir.h"
+
+namespace kelm {
+namespace {
+
+using namespace test::scenes;
+
+constexpr int kSize = 64;
+
+// Logs the calls it gets, and what the scene player had done by then.
+class InnerLayer : public Layer_Base {
+public:
+    explicit InnerLayer(const Layer_ScenePlayer*& outer) : outer_(outer) {}
+    bool load(TextureManager&, ControllerSet&) override {
+        log.push_back("load");
+        return false;  // ignored by the player
+    }
+    void update(const FrameTime&) override { log.push_back("update at " + std::to_string(outer_->localTime())); }
+    void draw() override {
+        // The scene is drawn already: the centre of the target shows it.
+        const std::vector<std::uint8_t> px = test::readPixelsRgba(kSize / 2, kSize / 2, 1, 1);
+        log.push_back(px[3] == 255 ? "draw over the scene" : "draw before the scene");
+    }
+    void onMessage(std::uint32_t message, WordParam, LongParam) override {
+        log.push_back("message " + std::to_string(message));
+    }
+    void release() override {}
+    std::vector<std::string> log;
+
+private:
+    const Layer_ScenePlayer*& outer_;
+};
+
+class ScenePlayerGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(context.ok());
+        target.create(kSize, kSize, false, true);
+        writeImage("red.png", 3, 255, 0, 0);
+        SceneContent c;
+        // A red quad over the left half only.
+        c.objects = {quad("red", "", "red", {{-10, 0}}, -10, 10, 0)};
+        c.materials = {material("red", "red.png")};
+        addCameraAndLights(c);
+        const std::vector<std::uint8_t> bytes = encodeScene(c);
+        dir.write("data/set.kelm", std::string(bytes.begin(), bytes.end()));
+        setSettingsPath("data/demo.ini");
+    }
+    void TearDown() override {
+        releaseSceneShader();
+        setSettingsPath("");
+    }
+    std::vector<std::uint8_t> drawInto(Layer_ScenePlayer& player, float r, float g, float b) {
+        target.bind();
+        glClearColor(r, g, b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        player.draw();
+        std::vector<std::uint8_t> px = test::readPixelsRgba(0, 0, kSize, kSize);
+        target.unbind();
+        return px;
+    }
+    static const std::uint8_t* at(const std::vector<std::uint8_t>& px, int x, int y) {
+        return &px[(std::size_t(y) * kSize + x) * 4];
+    }
+
+    test::GlTestContext context{kSize, kSize};
+    test::ScopedWorkDir dir;
+    TextureManager textures;
+    ControllerSet controllers;
+    RenderTarget target;
+};
+
+TEST_F(ScenePlayerGl, ReadsItsSectionAndDefaults) {
+    dir.write("data/demo.ini",
+              "[other]\nSCENE=data/none.kelm\n[Set]\nscene=data/set.kelm\nSKYBOX=sky\nAMBIENT_COLOR=255 128 0\n"
+              "DEPTH_FOG_COLOR=1 2\nLIGHT_INTENSITY=2\nBACKGROUND=0 0 255\n");
+    Layer_ScenePlayer player("SET", nullptr);
+    EXPECT_TRUE(player.load(textures, controllers));
+    EXPECT_EQ(player.scenePath(), "data/set.kelm");
+    EXPECT_EQ(player.skybox(), "sky");
+    EXPECT_EQ(player.scene().objectCount, 1u);
+    EXPECT_NE(player.scene().objects[0].buffers, nullptr);
+    EXPECT_FLOAT_EQ(player.ambientColour()[1], 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(player.fogColour()[0], 0.0f);
+    EXPECT_FLOAT_EQ(player.fogStart(), 10000.0f);
+    EXPECT_FLOAT_EQ(player.fogEnd(), 1000000.0f);
+    EXPECT_FLOAT_EQ(player.lightIntensity(), 2.0f);
+    EXPECT_FLOAT_EQ(player.specularIntensity(), 1.0f);
+    EXPECT_FLOAT_EQ(player.alphaThreshold(), 0.1f);
+    EXPECT_TRUE(player.backgroundOn());
+    EXPECT_FLOAT_EQ(player.backgroundColour()[2], 1.0f);
+}
+
+TEST_F(ScenePlayerGl, ClearsToItsBackgroundOnlyWhenItHasOne) {
+    for (const char* background : {"", "0 0 255"}) {
+        SCOPED_TRACE(background);
+        dir.write("data/demo.ini", std::string("[set]\nSCENE=data/set.kelm\nBACKGROUND=") + background + "\n");
+        Layer_ScenePlayer player("set", nullptr);
+        player.load(textures, controllers);
+        const std::vector<std::uint8_t> px = drawInto(player, 0.0f, 1.0f, 0.0f);  // green below
+        EXPECT_GT(at(px, kSize / 4, kSize / 2)[0], 100);  // the red quad either way
+        const std::uint8_t* right = at(px, 3 * kSize / 4, kSize / 2);
+        if (*background) {
+            EXPECT_EQ(right[1], 0);
+            EXPECT_EQ(right[2], 255);
+        } else {
+            EXPECT_EQ(right[1], 255);  // drawn over the layers below
+            EXPECT_EQ(right[2], 0);
+        }
+        releaseSceneShader();
+    }
+}
+
+TEST_F(ScenePlayerGl, InnerLayerFollowsTheSceneAndTimeRestartsPerEntry) {
+    dir.write("data/demo.ini", "[set]\nSCENE=data/set.kelm\n");
+    const Layer_ScenePlayer* outer = nullptr;
+    InnerLayer inner(outer);
+    Layer_ScenePlayer player("set", &inner);
+    outer = &player;
+    EXPECT_TRUE(player.load(textures, controllers));
+    FrameTime ft;
+    ft.time = 12.5f;
+    ft.startTime = 10.0f;
+    player.update(ft);
+    EXPECT_FLOAT_EQ(player.localTime(), 2.5f);
+    drawInto(player, 0, 0, 0);
+    ft.time = 30.25f;
+    ft.startTime = 30.0f;  // a second schedule entry plays from its start again
+    player.update(ft);
+    EXPECT_FLOAT_EQ(player.localTime(), 0.25f);
+    player.onMessage(0x100, 27, 0);
+    EXPECT_EQ(inner.log, (std::vector<std::string>{"load", "update at 2.500000", "draw over the scene",
+                                                   "update at 0.250000", "message 256"}));
+}
+
+TEST_F(ScenePlayerGl, MissingOrDamagedSceneDrawsNothingAndStillLoads) {
+    for (const char* setting : {"", "data/none.kelm", "data/broken.kelm"}) {
+        SCOPED_TRACE(setting);
+        dir.write("data/broken.kelm", "\x05");
+        dir.write("data/demo.ini", std::string("[set]\nSCENE=") + setting + "\n");
+        Layer_ScenePlayer player("set", nullptr);
+        EXPECT_TRUE(player.load(textures, controllers));
+        EXPECT_EQ(player.scene().objectCount, 0u);
+        const std::vector<std::uint8_t> px = drawInto(player, 0.0f, 1.0f, 0.0f);
+        EXPECT_EQ(at(px, kSize / 4, kSize / 2)[1], 255);
+        releaseSceneShader();
+    }
+}
+
+}  // namespace
+}  // namespace kelm
