@@ -9,6 +9,7 @@
 #include "app/demo.h"
 #include "layers/layer_fullscreen_image.h"
 #include "layers/layer_pp.h"
+#include "layers/layer_under_water.h"
 
 namespace kelm {
 
@@ -98,6 +99,11 @@ constexpr ScheduleRow kSchedule[] = {
 
 // Each layer is a function-local static: built on the first call, in the order
 // the rows below ask for them, and destroyed in reverse at exit.
+Layer_UnderWater& underWater() {
+    static Layer_UnderWater layer;
+    return layer;
+}
+
 Layer_PP& postprocessor(int width, int height) {
     static Layer_PP layer(width, height);
     return layer;
@@ -122,6 +128,7 @@ Layer_Base* lookUp(const NamedLayer (&layers)[N], const char* name) {
 
 void composeDemo(Demo& demo, int width, int height) {
     const NamedLayer layers[] = {
+        {"under_water", &underWater()},
         {"Postprocessor", &postprocessor(width, height)},
         image<0>(),
         image<1>(),

@@ -114,18 +114,16 @@ Mesh loadMesh(const std::string& objPath, const std::string& mtlPath, MeshLoadRe
     }
 
     const ReadResult read = readFile(objPath, kMeshTextMaxBytes, text);
-    if (read == ReadResult::Ok) {
-        Mesh parsed = parseObjText(asText(text));
-        parsed.materials = std::move(mesh.materials);
-        mesh = std::move(parsed);
-        report.objRead = true;
-    } else if (read == ReadResult::TooLarge || read == ReadResult::Failed) {
+    if (read == ReadResult::TooLarge || read == ReadResult::Failed)
         debugOutput("Mesh: " + objPath +
                     (read == ReadResult::TooLarge ? " is larger than 256 MiB; not read\n" : " could not be read\n"));
-        return mesh;  // an empty cache would hide the file from every later run
-    }
-    // A broken cache with no OBJ to replace it stays for its owner to look at.
-    if (report.cacheBroken && !report.objRead) return mesh;
+    // Without the OBJ the mesh is empty, and no cache is written: an empty one
+    // would hide the file from every later run once it is there.
+    if (read != ReadResult::Ok) return mesh;
+    Mesh parsed = parseObjText(asText(text));
+    parsed.materials = std::move(mesh.materials);
+    mesh = std::move(parsed);
+    report.objRead = true;
     writeCache(report.cachePath, mesh, report);
     return mesh;
 }

@@ -40,7 +40,7 @@ protected:
 TEST_F(Composition, RegistersTheExistingLayersInLoadingOrder) {
     const std::vector<std::string> expected = {
         "overlay_intro",   "logo_anim_ovl1",  "logo_anim_ovl2", "logo_anim_ovl3", "logo_anim_ovl4",
-        "logo_anim_ovl5",  "logo_anim_ovl6",  "overlay_arena_1", "overlay_arena_2", "overlay_arena_3",
+        "logo_anim_ovl5",  "logo_anim_ovl6",  "under_water",     "overlay_arena_1", "overlay_arena_2", "overlay_arena_3",
         "overlay_v3x8",    "overlay_kuvo",    "overlay_zembla", "overlay_tarven", "overlay_all",
         "overlay_credits", "overlay_end",     "Postprocessor",
     };
@@ -86,6 +86,7 @@ TEST_F(Composition, SchedulesTheExistingLayersInTimelineOrder) {
         {"overlay_zembla", 10, 94000, 99000},     {"overlay_tarven", 10, 99000, 101746},
         {"overlay_all", 10, 101746, 103849},      {"overlay_arena_1", 15, 103849, 107045},
         {"overlay_arena_2", 15, 108245, 110145},  {"overlay_arena_3", 15, 110145, 111845},
+        {"under_water", 9, 128000, 144000},
         {"overlay_end", 110, 220000, 240000},     {"Postprocessor", 100, 0, 240000},
     };
     const std::vector<ScheduleEntry>& schedule = demo.schedule();
@@ -112,6 +113,12 @@ TEST_F(Composition, BoundariesHandTheSlotToTheLaterEntry) {
     EXPECT_EQ(slotName(demo, 11), "overlay_v3x8");
     ASSERT_TRUE(demo.selectActiveLayers(107500));
     EXPECT_EQ(slotName(demo, 15), "");
+    ASSERT_TRUE(demo.selectActiveLayers(128000));
+    EXPECT_EQ(slotName(demo, 9), "under_water");
+    ASSERT_TRUE(demo.selectActiveLayers(144000));
+    EXPECT_EQ(slotName(demo, 9), "under_water");
+    ASSERT_TRUE(demo.selectActiveLayers(144001));
+    EXPECT_EQ(slotName(demo, 9), "");
     ASSERT_TRUE(demo.selectActiveLayers(240000));
     EXPECT_EQ(slotName(demo, 0), "Postprocessor");
     EXPECT_EQ(slotName(demo, 100), "Postprocessor");

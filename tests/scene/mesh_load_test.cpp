@@ -90,14 +90,26 @@ TEST_F(MeshLoad, ParseWritesTheCacheAndLaterLoadsPreferItOverTheObj) {
     EXPECT_EQ(said_, "");
 }
 
-TEST_F(MeshLoad, MissingObjGivesAnEmptyMeshAndATwentyByteCache) {
+TEST_F(MeshLoad, MissingObjGivesAnEmptyMeshAndNoCacheThatWouldHideItLater) {
+    dir_.write("data/none.mtl", "newmtl m\n");
     MeshLoadReport r;
     const Mesh m = loadMesh("data/none.obj", "data/none.mtl", r);
     EXPECT_TRUE(m.groups.empty());
     EXPECT_TRUE(m.positions.empty());
-    EXPECT_TRUE(m.materials.empty());
-    EXPECT_EQ(dir_.read("data/none.mesh"), std::string(20, '\0'));
+    EXPECT_FALSE(r.objRead);
+    EXPECT_FALSE(fs::exists("data/none.mesh"));
     EXPECT_EQ(said_, "");
+    // Once the file is there, the next load parses it.
+    dir_.write("data/none.obj", kTri);
+    EXPECT_EQ(loadMesh("data/none.obj", "", r).positions.size(), 3u);
+    EXPECT_TRUE(r.cacheWritten);
+}
+
+TEST_F(MeshLoad, EmptyObjStillGetsItsTwentyByteCache) {
+    dir_.write("data/empty.obj", "");
+    MeshLoadReport r;
+    EXPECT_TRUE(loadMesh("data/empty.obj", "", r).groups.empty());
+    EXPECT_EQ(dir_.read("data/empty.mesh"), std::string(20, '\0'));
 }
 
 TEST_F(MeshLoad, CacheFromTheArchiveIsReadAndRemoved) {
