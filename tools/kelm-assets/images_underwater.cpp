@@ -36,9 +36,10 @@ Canvas caustics() {
         const float u = x / 256.0f * 8.0f, v = y / 256.0f * 8.0f;
         const float a = fbm(u, v, 1012, 3, 8);
         const float b = fbm(u + 3.7f, v + 1.9f, 2024, 3, 8);
-        const float ridgeA = std::pow(1.0f - std::fabs(a - 0.5f) * 2.0f, 10.0f);
-        const float ridgeB = std::pow(1.0f - std::fabs(b - 0.5f) * 2.0f, 12.0f);
-        const float l = clamp01(0.08f + 0.9f * ridgeA + 0.6f * ridgeB);
+        const float ridgeA = std::pow(1.0f - std::fabs(a - 0.5f) * 2.0f, 16.0f);
+        const float ridgeB = std::pow(1.0f - std::fabs(b - 0.5f) * 2.0f, 20.0f);
+        // Ten planes of it add up: mostly dark, with a thin bright net.
+        const float l = clamp01(0.02f + 0.45f * ridgeA + 0.3f * ridgeB);
         return rgb(l * 0.85f, l * 0.95f, l);
     });
     return c;
@@ -86,10 +87,11 @@ Canvas swirl() {
         const float dx = (x - 128.0f) / 128.0f, dy = (y - 128.0f) / 128.0f;
         const float d = std::hypot(dx, dy);
         const float angle = std::atan2(dy, dx) + d * 2.2f;
-        const float spokes = std::pow(0.5f + 0.5f * std::sin(angle * 12.0f), 3.0f);
+        const float spokes = std::pow(0.5f + 0.5f * std::sin(angle * 12.0f), 14.0f);
         const float fine = 0.6f + 0.4f * std::sin(angle * 37.0f + 1.0f);
-        const float l = clamp01((spokes * fine * 0.8f + 0.2f) * std::pow(smooth01(1.0f, 0.0f, d), 2.2f) +
-                                0.6f * gauss(d, 0.06f));
+        // Thirty of these planes are added over each other around the ball,
+        // so each one is mostly black.
+        const float l = clamp01(0.5f * spokes * fine * std::pow(smooth01(1.0f, 0.0f, d), 4.0f) + 0.5f * gauss(d, 0.04f));
         return rgb(l, l * 0.95f, l * 0.85f);
     });
     return c;
