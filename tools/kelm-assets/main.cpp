@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
 
     progress("underwater images and ball");
     std::string underwaterError;
-    if (!makeUnderwaterAssets(data.string(), stagedData.string(), members, underwaterError))
+    if (!makeUnderwaterAssets(stagedData.string(), members, underwaterError))
         return fail(underwaterError);
 
     progress("soundtrack: synthesising 240 s");

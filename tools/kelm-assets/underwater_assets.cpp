@@ -19,14 +19,15 @@ bool writeBytes(const std::string& path, const void* data, std::size_t size, std
 
 }  // namespace
 
-bool makeUnderwaterAssets(const std::string& dataFolder, const std::string& stagedDataFolder,
+bool makeUnderwaterAssets(const std::string& stagedDataFolder,
                           std::vector<std::string>& members, std::string& error) {
     std::vector<std::string> images;
     if (!makeUnderwaterImages(stagedDataFolder, images, error)) return false;
     for (const std::string& name : images) members.push_back("data/" + name);
 
     const std::string obj = waterBallObj();
-    if (!writeBytes(dataFolder + "/waterball.obj", obj.data(), obj.size(), error)) return false;
+    if (!writeBytes(stagedDataFolder + "/waterball.obj", obj.data(), obj.size(), error)) return false;
+    members.push_back("data/waterball.obj");
     std::vector<std::uint8_t> cache;
     if (!waterBallCache(cache, error)) return false;
     if (!writeBytes(stagedDataFolder + "/waterball.mesh", cache.data(), cache.size(), error)) return false;
