@@ -12,6 +12,7 @@
 
 #include "platform/file_io.h"
 #include "scene/mesh_cache.h"
+#include "scene/mesh_load.h"
 #include "scene/mesh_obj.h"
 
 #ifdef KELM_HAVE_TINYOBJLOADER
@@ -89,15 +90,13 @@ void BM_ObjParse(benchmark::State& state) {
 void BM_CacheRead(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ok) return state.SkipWithError("no fixture");
-    std::vector<std::uint8_t> bytes;
     for (auto _ : state) {
-        kelm::readWholeFile(f.cache, bytes);
         kelm::Mesh mesh;
         std::string problem;
-        if (!kelm::decodeMeshCache(bytes.data(), bytes.size(), mesh, problem)) state.SkipWithError(problem.c_str());
+        if (!kelm::readMeshCache(f.cache, mesh, problem)) state.SkipWithError(problem.c_str());
         benchmark::DoNotOptimize(mesh.groups.data());
     }
-    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["bytes"] = static_cast<double>(fs::file_size(f.cache));
 }
 
 #ifdef KELM_HAVE_TINYOBJLOADER

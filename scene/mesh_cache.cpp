@@ -1,6 +1,7 @@
 #include "scene/mesh_cache.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 namespace kelm {
@@ -29,28 +30,42 @@ private:
     std::vector<std::uint8_t>& out_;
 };
 
-// Reads forward through a bounded image; every read checks what is left.
-class Reader {
+// Sources of the cache's bytes: an image in memory, or a file read block by
+// block straight into the mesh's lists. Every read checks what is left.
+class BufferSource {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    BufferSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::size_t left() const { return size_ - at_; }
-    bool u32(std::uint32_t& v) {
-        if (left() < 4) return false;
-        std::memcpy(&v, data_ + at_, 4);
-        at_ += 4;
-        return true;
-    }
-    const std::uint8_t* take(std::size_t size) {
-        if (left() < size) return nullptr;
-        const std::uint8_t* p = data_ + at_;
+    bool read(void* into, std::size_t size) {
+        if (left() < size) return false;
+        if (size) std::memcpy(into, data_ + at_, size);
         at_ += size;
-        return p;
+        return true;
     }
 
 private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
+};
+
+class FileSource {
+public:
+    FileSource(std::FILE* file, std::size_t size) : file_(file), left_(size) {}
+    std::size_t left() const { return left_; }
+    bool read(void* into, std::size_t size) {
+        if (left_ < size) return false;
+        if (size && std::fread(into, 1, size, file_) != size) {
+            left_ = 0;  // the file shrank under us
+            return false;
+        }
+        left_ -= size;
+        return true;
+    }
+
+private:
+    std::FILE* file_;
+    std::size_t left_;
 };
 
 bool nameFits(const std::string& name) {
@@ -64,11 +79,70 @@ bool readName(const std::uint8_t* field, std::string& name) {
     return true;
 }
 
-bool readVectors(Reader& in, std::uint32_t count, std::vector<MeshVector>& list) {
-    const std::uint8_t* p = in.take(std::size_t(count) * sizeof(MeshVector));
-    if (!p) return false;
+template <class Source>
+bool readU32(Source& in, std::uint32_t& v) {
+    return in.read(&v, 4);
+}
+
+// Each list must fit what is left before anything is allocated for it.
+template <class Source>
+bool readVectors(Source& in, std::uint32_t count, std::vector<MeshVector>& list) {
+    const std::size_t bytes = std::size_t(count) * sizeof(MeshVector);
+    if (in.left() < bytes) return false;
     list.resize(count);
-    if (count) std::memcpy(list.data(), p, std::size_t(count) * sizeof(MeshVector));
+    return in.read(list.data(), bytes);
+}
+
+template <class Source>
+bool decode(Source& in, Mesh& mesh, std::string& problem) {
+    Mesh result;
+    auto fail = [&](const std::string& why) {
+        problem = why;
+        return false;
+    };
+    std::uint32_t p = 0, n = 0, t = 0;
+    if (!readU32(in, p) || !readU32(in, n) || !readU32(in, t)) return fail("shorter than its three counts");
+    if (!readVectors(in, p, result.positions)) return fail("shorter than its " + std::to_string(p) + " positions");
+    if (!readVectors(in, n, result.normals)) return fail("shorter than its " + std::to_string(n) + " normals");
+    if (!readVectors(in, t, result.texcoords)) return fail("shorter than its " + std::to_string(t) + " texcoords");
+
+    std::uint32_t groupCount = 0;
+    if (!readU32(in, groupCount)) return fail("ends before the group count");
+    constexpr std::size_t kGroupHead = 2 * kMeshCacheNameBytes + 4;
+    if (groupCount > in.left() / kGroupHead) return fail("shorter than its " + std::to_string(groupCount) + " groups");
+    result.groups.resize(groupCount);
+    std::uint8_t head[kGroupHead];
+    for (std::uint32_t i = 0; i < groupCount; ++i) {
+        MeshGroup& g = result.groups[i];
+        if (!in.read(head, kGroupHead)) return fail("ends inside group " + std::to_string(i));
+        if (!readName(head, g.name) || !readName(head + kMeshCacheNameBytes, g.material))
+            return fail("group " + std::to_string(i) + " has a name field without its zero byte");
+        std::uint32_t faceCount = 0;
+        std::memcpy(&faceCount, head + 2 * kMeshCacheNameBytes, 4);
+        const std::size_t bytes = std::size_t(faceCount) * kMeshCacheFaceBytes;
+        if (in.left() < bytes)
+            return fail("group " + std::to_string(i) + " is shorter than its " + std::to_string(faceCount) + " faces");
+        g.faces.resize(faceCount);
+        if (!in.read(g.faces.data(), bytes)) return fail("could not be read to its end");
+    }
+
+    std::uint32_t materialCount = 0;
+    if (!readU32(in, materialCount)) return fail("ends before the material count");
+    if (materialCount > in.left() / kMeshCacheMaterialBytes)
+        return fail("shorter than its " + std::to_string(materialCount) + " materials");
+    result.materials.resize(materialCount);
+    std::uint8_t record[kMeshCacheMaterialBytes];
+    for (MeshMaterial& m : result.materials) {
+        if (!in.read(record, kMeshCacheMaterialBytes)) return fail("could not be read to its end");
+        if (!readName(record, m.name) || !readName(record + kMeshCacheNameBytes, m.texture))
+            return fail("a material has a name field without its zero byte");
+        const std::uint8_t* colours = record + 2 * kMeshCacheNameBytes;
+        std::memcpy(m.diffuse.data(), colours, 12);
+        std::memcpy(m.ambient.data(), colours + 12, 12);
+        std::memcpy(m.specular.data(), colours + 24, 12);
+    }
+    if (in.left() != 0) return fail(std::to_string(in.left()) + " bytes after the last material");
+    mesh = std::move(result);
     return true;
 }
 
@@ -131,55 +205,13 @@ bool encodeMeshCache(const Mesh& mesh, std::vector<std::uint8_t>& out, std::stri
 }
 
 bool decodeMeshCache(const std::uint8_t* data, std::size_t size, Mesh& mesh, std::string& problem) {
-    Reader in(data, size);
-    Mesh result;
-    auto fail = [&](const std::string& why) {
-        problem = why;
-        return false;
-    };
-    std::uint32_t p = 0, n = 0, t = 0;
-    if (!in.u32(p) || !in.u32(n) || !in.u32(t)) return fail("shorter than its three counts");
-    // Each list must fit what is left before anything is allocated for it.
-    if (!readVectors(in, p, result.positions)) return fail("shorter than its " + std::to_string(p) + " positions");
-    if (!readVectors(in, n, result.normals)) return fail("shorter than its " + std::to_string(n) + " normals");
-    if (!readVectors(in, t, result.texcoords)) return fail("shorter than its " + std::to_string(t) + " texcoords");
+    BufferSource in(data, size);
+    return decode(in, mesh, problem);
+}
 
-    std::uint32_t groupCount = 0;
-    if (!in.u32(groupCount)) return fail("ends before the group count");
-    constexpr std::size_t kGroupHead = 2 * kMeshCacheNameBytes + 4;
-    if (groupCount > in.left() / kGroupHead) return fail("shorter than its " + std::to_string(groupCount) + " groups");
-    result.groups.resize(groupCount);
-    for (std::uint32_t i = 0; i < groupCount; ++i) {
-        MeshGroup& g = result.groups[i];
-        const std::uint8_t* head = in.take(kGroupHead);
-        if (!head) return fail("ends inside group " + std::to_string(i));
-        if (!readName(head, g.name) || !readName(head + kMeshCacheNameBytes, g.material))
-            return fail("group " + std::to_string(i) + " has a name field without its zero byte");
-        std::uint32_t faceCount = 0;
-        std::memcpy(&faceCount, head + 2 * kMeshCacheNameBytes, 4);
-        const std::uint8_t* faces = in.take(std::size_t(faceCount) * kMeshCacheFaceBytes);
-        if (!faces) return fail("group " + std::to_string(i) + " is shorter than its " + std::to_string(faceCount) + " faces");
-        g.faces.resize(faceCount);
-        if (faceCount) std::memcpy(g.faces.data(), faces, std::size_t(faceCount) * kMeshCacheFaceBytes);
-    }
-
-    std::uint32_t materialCount = 0;
-    if (!in.u32(materialCount)) return fail("ends before the material count");
-    if (materialCount > in.left() / kMeshCacheMaterialBytes)
-        return fail("shorter than its " + std::to_string(materialCount) + " materials");
-    result.materials.resize(materialCount);
-    for (MeshMaterial& m : result.materials) {
-        const std::uint8_t* record = in.take(kMeshCacheMaterialBytes);
-        if (!readName(record, m.name) || !readName(record + kMeshCacheNameBytes, m.texture))
-            return fail("a material has a name field without its zero byte");
-        const std::uint8_t* colours = record + 2 * kMeshCacheNameBytes;
-        std::memcpy(m.diffuse.data(), colours, 12);
-        std::memcpy(m.ambient.data(), colours + 12, 12);
-        std::memcpy(m.specular.data(), colours + 24, 12);
-    }
-    if (in.left() != 0) return fail(std::to_string(in.left()) + " bytes after the last material");
-    mesh = std::move(result);
-    return true;
+bool readMeshCacheFile(std::FILE* file, std::size_t size, Mesh& mesh, std::string& problem) {
+    FileSource in(file, size);
+    return decode(in, mesh, problem);
 }
 
 }  // namespace kelm

@@ -6,6 +6,7 @@
 // and specular). Little-endian, no header.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,9 @@ bool encodeMeshCache(const Mesh& mesh, std::vector<std::uint8_t>& out, std::stri
 // without its zero byte or bytes after the last material make it fail with
 // problem set, and mesh is then left as it was.
 bool decodeMeshCache(const std::uint8_t* data, std::size_t size, Mesh& mesh, std::string& problem);
+
+// The same checks while reading size bytes from an open file straight into
+// the lists: one block read per list and per group's faces.
+bool readMeshCacheFile(std::FILE* file, std::size_t size, Mesh& mesh, std::string& problem);
 
 }  // namespace kelm

@@ -51,15 +51,11 @@ std::string_view asText(const std::vector<std::uint8_t>& bytes) {
 
 bool readCache(const std::string& path, bool extracted, Mesh& mesh) {
     protectedAccess(path, "rb");
-    std::vector<std::uint8_t> bytes;
-    const ReadResult read = readFile(path, kMeshCacheMaxBytes, bytes);
+    std::string problem;
+    const bool read = readMeshCache(path, mesh, problem);
     // What was extracted goes, usable or not; a file that lay there stays.
     if (extracted) deleteFile(path);
-    std::string problem;
-    if (read == ReadResult::CannotOpen) problem = "cannot be opened";
-    else if (read == ReadResult::TooLarge) problem = "is larger than 1 GiB";
-    else if (read == ReadResult::Failed) problem = "could not be read";
-    else if (decodeMeshCache(bytes.data(), bytes.size(), mesh, problem)) return true;
+    if (read) return true;
     debugOutput("Mesh cache: " + path + ": " + problem + "; parsing the OBJ file instead\n");
     return false;
 }
@@ -78,6 +74,24 @@ void writeCache(const std::string& path, const Mesh& mesh, MeshLoadReport& repor
 }
 
 }  // namespace
+
+bool readMeshCache(const std::string& path, Mesh& mesh, std::string& problem) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        problem = "cannot be opened";
+        return false;
+    }
+    struct stat st {};
+    bool ok = false;
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+        problem = "cannot be opened";
+    else if (static_cast<std::uint64_t>(st.st_size) > kMeshCacheMaxBytes)
+        problem = "is larger than 1 GiB";
+    else
+        ok = readMeshCacheFile(f, static_cast<std::size_t>(st.st_size), mesh, problem);
+    std::fclose(f);
+    return ok;
+}
 
 std::string meshCachePath(const std::string& objPath) {
     // Only a "." in the file's own name starts an extension: "../ball" keeps

@@ -24,4 +24,8 @@ struct MeshLoadReport {
 
 Mesh loadMesh(const std::string& objPath, const std::string& mtlPath, MeshLoadReport& report);
 
+// Reads a cache file as it lies, without the archive; false with problem set
+// when it cannot be opened or is damaged (mesh is then left alone).
+bool readMeshCache(const std::string& path, Mesh& mesh, std::string& problem);
+
 }  // namespace kelm
