@@ -30,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fromFile.positions = {{1.0f, 2.0f, 3.0f}};
             std::string fileProblem;
             const bool read = kelm::readMeshCache(path, fromFile, fileProblem);
-            if (read != decoded || fileProblem != problem || fromFile.positions != mesh.positions ||
+            // Bytes, not floats: a damaged file may hold NaNs.
+            const bool samePositions =
+                fromFile.positions.size() == mesh.positions.size() &&
+                (mesh.positions.empty() || std::memcmp(fromFile.positions.data(), mesh.positions.data(),
+                                                       mesh.positions.size() * sizeof(kelm::MeshVector)) == 0);
+            if (read != decoded || fileProblem != problem || !samePositions ||
                 fromFile.groups.size() != mesh.groups.size())
                 __builtin_trap();
         }

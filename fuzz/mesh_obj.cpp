@@ -2,6 +2,7 @@
 // every group as the model builder does: indices from a damaged file must
 // never reach outside the lists.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "scene/mesh_cache.h"
@@ -26,7 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kelm::encodeMeshCache(mesh, bytes, problem)) {
         kelm::Mesh back;
         if (!kelm::decodeMeshCache(bytes.data(), bytes.size(), back, problem)) __builtin_trap();
-        if (back.groups.size() != mesh.groups.size() || back.positions != mesh.positions) __builtin_trap();
+        if (back.groups.size() != mesh.groups.size() || back.positions.size() != mesh.positions.size())
+            __builtin_trap();
+        // Bytes, not floats: NaNs never compare equal.
+        if (!mesh.positions.empty() && std::memcmp(back.positions.data(), mesh.positions.data(),
+                                                   mesh.positions.size() * sizeof(kelm::MeshVector)) != 0)
+            __builtin_trap();
     }
     return 0;
 }

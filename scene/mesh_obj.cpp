@@ -48,6 +48,9 @@ bool readFloat(std::string_view text, std::size_t& at, float& value) {
         ++p;
         if (p < text.size() && text[p] == '-') return false;
     }
+    // Decimal numbers only: a stream reads no "inf" or "nan".
+    const std::size_t digits = (p < text.size() && text[p] == '-') ? p + 1 : p;
+    if (digits >= text.size() || !((text[digits] >= '0' && text[digits] <= '9') || text[digits] == '.')) return false;
     float parsed = 0.0f;
     const char* first = text.data() + p;
     const auto [end, error] = std::from_chars(first, text.data() + text.size(), parsed, std::chars_format::general);

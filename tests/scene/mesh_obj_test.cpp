@@ -73,7 +73,8 @@ TEST(MeshVectorText, ReadsUpToTheFirstFailure) {
     } cases[] = {
         {"0.5 0.25", {0.5f, 0.25f, 0.0f}},  {"1 2 3 4", {1, 2, 3}},        {" \t-1.5e1 +2 .5", {-15, 2, 0.5f}},
         {"1 x 3", {1, 0, 0}},              {"abc", {0, 0, 0}},           {"1e999 2 3", {0, 0, 0}},
-        {"1,2,3", {1, 0, 0}},
+        {"1,2,3", {1, 0, 0}},              {"nan inf 1", {0, 0, 0}},     {"1 -inf", {1, 0, 0}},
+        {"-.5 +-1", {-0.5f, 0, 0}},
     };
     for (const Case& c : cases) {
         const MeshVector v = readMeshVector(c.text);
