@@ -7,6 +7,8 @@ set(KELM_FUZZ_LIBS_archive_reader kelm_archive)
 set(KELM_FUZZ_LIBS_settings kelm_app)
 set(KELM_FUZZ_LIBS_sync_file kelm_anim)
 set(KELM_FUZZ_LIBS_scene_file kelm_scene)
+set(KELM_FUZZ_LIBS_mesh_obj kelm_mesh)
+set(KELM_FUZZ_LIBS_mesh_cache kelm_mesh)
 
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
 list(REMOVE_ITEM fuzz_sources ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)

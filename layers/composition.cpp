@@ -12,6 +12,7 @@
 #include "layers/layer_pp.h"
 #include "layers/layer_statues.h"
 #include "scene/layer_scene_player.h"
+#include "layers/layer_under_water.h"
 
 namespace kelm {
 
@@ -101,6 +102,11 @@ constexpr ScheduleRow kSchedule[] = {
 
 // Each layer is a function-local static: built on the first call, in the order
 // the rows below ask for them, and destroyed in reverse at exit.
+Layer_UnderWater& underWater() {
+    static Layer_UnderWater layer;
+    return layer;
+}
+
 Layer_PP& postprocessor(int width, int height) {
     static Layer_PP layer(width, height);
     return layer;
@@ -152,6 +158,7 @@ Layer_Base* lookUp(const NamedLayer (&layers)[N], const char* name) {
 void composeDemo(Demo& demo, int width, int height) {
     const NamedLayer layers[] = {
         single<Layer_Statues>("statues"),
+        {"under_water", &underWater()},
         {"Postprocessor", &postprocessor(width, height)},
         single<Layer_IntroScene>("intro"),
         scenePlayer<0>(),

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils xdotool
   clang-14 libclang-rt-14-dev
   p7zip-full unar
+  libjpeg-dev libtinyobjloader-dev
 )
 missing=()
 for p in "${packages[@]}"; do

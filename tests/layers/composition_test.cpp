@@ -43,7 +43,7 @@ protected:
 TEST_F(Composition, RegistersTheExistingLayersInLoadingOrder) {
     const std::vector<std::string> expected = {
         "intro",          "overlay_intro",   "logo_anim",       "logo_anim_ovl1",  "logo_anim_ovl2",
-        "logo_anim_ovl3", "logo_anim_ovl4",  "logo_anim_ovl5",  "logo_anim_ovl6",  "arena",
+        "logo_anim_ovl3", "logo_anim_ovl4",  "logo_anim_ovl5",  "logo_anim_ovl6",  "under_water",     "arena",
         "overlay_arena_1", "overlay_arena_2", "overlay_arena_3", "overlay_v3x8",   "V3X8",
         "credits",        "overlay_kuvo",    "overlay_zembla",  "overlay_tarven",  "overlay_all",
         "greetz",         "overlay_credits", "statues",         "endzeit",         "overlay_end",
@@ -93,7 +93,8 @@ TEST_F(Composition, SchedulesTheExistingLayersInTimelineOrder) {
         {"overlay_zembla", 10, 94000, 99000},     {"overlay_tarven", 10, 99000, 101746},
         {"overlay_all", 10, 101746, 103849},      {"arena", 8, 103849, 133000},
         {"overlay_arena_1", 15, 103849, 107045},  {"overlay_arena_2", 15, 108245, 110145},
-        {"overlay_arena_3", 15, 110145, 111845},  {"statues", 10, 134445, 166091},
+        {"overlay_arena_3", 15, 110145, 111845},  {"under_water", 9, 128000, 144000},
+        {"statues", 10, 134445, 166091},
         {"greetz", 11, 163245, 240000},           {"endzeit", 11, 192027, 240000},
         {"overlay_end", 110, 220000, 240000},     {"Postprocessor", 100, 0, 240000},
     };
@@ -121,6 +122,12 @@ TEST_F(Composition, BoundariesHandTheSlotToTheLaterEntry) {
     EXPECT_EQ(slotName(demo, 11), "overlay_v3x8");
     ASSERT_TRUE(demo.selectActiveLayers(107500));
     EXPECT_EQ(slotName(demo, 15), "");
+    ASSERT_TRUE(demo.selectActiveLayers(128000));
+    EXPECT_EQ(slotName(demo, 9), "under_water");
+    ASSERT_TRUE(demo.selectActiveLayers(144000));
+    EXPECT_EQ(slotName(demo, 9), "under_water");
+    ASSERT_TRUE(demo.selectActiveLayers(144001));
+    EXPECT_EQ(slotName(demo, 9), "");
     ASSERT_TRUE(demo.selectActiveLayers(240000));
     EXPECT_EQ(slotName(demo, 0), "Postprocessor");
     EXPECT_EQ(slotName(demo, 100), "Postprocessor");

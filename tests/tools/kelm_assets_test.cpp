@@ -23,6 +23,8 @@
 
 #include "anim/controller_set.h"
 #include "scene/scene_file.h"
+#include "scene/mesh_cache.h"
+#include "scene/mesh_obj.h"
 #include "tests/support/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +87,11 @@ const std::vector<std::string>& expectedMembers() {
         "data/scene_flagstone.png", "data/scene_flagstone.png.light", "data/scene_flagstone.png.normal",
         "data/scene_stone.png", "data/scene_stone.png.light", "data/scene_metal.png", "data/scene_metal.png.light",
         "data/scene_marble.png", "data/scene_marble.png.light", "data/scene_panel.png", "data/scene_panel.png.light",
-        "data/scene_glow.png", "data/scene_glow.png.light", "data/scene_glass.png", "data/scene_logo.png"};
+        "data/scene_glow.png", "data/scene_glow.png.light", "data/scene_glass.png", "data/scene_logo.png",
+"data/distoring.jpg",      "data/1012.jpg",            "data/fogout.jpg",
+        "data/godray.jpg",         "data/partikel-center.jpg", "data/strudel.jpg",
+        "data/waterball.obj",      "data/waterball.mesh"};
+
     return m;
 }
 
@@ -446,6 +452,97 @@ TEST_F(KelmAssets, FailuresExitWithOneAndSayWhy) {
                      " --kelm-pack " + (root_ / "no-such-kelm-pack").string());
     EXPECT_EQ(noPack.exitCode, 1);
     EXPECT_NE(noPack.output.find("kelm-pack"), std::string::npos) << noPack.output;
+}
+
+TEST_F(KelmAssets, UnderwaterImagesAreJpegFiles) {
+    for (const char* name : {"distoring.jpg", "1012.jpg", "fogout.jpg", "godray.jpg", "partikel-center.jpg",
+                             "strudel.jpg"}) {
+        const fs::path file = extract(std::string("data/") + name);
+        // The image library picks the JPEG decoder by the extension.
+        EXPECT_EQ(readFile(file).substr(0, 3), std::string("\xff\xd8\xff")) << name;
+        Picture p = loadPicture(file.string());
+        ASSERT_TRUE(p.ok) << name;
+        EXPECT_GE(p.width, 64) << name;
+        unsigned peak = 0;
+        for (std::size_t i = 0; i < p.rgba.size(); i += 4) peak = std::max<unsigned>(peak, p.rgba[i + 1]);
+        EXPECT_GT(peak, 40u) << name << " is black";
+    }
+}
+
+TEST_F(KelmAssets, WaterBallIsARealBallAndItsCacheIsWhatTheLoaderWrites) {
+    const std::string obj = readFile(extract("data/waterball.obj"));
+    const std::string cache = readFile(extract("data/waterball.mesh"));
+    const kelm::Mesh mesh = kelm::parseObjText(obj);
+    std::vector<std::uint8_t> bytes;
+    std::string problem;
+    ASSERT_TRUE(kelm::encodeMeshCache(mesh, bytes, problem)) << problem;
+    EXPECT_EQ(cache, std::string(bytes.begin(), bytes.end()));
+
+    ASSERT_EQ(mesh.groups.size(), 1u);
+    EXPECT_GE(mesh.groups[0].faces.size(), 200u);
+    ASSERT_EQ(mesh.normals.size(), mesh.positions.size());
+    ASSERT_EQ(mesh.texcoords.size(), mesh.positions.size());
+    float radius = std::sqrt(mesh.positions[0][0] * mesh.positions[0][0] + mesh.positions[0][1] * mesh.positions[0][1] +
+                             mesh.positions[0][2] * mesh.positions[0][2]);
+    EXPECT_GT(radius, 0.5f);
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+        const auto& p = mesh.positions[i];
+        const auto& n = mesh.normals[i];
+        const float r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        ASSERT_NEAR(r, radius, 1e-4f) << i;
+        // Normals point outwards, unit length.
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(n[k], p[k] / radius, 1e-4f) << i;
+        ASSERT_GE(mesh.texcoords[i][0], 0.0f);
+        ASSERT_LE(mesh.texcoords[i][0], 1.0f);
+    }
+    for (const kelm::MeshFace& f : mesh.groups[0].faces) {
+        ASSERT_GE(f.cornerCount, 3u);
+        for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
+            ASSERT_GE(f.position[k], 0);
+            ASSERT_LT(static_cast<std::size_t>(f.position[k]), mesh.positions.size());
+        }
+    }
+}
+
+TEST_F(KelmAssets, MeshInfoParsesWritesTheCacheThenReadsIt) {
+    const fs::path dir = root_ / "mesh-info";
+    fs::create_directories(dir);
+    std::ofstream(dir / "rock.obj") << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n"
+                                       "g top\nusemtl stone\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf 1 2 3\n"
+                                       "g side\nf 1 2 3\n";
+    std::ofstream(dir / "rock.mtl") << "newmtl stone\nKd 0.5 0.25 1\nmap_Kd rock.jpg\n";
+    const std::string cd = "cd " + dir.string() + " && ";
+
+    Outcome first = run(cd + kAssets + " mesh-info rock.obj rock.mtl");
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("rock.obj: parsed; cache written to rock.mesh"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("positions 4, normals 1, texcoords 1"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("groups 2, faces 3"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("group \"top\" material \"stone\": 2 faces"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("group \"side\" material \"\": 1 faces"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("material \"stone\" Kd 0.5 0.25 1 Ka 0 0 0 Ks 0 0 0 texture \"rock.jpg\""),
+              std::string::npos)
+        << first.output;
+    ASSERT_TRUE(fs::exists(dir / "rock.mesh"));
+
+    Outcome second = run(cd + kAssets + " mesh-info rock.obj rock.mtl");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.output.find("rock.obj: read from the cache rock.mesh"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("groups 2, faces 3"), std::string::npos) << second.output;
+
+    // A broken cache is named and the OBJ parsed instead; the status stays 0.
+    std::ofstream(dir / "rock.mesh", std::ios::trunc) << "garbage";
+    Outcome broken = run(cd + kAssets + " mesh-info rock.obj rock.mtl");
+    EXPECT_EQ(broken.exitCode, 0);
+    EXPECT_NE(broken.output.find("Mesh cache: rock.mesh: "), std::string::npos) << broken.output;
+    EXPECT_NE(broken.output.find("rock.obj: parsed"), std::string::npos) << broken.output;
+
+    Outcome missing = run(cd + kAssets + " mesh-info absent.obj");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("absent.obj: cannot be read"), std::string::npos) << missing.output;
+    EXPECT_FALSE(fs::exists(dir / "absent.mesh"));
+
+    EXPECT_EQ(run(kAssets + " mesh-info").exitCode, 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // kelm-assets: builds the run directory's data from the project's sources.
 //
 //   kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN
+//   kelm-assets mesh-info OBJ [MTL]
 //
 //   kelm-assets scene-info FILE    (what a scene file holds)
 //
@@ -19,10 +20,12 @@
 #include "tools/kelm-assets/audio_files.h"
 #include "tools/kelm-assets/images.h"
 #include "tools/kelm-assets/lettering.h"
+#include "tools/kelm-assets/mesh_info.h"
 #include "tools/kelm-assets/run_command.h"
 #include "tools/kelm-assets/scenes.h"
 #include "tools/kelm-assets/settings_text.h"
 #include "tools/kelm-assets/soundtrack.h"
+#include "tools/kelm-assets/underwater_assets.h"
 
 namespace fs = std::filesystem;
 using namespace kelm::assets;
@@ -37,7 +40,8 @@ struct Options {
 void usage() {
     std::fprintf(stderr,
                  "usage: kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN "
-                 "[--keep-staging]\n");
+                 "[--keep-staging]\n"
+                 "       kelm-assets mesh-info OBJ [MTL]\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -124,6 +128,7 @@ constexpr const char* kPackSeed = "20240";
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "scene-info") return sceneInfoMain(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "mesh-info") return meshInfoMain(argc, argv);
     Options o;
     if (!parse(argc, argv, o)) {
         usage();
@@ -181,6 +186,11 @@ int main(int argc, char** argv) {
     if (!sync.ok() || !fs::exists(syncOut))
         return fail("kelm-sync failed on " + o.syncSource + " (exit " + std::to_string(sync.exitCode) + ")");
     members.push_back("data/demosynch.dat");
+
+    progress("underwater images and ball");
+    std::string underwaterError;
+    if (!makeUnderwaterAssets(stagedData.string(), members, underwaterError))
+        return fail(underwaterError);
 
     progress("soundtrack: synthesising 240 s");
     const Soundtrack music = synthesiseSoundtrack();

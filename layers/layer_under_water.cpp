@@ -1,0 +1,426 @@
+#include "layers/layer_under_water.h"
+
+#include <GL/glu.h>
+
+#include <cmath>
+#include <limits>
+
+#include "anim/controller.h"
+#include "layers/demo_random.h"
+#include "render/texture.h"
+#include "render/texture_manager.h"
+#include "scene/mesh.h"
+
+namespace kelm {
+
+namespace {
+
+const char* const kBallVertex =
+    "#version 110\n"
+    "varying vec3 ecPos;\n"
+    "varying vec3 normal;\n"
+    "void main()\n"
+    "{\n"
+    "\tecPos = vec3(gl_ModelViewMatrix * gl_Vertex);\n"
+    "\tnormal = gl_NormalMatrix * gl_Normal;\n"
+    "\tgl_Position = ftransform();\n"
+    "}\n";
+
+// d is not clamped: the back of the ball goes dark beyond black, and the
+// factor 4 lets the lit side glow.
+const char* const kBallFragment =
+    "#version 110\n"
+    "uniform sampler2D basetex;\n"
+    "uniform vec3 light_pos;\n"
+    "varying vec3 ecPos;\n"
+    "varying vec3 normal;\n"
+    "void main()\n"
+    "{\n"
+    "\tvec3 colour = texture2D(basetex, vec2(ecPos.x + 0.6 + ecPos.y / 10.0, ecPos.z / 3.0)).rgb;\n"
+    "\tfloat d = dot(normalize(light_pos), normalize(normal));\n"
+    "\tgl_FragColor.rgb = colour * d * 4.0;\n"
+    "}\n";
+
+const char* const kSurfaceVertex =
+    "#version 110\n"
+    "void main()\n"
+    "{\n"
+    "\tgl_FrontColor = gl_Color;\n"
+    "\tgl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "\tgl_Position = ftransform();\n"
+    "}\n";
+
+// The seabed picture is looked up where the fragment lies on the screen,
+// shifted by the ripple picture: the surface refracts what lies below it.
+const char* const kSurfaceFragment =
+    "#version 110\n"
+    "uniform sampler2D basetex;\n"
+    "uniform sampler2D rippletex;\n"
+    "uniform vec2 screen_res;\n"
+    "void main()\n"
+    "{\n"
+    "\tvec2 offset = texture2D(rippletex, gl_TexCoord[0].xy).rg;\n"
+    "\tvec2 lookup = gl_FragCoord.xy / screen_res + offset * 0.75;\n"
+    "\tgl_FragColor.rgb = texture2D(basetex, lookup).rgb * gl_Color.rgb;\n"
+    "}\n";
+
+// r(k): the generator's next output mod k.
+std::uint32_t r(std::uint32_t k) { return static_cast<std::uint32_t>(demoRand()) % k; }
+
+// trunc(t x k) as unsigned 32-bit; out-of-range times wrap instead of being undefined.
+std::uint32_t truncated(float value) {
+    if (!(value > -2147483648.0f && value < 2147483648.0f)) return 0;
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+}
+
+// ((seed + trunc(t x k)) mod 1000) / 1000: where a sprite is in its cycle.
+float phase(std::uint32_t seed, float t, float k) {
+    return static_cast<float>((seed + truncated(t * k)) % 1000u) / 1000.0f;
+}
+
+float seedSpread(std::uint32_t seed) { return static_cast<float>(seed % 1000u) / 2000.0f; }
+
+void texturedSquare(float cx, float cy, float s) {
+    glTexCoord2f(0.0f, 0.0f); glVertex2f(cx - s, cy - s);
+    glTexCoord2f(1.0f, 0.0f); glVertex2f(cx + s, cy - s);
+    glTexCoord2f(1.0f, 1.0f); glVertex2f(cx + s, cy + s);
+    glTexCoord2f(0.0f, 1.0f); glVertex2f(cx - s, cy + s);
+}
+
+// The floor-sized quad in the plane y = 0 that caustics and fog are drawn on.
+void floorQuad(float u0, float u1) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(u0, 0.0f); glVertex3f(-16.0f, 0.0f, 16.0f);
+    glTexCoord2f(u1, 0.0f); glVertex3f(16.0f, 0.0f, 16.0f);
+    glTexCoord2f(u1, 1.0f); glVertex3f(16.0f, 0.0f, -16.0f);
+    glTexCoord2f(u0, 1.0f); glVertex3f(-16.0f, 0.0f, -16.0f);
+    glEnd();
+}
+
+Texture* image(TextureManager& textures, const char* name, bool mipmaps, GLint wrap) {
+    Texture* t = textures.getTexture(name, mipmaps, wrap, wrap, GL_LINEAR, false, false);
+    return t ? t : textures.clearTexture();
+}
+
+}  // namespace
+
+bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers) {
+    (void)controllers;
+    rippleTarget_.create(1024, 1024, true, true);
+    seabed_.create(1024, 1024, true, false);
+    small_.create(32, 32, true, false);
+    capture_.create(1024, 1024, true, false);
+
+    ballProgram_.build(kBallVertex, kBallFragment);
+    lightPosition_ = ballProgram_.uniformLocation("light_pos");
+
+    surfaceProgram_.build(kSurfaceVertex, kSurfaceFragment);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    surfaceProgram_.bind();
+    glUniform1iARB(surfaceProgram_.uniformLocation("basetex"), 0);
+    glUniform1iARB(surfaceProgram_.uniformLocation("rippletex"), 1);
+    glUniform2fARB(surfaceProgram_.uniformLocation("screen_res"), static_cast<float>(viewport[2]),
+                   static_cast<float>(viewport[3] + 2 * viewport[1]));
+    surfaceProgram_.unbind();
+
+    rippleImage_ = image(textures, "distoring.jpg", true, GL_REPEAT);
+    causticsImage_ = image(textures, "1012.jpg", true, GL_REPEAT);
+    fogImage_ = image(textures, "fogout.jpg", false, GL_REPEAT);
+    godRayImage_ = image(textures, "godray.jpg", true, GL_CLAMP_TO_EDGE);
+    particleImage_ = image(textures, "partikel-center.jpg", false, GL_REPEAT);
+    rayImage_ = image(textures, "strudel.jpg", false, GL_REPEAT);
+
+    buildMeshModel(ball_, textures, loadMesh("data/waterball.obj", ""));
+
+    demoSrand(0);
+    for (Point& s : sprites_) {
+        s.x = static_cast<float>(r(2000)) / 1000.0f - 1.0f;
+        s.y = static_cast<float>(r(2000)) / 1000.0f - 1.0f;
+        s.z = 0.0f;
+        s.seed = static_cast<std::uint32_t>(demoRand());
+    }
+    for (Point& p : particles_) {
+        p.x = static_cast<float>(r(2000)) / 1000.0f - 1.0f;
+        p.y = static_cast<float>(r(2000)) / 1000.0f - 2.0f;
+        p.z = static_cast<float>(r(2000)) / 1000.0f - 1.0f;
+        p.seed = static_cast<std::uint32_t>(demoRand());
+    }
+    ripple_ = 0.0f;
+    return true;
+}
+
+void Layer_UnderWater::update(const FrameTime& frameTime) {
+    localTime_ = frameTime.time - frameTime.startTime;
+    dive_ = clampValue(frameTime.time - kDiveStart, 0.0f, 1.0f);
+    const float r = clampValue((frameTime.time - kRippleStart) / 5.0f, 0.0f, 1.0f);
+    ripple_ = frameTime.time < kRippleStart ? r : 1.0f - r;
+}
+
+void Layer_UnderWater::draw() {
+    const float t = localTime_;
+    ballDrawn_ = false;
+
+    if (t < 5.0f) {
+        glColor3f(1.0f, 1.0f, 1.0f);
+        capture_.copyFromScreen(&capture_);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(40.0, 1.777, 0.1, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    ripplePass(t);
+
+    // Eased in place, so a paused demo (drawing without updating) eases again.
+    dive_ = smoothStep(0.0f, 1.0f, dive_);
+    const float h = 3.0f - 5.0f * dive_;
+    under_ = h < 0.0f;
+    gluLookAt(0.0, h, -5.0, 0.0, -(1.0f - std::pow(1.0f - dive_, 10.0f)), 0.0, 0.0, 1.0, 0.0);
+
+    seabedPass(t);
+    waterSurface(t);
+    if (!under_) return;
+
+    drawBall(t, 1.0f);
+    godRays(t);
+    drawParticles(t);
+
+    particleImage_->unbind();
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+void Layer_UnderWater::ripplePass(float t) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(-1.0, 1.0, 1.0, -1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    rippleTarget_.bind();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const float a = clampValue(t / 5.0f, 0.0f, 1.0f);
+    rippleImage_->bind();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+
+    // Under water the sprites cycle every two seconds instead of every second.
+    const float k = under_ ? 500.0f : 1000.0f;
+    const float strength = under_ ? 0.25f * a : a;
+    glBegin(GL_QUADS);
+    for (const Point& s : sprites_) {
+        const float p = phase(s.seed, t, k);
+        const float e = strength * (1.0f - p);
+        glColor3f(e, e, e);
+        texturedSquare(s.x, s.y, p * (seedSpread(s.seed) + 0.5f) * 0.5f);
+    }
+    glEnd();
+
+    const float q = ripple_;
+    glColor3f(q, q, q);
+    glBegin(GL_QUADS);
+    for (float s : {4.0f * (1.0f - q), 4.0f * q * q, 2.0f * (1.0f - q), 3.0f * (1.0f - q)}) texturedSquare(0, 0, s);
+    glEnd();
+
+    rippleTarget_.unbind();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void Layer_UnderWater::seabedPass(float t) {
+    seabed_.bind();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const float a = clampValue(t / 5.0f, 0.0f, 1.0f);
+
+    // The previous picture fades out over the first five seconds.
+    glColor3f(1.0f - a, 1.0f - a, 1.0f - a);
+    capture_.bindTexture();
+    drawFullscreenQuad(false);
+
+    glBlendFunc(GL_ONE, GL_ONE);
+    causticsImage_->bind();
+    glPushMatrix();
+    const float f = under_ ? 0.15f * a : 0.1f * a;
+    for (int i = 0; i < 10; ++i) {
+        if (i % 2 == 0) glColor3f(0.15f * a, 0.24f * a, f);
+        else if (under_) glColor3f(0.35f * a, 0.34f * a, 0.15f * a);
+        else glColor3f(0.25f * a, 0.24f * a, 0.1f * a);
+        glTranslatef(0.0f, 0.25f, 0.0f);
+        const float w = std::sin(static_cast<float>(i) / 10.0f + t / 28.0f);
+        floorQuad(w, w + 1.0f);
+    }
+    glPopMatrix();
+    glColor3f(1.0f, 1.0f, 1.0f);
+
+    if (under_) {
+        glDisable(GL_DEPTH_TEST);
+        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+        fogImage_->bind();
+        floorQuad(0.0f, 1.0f);
+    }
+    fogImage_->unbind();
+    glDisable(GL_BLEND);
+    seabed_.copyTo(&small_);
+
+    if (under_) drawBall(t, -1.0f);
+    seabed_.unbind();
+}
+
+void Layer_UnderWater::waterSurface(float t) {
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    rippleTarget_.bindTexture();
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    seabed_.bindTexture();
+    surfaceProgram_.bind();
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_DEPTH_TEST);
+
+    const float q = ripple_;
+    auto corner = [&](int xi, int zi) {
+        const float x = static_cast<float>(xi), z = static_cast<float>(zi);
+        const float y = std::sin(t * 10.0f + 4.0f * std::sqrt(x * x + z * z)) * 0.15f * q;
+        glTexCoord2f((x + 12.0f) / 24.0f, (z + 4.0f) / 17.0f);
+        glVertex3f(x, y, z);
+    };
+    glBegin(GL_QUADS);
+    for (int x = -12; x < 12; ++x) {
+        for (int z = -4; z < 13; ++z) {
+            corner(x, z);
+            corner(x + 1, z);
+            corner(x + 1, z + 1);
+            corner(x, z + 1);
+        }
+    }
+    glEnd();
+
+    glDisable(GL_DEPTH_TEST);
+    surfaceProgram_.unbind();
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);  // later layers texture from unit 0 only
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Layer_UnderWater::drawBall(float t, float sigma) {
+    const float q = ripple_;
+    if (!(q > 0.0f || t > 8.0f)) return;
+    ballDrawn_ = true;
+
+    ballProgram_.bind();
+    glUniform3fARB(lightPosition_, -1.0f, 2.0f * sigma, 0.0f);
+    glEnable(GL_DEPTH_TEST);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+
+    glPushMatrix();
+    glScalef(1.0f, sigma, 1.0f);
+    glTranslatef(0.0f, 1.0f - 2.0f * (1.0f - std::pow(q, 30.0f)), 2.0f);
+    const float b = std::cos(t) + t;
+    glTranslatef(std::sin(b) * 0.1f, std::sin(std::cos(t / 3.0f) + t) * 0.1f, std::cos(b) * 0.1f);
+
+    const float spin = (1.0f - q) * (1.0f - q);
+    glPushMatrix();
+    glRotatef(spin * 1280.0f, 0.0f, 1.0f, 0.0f);
+    glRotatef(spin * 360.0f, 1.0f, 1.0f, 0.0f);
+    glScalef(0.15f, 0.15f, 0.15f);
+    small_.bindTexture();
+    drawMeshModel(ball_, true);
+    glPopMatrix();
+
+    glScalef(0.15f, 0.15f, 0.15f);
+    ballProgram_.unbind();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    rayImage_->bind();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthMask(GL_FALSE);
+    const float g = 1.0f - q * q;
+    const float s = 60.0f * g;
+    for (int i = 0; i < 30; ++i) {
+        glColor3f(0.3f * g * g, 0.2f * g * g, 0.08f * g);
+        glPushMatrix();
+        glRotatef(std::sin(static_cast<float>(i)) * 25.0f - 5.0f, 1.0f, 0.0f, 0.0f);
+        glRotatef(spin * 720.0f, 0.0f, 1.0f, 0.0f);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, 1.0f); glVertex3f(-s, 0.0f, s);
+        glTexCoord2f(1.0f, 1.0f); glVertex3f(s, 0.0f, s);
+        glTexCoord2f(1.0f, 0.0f); glVertex3f(s, 0.0f, -s);
+        glTexCoord2f(0.0f, 0.0f); glVertex3f(-s, 0.0f, -s);
+        glEnd();
+        glPopMatrix();
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    rayImage_->unbind();
+    glDisable(GL_DEPTH_TEST);
+    glPopMatrix();
+}
+
+void Layer_UnderWater::godRays(float t) {
+    godRayImage_->bind();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    const float s = std::sin(ripple_ * 6.283f);
+    // Every second sprite; the translation to (X, 0, Z + 6) is added to the
+    // corners so that one batch holds all the rays.
+    glBegin(GL_QUADS);
+    for (std::size_t i = 0; i < kSpriteCount; i += 2) {
+        const Point& sp = sprites_[i];
+        const float p = phase(sp.seed, t, 1000.0f);
+        const float X = 6.0f * sp.x;
+        const float Z = 6.0f * sp.y;
+        const float d = std::sqrt(X * X + Z * Z) / 12.0f;
+        const float c = std::sin((1.0f - p) * 3.14151f) * (Z > 0.0f ? 0.15f * d : d) * 2.0f;
+        const float v = p * (seedSpread(sp.seed) + 0.5f) * 3.75f;
+        const float B = -4.0f * v - seedSpread(sp.seed);
+        const float z = Z + 6.0f;
+        glColor3f(0.5f * c, 0.8f * c, 0.25f * c);
+        glTexCoord2f(0.0f, 0.0f); glVertex3f(X - 0.25f * v, 0.25f, z);
+        glTexCoord2f(1.0f, 0.0f); glVertex3f(X + 0.25f * v, 0.25f, z);
+        glColor3f(0.0f, 0.0f, 0.0f);
+        glTexCoord2f(1.0f, 1.0f); glVertex3f(X + 0.25f * s - 0.75f * v, B, z);
+        glTexCoord2f(0.0f, 1.0f); glVertex3f(X - 1.25f * v - 0.25f * s, B, z);
+    }
+    glEnd();
+}
+
+void Layer_UnderWater::drawParticles(float t) {
+    godRayImage_->unbind();
+    particleImage_->bind();
+    glColor3f(0.3f, 0.25f, 0.1f);
+    const float spin = (1.0f - ripple_) * (1.0f - ripple_);
+    glRotatef(spin * 360.0f, 0.0f, 1.0f, 0.0f);
+    const float swirl = ripple_ * 10.0f;
+    bool first = true;
+    for (const Point& p : particles_) {
+        float Y = 1.5f * p.y;
+        const float k = 1.0f - clampValue(std::fabs(Y) * 0.25f, 0.0f, 1.0f);
+        glColor3f(0.3f * k, 0.25f * k, 0.1f * k);
+        const float Zp = 20.0f * p.z;
+        const float seed = static_cast<float>(p.seed);
+        const float m = std::cos(swirl + t / 20.0f + Zp + seed / 10000.0f);
+        const float X = 10.0f * p.x * (swirl + 1.0f) * m;
+        Y = Y * std::sin(seed / 1000.0f + t / 20.0f + X + swirl);
+        drawBillboard(X, -std::fabs(Y), Zp, 0.025f, first);
+        first = false;
+    }
+}
+
+}  // namespace kelm

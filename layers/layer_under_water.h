@@ -1,0 +1,85 @@
+#pragma once
+// The underwater sequence: the camera sinks through a rippling water surface
+// that shows the previous picture fading, into a glowing space of caustics, a
+// textured ball with light rays, god rays and drifting particles. The dive
+// and the ripple flare follow absolute demo times (134 s and 135.375 s).
+#include <GL/glew.h>
+
+#include <array>
+#include <cstdint>
+
+#include "app/layer_base.h"
+#include "render/render_target.h"
+#include "render/shader_program.h"
+#include "scene/mesh_model.h"
+
+namespace kelm {
+
+class Texture;
+
+class Layer_UnderWater : public Layer_Base {
+public:
+    struct Point {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        std::uint32_t seed = 0;
+    };
+    static constexpr std::size_t kSpriteCount = 300;
+    static constexpr std::size_t kParticleCount = 1000;
+    static constexpr float kDiveStart = 134.0f;
+    static constexpr float kRippleStart = 135.375f;
+
+    bool load(TextureManager& textures, ControllerSet& controllers) override;
+    void update(const FrameTime& frameTime) override;
+    void draw() override;
+    void release() override {}
+
+    float localTime() const { return localTime_; }
+    float dive() const { return dive_; }
+    float ripple() const { return ripple_; }
+    bool under() const { return under_; }
+    bool ballDrawn() const { return ballDrawn_; }  // in the last draw
+    const std::array<Point, kSpriteCount>& sprites() const { return sprites_; }
+    const std::array<Point, kParticleCount>& particles() const { return particles_; }
+    const MeshModel& ball() const { return ball_; }
+    RenderTarget& captureTarget() { return capture_; }
+    RenderTarget& rippleTarget() { return rippleTarget_; }
+    RenderTarget& seabedTarget() { return seabed_; }
+    RenderTarget& smallTarget() { return small_; }
+    const ShaderProgram& ballProgram() const { return ballProgram_; }
+    const ShaderProgram& surfaceProgram() const { return surfaceProgram_; }
+
+private:
+    void ripplePass(float t);
+    void seabedPass(float t);
+    void waterSurface(float t);
+    void drawBall(float t, float sigma);
+    void godRays(float t);
+    void drawParticles(float t);
+
+    float localTime_ = 0.0f;
+    float dive_ = 0.0f;
+    float ripple_ = 0.0f;
+    bool under_ = false;
+    bool ballDrawn_ = false;
+
+    RenderTarget capture_;
+    RenderTarget rippleTarget_;
+    RenderTarget seabed_;
+    RenderTarget small_;
+    Texture* rippleImage_ = nullptr;
+    Texture* causticsImage_ = nullptr;
+    Texture* fogImage_ = nullptr;
+    Texture* godRayImage_ = nullptr;
+    Texture* particleImage_ = nullptr;
+    Texture* rayImage_ = nullptr;
+    ShaderProgram ballProgram_;
+    GLint lightPosition_ = -1;
+    ShaderProgram surfaceProgram_;
+    MeshModel ball_;
+    std::array<Point, kSpriteCount> sprites_{};
+    std::array<Point, kParticleCount> particles_{};
+};
+
+}  // namespace kelm

@@ -1,0 +1,183 @@
+// loadMesh: the cache beside the OBJ file, from disk or the archive.
+#include "scene/mesh_load.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "archive/archive_reader.h"
+#include "archive/archive_writer.h"
+#include "archive/protected_access.h"
+#include "platform/debug_output.h"
+#include "scene/mesh_cache.h"
+#include "tests/support/work_dir.h"
+
+namespace kelm {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kQuad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\ng q\nusemtl red\nf 1//1 2//1 3//1 4//1\n";
+const char* const kTri = "v 0 0 0\nv 2 0 0\nv 0 2 0\nf 1 2 3\n";
+
+class MeshLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setDebugOutputListener([this](const char* text) {
+            // Access lines are routine; keep what the loader itself says.
+            if (std::string(text).rfind("Protected Access: ", 0) != 0) said_ += text;
+        });
+    }
+    void TearDown() override { setDebugOutputListener(nullptr); }
+
+    void archive(const std::string& member, const std::string& bytes) {
+        ArchiveWriteOptions options;
+        options.password = archivePassword();
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.open(kDataArchivePath, options)) << writer.error();
+        ASSERT_TRUE(writer.add(member, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(writer.finish()) << writer.error();
+    }
+
+    static std::string cacheOf(const char* obj, const char* mtl = "") {
+        MeshLoadReport r;
+        test::ScopedWorkDir scratch;
+        scratch.write("m.obj", obj);
+        if (*mtl) scratch.write("m.mtl", mtl);
+        loadMesh("m.obj", *mtl ? "m.mtl" : "", r);
+        return scratch.read("m.mesh");
+    }
+
+    test::ScopedWorkDir dir_;
+    std::string said_;
+};
+
+TEST(MeshCachePath, ReplacesTheFileNameExtension) {
+    struct Case {
+        const char* obj;
+        const char* cache;
+    } cases[] = {
+        {"data/waterball.obj", "data/waterball.mesh"}, {"a.b.obj", "a.b.mesh"},  {"ball", "ball.mesh"},
+        {"../models/ball", "../models/ball.mesh"},     {"data.d\\ball", "data.d\\ball.mesh"},
+        {"x.", "x.mesh"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(meshCachePath(c.obj), c.cache) << c.obj;
+}
+
+TEST_F(MeshLoad, ParseWritesTheCacheAndLaterLoadsPreferItOverTheObj) {
+    dir_.write("data/quad.obj", kQuad);
+    dir_.write("data/quad.mtl", "newmtl red\nKd 1 0 0\n");
+    MeshLoadReport r;
+    Mesh first = loadMesh("data/quad.obj", "data/quad.mtl", r);
+    EXPECT_TRUE(r.objRead);
+    EXPECT_TRUE(r.cacheWritten);
+    ASSERT_EQ(first.groups.size(), 1u);
+    ASSERT_EQ(first.materials.size(), 1u);
+    ASSERT_TRUE(fs::exists("data/quad.mesh"));
+
+    dir_.write("data/quad.obj", kTri);  // changed since: the cache still wins
+    Mesh second = loadMesh("data/quad.obj", "data/quad.mtl", r);
+    EXPECT_TRUE(r.fromCache);
+    EXPECT_FALSE(r.objRead);
+    EXPECT_EQ(second.positions, first.positions);
+    ASSERT_EQ(second.groups.size(), 1u);
+    EXPECT_EQ(second.groups[0].name, "q");
+    EXPECT_EQ(second.groups[0].material, "red");
+    EXPECT_EQ(second.groups[0].faces[0].cornerCount, 4u);
+    EXPECT_EQ(second.materials[0].diffuse, first.materials[0].diffuse);
+    EXPECT_TRUE(fs::exists("data/quad.mesh"));  // it lay there before, so it stays
+    EXPECT_EQ(said_, "");
+}
+
+TEST_F(MeshLoad, MissingObjGivesAnEmptyMeshAndNoCacheThatWouldHideItLater) {
+    dir_.write("data/none.mtl", "newmtl m\n");
+    MeshLoadReport r;
+    const Mesh m = loadMesh("data/none.obj", "data/none.mtl", r);
+    EXPECT_TRUE(m.groups.empty());
+    EXPECT_TRUE(m.positions.empty());
+    EXPECT_FALSE(r.objRead);
+    EXPECT_FALSE(fs::exists("data/none.mesh"));
+    EXPECT_EQ(said_, "");
+    // Once the file is there, the next load parses it.
+    dir_.write("data/none.obj", kTri);
+    EXPECT_EQ(loadMesh("data/none.obj", "", r).positions.size(), 3u);
+    EXPECT_TRUE(r.cacheWritten);
+}
+
+TEST_F(MeshLoad, EmptyObjStillGetsItsTwentyByteCache) {
+    dir_.write("data/empty.obj", "");
+    MeshLoadReport r;
+    EXPECT_TRUE(loadMesh("data/empty.obj", "", r).groups.empty());
+    EXPECT_EQ(dir_.read("data/empty.mesh"), std::string(20, '\0'));
+}
+
+TEST_F(MeshLoad, CacheFromTheArchiveIsReadAndRemoved) {
+    const std::string cache = cacheOf(kQuad);
+    archive("data/ball.mesh", cache);
+    MeshLoadReport r;
+    const Mesh m = loadMesh("data/ball.obj", "", r);
+    EXPECT_TRUE(r.fromCache);
+    EXPECT_TRUE(r.cacheExtracted);
+    ASSERT_EQ(m.groups.size(), 1u);
+    EXPECT_EQ(m.positions.size(), 4u);
+    EXPECT_FALSE(fs::exists("data/ball.mesh"));
+}
+
+TEST_F(MeshLoad, BrokenCacheIsReportedAndTheObjParsedAndCachedAgain) {
+    dir_.write("data/quad.obj", kQuad);
+    dir_.write("data/quad.mesh", std::string(7, '\x01'));
+    MeshLoadReport r;
+    const Mesh m = loadMesh("data/quad.obj", "", r);
+    EXPECT_TRUE(r.cacheBroken);
+    EXPECT_TRUE(r.objRead);
+    ASSERT_EQ(m.groups.size(), 1u);
+    EXPECT_NE(said_.find("Mesh cache: data/quad.mesh: shorter than its three counts; parsing the OBJ file instead"),
+              std::string::npos)
+        << said_;
+    EXPECT_EQ(dir_.read("data/quad.mesh"), cacheOf(kQuad));
+}
+
+TEST_F(MeshLoad, BrokenCacheWithoutAnObjStaysUntouched) {
+    const std::string broken = cacheOf(kQuad) + "x";
+    dir_.write("data/quad.mesh", broken);
+    MeshLoadReport r;
+    const Mesh m = loadMesh("data/quad.obj", "", r);
+    EXPECT_TRUE(r.cacheBroken);
+    EXPECT_TRUE(m.groups.empty());
+    EXPECT_NE(said_.find("1 bytes after the last material"), std::string::npos) << said_;
+    EXPECT_EQ(dir_.read("data/quad.mesh"), broken);
+}
+
+TEST_F(MeshLoad, BrokenCacheFromTheArchiveIsRemovedAndTheObjUsed) {
+    archive("data/quad.mesh", "short");
+    dir_.write("data/quad.obj", kTri);
+    MeshLoadReport r;
+    const Mesh m = loadMesh("data/quad.obj", "", r);
+    EXPECT_TRUE(r.cacheBroken);
+    EXPECT_TRUE(r.cacheExtracted);
+    EXPECT_EQ(m.positions.size(), 3u);
+    // What now lies there is the new cache of the parsed OBJ.
+    EXPECT_EQ(dir_.read("data/quad.mesh"), cacheOf(kTri));
+}
+
+TEST_F(MeshLoad, NameTooLongForTheCacheKeepsTheMeshAndWritesNoCache) {
+    dir_.write("data/long.obj", std::string(kTri) + "g " + std::string(300, 'n') + "\nf 1 2 3\n");
+    MeshLoadReport r;
+    const Mesh m = loadMesh("data/long.obj", "", r);
+    ASSERT_EQ(m.groups.size(), 2u);
+    EXPECT_EQ(m.groups[1].name, std::string(300, 'n'));
+    EXPECT_FALSE(r.cacheWritten);
+    EXPECT_FALSE(fs::exists("data/long.mesh"));
+    EXPECT_NE(said_.find("Mesh cache: data/long.mesh not written: group name"), std::string::npos) << said_;
+}
+
+TEST_F(MeshLoad, MissingMtlGivesNoMaterials) {
+    dir_.write("data/quad.obj", kQuad);
+    MeshLoadReport r;
+    EXPECT_TRUE(loadMesh("data/quad.obj", "data/absent.mtl", r).materials.empty());
+    EXPECT_FALSE(r.mtlRead);
+}
+
+}  // namespace
+}  // namespace kelm
