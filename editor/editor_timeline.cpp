@@ -230,26 +230,45 @@ void EditorTimeline::compile() {
         glEnd();
     }
 
+    // Each kind of mark goes in one batch: the same picture as a strip per
+    // line, with far fewer draw calls to replay every frame.
     if (controller) {
         const unsigned n = controller->keyCount();
+        glColor3f(0.45f, 0.45f, 0.4f);
+        glBegin(GL_LINES);
         for (unsigned i = 0; i < n; ++i) {
             const float x = timeToX(controller->keyTime(i));
-            const float v = controller->keyValue(i);
-            glColor3f(0.45f, 0.45f, 0.4f);
-            line(x, 0.24f, x, 0.4f);
-            glLineWidth(2.0f);
-            glColor3f(0.8f, 0.8f, 0.7f);
-            line(x, 0.25f, x, 0.25f + 0.15f * v);
-            glLineWidth(1.0f);
-            glColor3f(0.2f, 0.2f, 0.7f);
-            glBegin(GL_QUADS);
+            glVertex2f(x, 0.24f);
+            glVertex2f(x, 0.4f);
+        }
+        glEnd();
+        glLineWidth(2.0f);
+        glColor3f(0.8f, 0.8f, 0.7f);
+        glBegin(GL_LINES);
+        for (unsigned i = 0; i < n; ++i) {
+            const float x = timeToX(controller->keyTime(i));
+            glVertex2f(x, 0.25f);
+            glVertex2f(x, 0.25f + 0.15f * controller->keyValue(i));
+        }
+        glEnd();
+        glLineWidth(1.0f);
+        glColor3f(0.2f, 0.2f, 0.7f);
+        glBegin(GL_QUADS);
+        for (unsigned i = 0; i < n; ++i) {
+            const float x = timeToX(controller->keyTime(i));
             glVertex2f(x - 0.005f, 0.22f);
             glVertex2f(x + 0.005f, 0.22f);
             glVertex2f(x + 0.005f, 0.24f);
             glVertex2f(x - 0.005f, 0.24f);
-            glEnd();
-            line(x, 0.22f, x, 0.0f);
         }
+        glEnd();
+        glBegin(GL_LINES);
+        for (unsigned i = 0; i < n; ++i) {
+            const float x = timeToX(controller->keyTime(i));
+            glVertex2f(x, 0.22f);
+            glVertex2f(x, 0.0f);
+        }
+        glEnd();
         glColor3f(0.8f, 0.8f, 0.7f);
         glBegin(GL_LINE_STRIP);
         float s = 0.0f;
@@ -262,18 +281,26 @@ void EditorTimeline::compile() {
 
     if (compareController && compareController != controller) {
         const unsigned n = compareController->keyCount();
+        glColor3f(0.15f, 0.15f, 0.1f);
+        glBegin(GL_LINES);
         for (unsigned i = 0; i < n; ++i) {
             const float x = timeToX(compareController->keyTime(i));
-            const float v = compareController->keyValue(i);
-            glColor3f(0.15f, 0.15f, 0.1f);
-            line(x, 0.24f, x, 0.4f);
-            glLineWidth(2.0f);
-            glColor3f(0.2f, 0.2f, 0.0f);
-            line(x, 0.25f, x, 0.25f + 0.15f * v);
-            glLineWidth(1.0f);
-            glColor3f(0.15f, 0.15f, 0.1f);
-            line(x, 0.22f, x, 0.0f);
+            glVertex2f(x, 0.24f);
+            glVertex2f(x, 0.4f);
+            glVertex2f(x, 0.22f);
+            glVertex2f(x, 0.0f);
         }
+        glEnd();
+        glLineWidth(2.0f);
+        glColor3f(0.2f, 0.2f, 0.0f);
+        glBegin(GL_LINES);
+        for (unsigned i = 0; i < n; ++i) {
+            const float x = timeToX(compareController->keyTime(i));
+            glVertex2f(x, 0.25f);
+            glVertex2f(x, 0.25f + 0.15f * compareController->keyValue(i));
+        }
+        glEnd();
+        glLineWidth(1.0f);
     }
 
     blendOn();
@@ -287,27 +314,55 @@ void EditorTimeline::compile() {
     glEnd();
     glDisable(GL_BLEND);
 
+    // The ticks of one loop share a colour: red for the seconds, and for the
+    // minutes and five seconds whatever the labels left, which is white once
+    // one has been printed (a minute label always comes before its tick, and
+    // the first five-second tick that shows follows a label).
     const float length = static_cast<float>(frameCount) / static_cast<float>(sampleRate);
     glColor3f(0.5f, 0.0f, 0.0f);
+    glBegin(GL_LINES);
     for (float s = 0.0f; s <= length; s += 1.0f) {
         const float x = timeToX(s);
-        if (0.0f < x && x < 1.0f) line(x, 0.18f, x, 0.19f);
+        if (0.0f < x && x < 1.0f) {
+            glVertex2f(x, 0.18f);
+            glVertex2f(x, 0.19f);
+        }
     }
+    glEnd();
+    if (labelFont) {
+        for (float s = 0.0f; s <= length; s += 60.0f) {
+            const float x = timeToX(s);
+            if (0.0f < x && x < 1.0f) labelFont->print(x - 0.008f, 0.215f, 1, 1, 1, 1, "%dm", static_cast<int>(s) / 60);
+        }
+    }
+    glBegin(GL_LINES);
     for (float s = 0.0f; s <= length; s += 60.0f) {
         const float x = timeToX(s);
         if (0.0f < x && x < 1.0f) {
-            if (labelFont) labelFont->print(x - 0.008f, 0.215f, 1, 1, 1, 1, "%dm", static_cast<int>(s) / 60);
-            line(x, 0.18f, x, 0.21f);
+            glVertex2f(x, 0.18f);
+            glVertex2f(x, 0.21f);
         }
     }
+    glEnd();
+    if (labelFont) {
+        for (float s = 0.0f; s <= length; s += 5.0f) {
+            const int n = static_cast<int>(s);
+            // A label whose raster position lies left of or above the viewport draws nothing.
+            const float lx = timeToX(s) - 0.008f;
+            if (n % 60 != 0 && lx >= 0.0f && lx <= 1.0f)
+                labelFont->print(lx, 0.2f, 1, 1, 1, 1, "%d:%d", n / 60, n % 60);
+        }
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    glBegin(GL_LINES);
     for (float s = 0.0f; s <= length; s += 5.0f) {
         const float x = timeToX(s);
-        if (labelFont) {
-            const int n = static_cast<int>(s);
-            if (n % 60 != 0) labelFont->print(x - 0.008f, 0.2f, 1, 1, 1, 1, "%d:%d", n / 60, n % 60);
+        if (0.0f < x && x < 1.0f) {
+            glVertex2f(x, 0.18f);
+            glVertex2f(x, 0.195f);
         }
-        if (0.0f < x && x < 1.0f) line(x, 0.18f, x, 0.195f);
     }
+    glEnd();
     glEndList();
 }
 
@@ -333,12 +388,16 @@ void EditorTimeline::drawOverlay() {
     glEnd();
     glDisable(GL_BLEND);
 
+    glBegin(GL_LINES);
     glColor3f(0.25f, 0.25f, 0.2f);
-    line(0.0f, 0.25f, 1.0f, 0.25f);
+    glVertex2f(0.0f, 0.25f);
+    glVertex2f(1.0f, 0.25f);
     for (float v = 0.1f; v <= 1.1f; v += 0.1f) {
         glColor3f(0.1f * v + 0.05f, 0.1f * v + 0.05f, 0.1f * v + 0.025f);
-        line(0.0f, 0.25f + 0.15f * v, 1.0f, 0.25f + 0.15f * v);
+        glVertex2f(0.0f, 0.25f + 0.15f * v);
+        glVertex2f(1.0f, 0.25f + 0.15f * v);
     }
+    glEnd();
 
     if (controller) {
         glColor3f(1.0f, 0.0f, 0.0f);
