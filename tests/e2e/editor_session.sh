@@ -12,7 +12,14 @@ width=960 height=540
 kelm_pid=$!
 
 win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
-sleep 6
+# The editor loads its buttons once loading is over and the frame loop starts;
+# the loading phase moves the mouse itself, so wait for that first.
+for _ in $(seq 1 600); do
+  grep -q "button-record.png" "$work/stderr.txt" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q "button-record.png" "$work/stderr.txt" || fail "the editor did not start"
+sleep 1
 kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
 
 # Unit-square positions (origin bottom left) to window pixels; the window is
