@@ -96,7 +96,7 @@ bool EditorTimeline::loadWave(const std::string& path) {
             // An odd size is rounded up to whole 16-bit values; a missing byte reads as 0.
             const std::uint64_t values = (std::uint64_t(layout.dataBytes) + 1) / 2;
             loaded.assign(static_cast<std::size_t>(values), 0);
-            std::memcpy(loaded.data(), bytes.data() + layout.dataOffset, layout.dataBytes);
+            if (layout.dataBytes > 0) std::memcpy(loaded.data(), bytes.data() + layout.dataOffset, layout.dataBytes);
             frames = static_cast<std::uint32_t>((std::uint64_t(layout.dataBytes) + 1) / 4);
             rate = layout.sampleRate;
             ok = true;
