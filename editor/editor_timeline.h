@@ -8,7 +8,7 @@
 // handles 0.22..0.24, curve 0.25..0.4 (value v at 0.25 + 0.15 v).
 //
 // Without graphics (tests) rebuild and drawOverlay do their arithmetic but
-// issue no OpenGL call.
+// make no OpenGL call.
 #include <GL/glew.h>
 
 #include <cstdint>
