@@ -18,6 +18,7 @@ public:
     float now() const;
     float frameDelta() const { return delta_; }
     void setRunningTime(float seconds) { runningTime_ = seconds; }
+    float startOffset() const { return offset_; }
 
 private:
     PerformanceCounter* counter_;

@@ -1,5 +1,10 @@
 // The program's entry point: the start-up sequence with the demo's composition.
+#include "app/demo.h"
 #include "app/startup.h"
+#include "editor/editor.h"
 #include "layers/composition.h"
 
-int main(int argc, char** argv) { return kelm::programMain(argc, argv, kelm::composeDemo); }
+int main(int argc, char** argv) {
+    kelm::Demo::setEditorFactory(&kelm::makeEditor);
+    return kelm::programMain(argc, argv, kelm::composeDemo);
+}

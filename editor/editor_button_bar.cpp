@@ -1,0 +1,58 @@
+#include "editor/editor_button_bar.h"
+
+#include <GL/glew.h>
+
+#include "render/texture.h"
+
+namespace kelm {
+
+void EditorButtonBar::draw(float atX, float atY) {
+    place(atX, atY);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTranslatef(x, y, 0.0f);
+    for (const EditorButton& b : buttons) {
+        if (b.texture) {
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            b.texture->bind();
+        } else {
+            // No image: a plain grey plate in its place, never a missing texture.
+            glDisable(GL_TEXTURE_2D);
+            glColor4f(0.35f, 0.35f, 0.4f, 0.9f);
+        }
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(b.x - 0.005f, b.y - 0.005f);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(b.x + 0.03f, b.y - 0.005f);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(b.x + 0.03f, b.y + 0.06f);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(b.x - 0.005f, b.y + 0.06f);
+        glEnd();
+        if (b.texture) b.texture->unbind();
+    }
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+int EditorButtonBar::buttonAt(float mx, float my) const {
+    const float dx = mx - x;
+    const float dy = my - y;
+    for (const EditorButton& b : buttons)
+        if (b.x <= dx && dx <= b.x + 0.025f && b.y <= dy && dy <= b.y + 0.05f) return b.id;
+    return -1;
+}
+
+}  // namespace kelm

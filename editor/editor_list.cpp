@@ -1,0 +1,106 @@
+#include "editor/editor_list.h"
+
+#include <GL/glew.h>
+
+#include "app/bitmap_font.h"
+
+namespace kelm {
+
+namespace {
+
+void highlight(float r, float w, float red, float green, float blue, float leftAlpha) {
+    const float y0 = r / 50.0f - 0.005f;
+    const float y1 = (r + 1.0f) / 50.0f - 0.005f;
+    glBegin(GL_QUADS);
+    glColor4f(red, green, blue, leftAlpha);
+    glVertex2f(-0.005f, y0);
+    glColor4f(red, green, blue, 0.05f);
+    glVertex2f(w - 0.001f, y0);
+    glVertex2f(w - 0.001f, y1);
+    glColor4f(red, green, blue, leftAlpha);
+    glVertex2f(-0.005f, y1);
+    glEnd();
+}
+
+}  // namespace
+
+void EditorList::addItem(int id, const std::string& name) {
+    hoverId = -1;
+    items.push_back(EditorListItem{name, id});
+}
+
+void EditorList::place(float atX, float atY, float atWidth) {
+    x = atX;
+    y = atY;
+    width = atWidth;
+}
+
+float EditorList::openDepth() const { return 0.01f + static_cast<float>(items.size()) / 50.0f; }
+
+void EditorList::draw(BitmapFont* font, const char* title, int highlightedId, float atX, float atY, float atWidth) {
+    place(atX, atY, atWidth);
+    const int n = open ? static_cast<int>(items.size()) : 0;
+    const float rows = static_cast<float>(n) / 50.0f;
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    auto background = [&] {
+        glBegin(GL_QUADS);
+        glVertex2f(x - 0.005f, y + 0.025f);
+        glVertex2f(x + width, y + 0.025f);
+        glVertex2f(x + width, y - 0.01f - rows);
+        glVertex2f(x - 0.005f, y - 0.01f - rows);
+        glEnd();
+    };
+    glColor4f(0.0f, 0.0f, 0.0f, 0.65f);
+    background();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glColor4f(0.8f, 0.8f, 0.8f, 0.65f);
+    background();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    if (font) font->print(x, y, 1, 1, 1, 1, "%s", title);
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslatef(x, y - rows, 0.0f);
+    if (font)
+        for (int r = 0; r < n; ++r)
+            font->print(0.01f, static_cast<float>(r) / 50.0f, 1, 1, 1, 1, "%s", items[n - 1 - r].name.c_str());
+    glPopMatrix();
+
+    glPushMatrix();
+    glTranslatef(x, y - rows, 0.0f);
+    for (int r = 0; r < n; ++r) {
+        const int id = items[n - 1 - r].id;
+        const float fr = static_cast<float>(r);
+        if (id == highlightedId && highlightedId != -1) highlight(fr, width, 1.0f, 0.1f, 0.1f, 0.4f);
+        if (id == hoverId && hoverId != -1) highlight(fr, width, 0.5f, 0.5f, 0.5f, 0.6f);
+        if (id == secondId && secondId != -1) highlight(fr, width, 0.5f, 0.5f, 0.1f, 0.6f);
+    }
+    glPopMatrix();
+    glDisable(GL_BLEND);
+}
+
+int EditorList::itemAt(float mx, float my) const {
+    if (!open) return -1;
+    if (mx - x < 0.0f) return -1;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const float fk = static_cast<float>(k);
+        if (y - (fk + 1.0f) / 50.0f - 0.005f <= my && my <= y - fk / 50.0f + 0.005f) return items[k].id;
+    }
+    return -1;
+}
+
+void EditorList::mouseMoved(float mx, float my) {
+    const float dx = mx - x;
+    const float dy = my - y;
+    if (!open) {
+        open = 0.0f <= dx && dx <= width && -0.01f <= dy && dy <= 0.025f;
+        return;
+    }
+    hoverId = itemAt(mx, my);
+    open = 0.0f <= dx && dx <= width && dy > -0.005f - static_cast<float>(items.size()) / 50.0f;
+}
+
+}  // namespace kelm

@@ -1,0 +1,42 @@
+#pragma once
+// A titled drop-down panel of named rows in the editor's unit square: it opens
+// while the mouse is on its title and stays open while the mouse is over it.
+// A row with id -1 is a separator: drawn, never selected.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelm {
+
+class BitmapFont;
+
+struct EditorListItem {
+    std::string name;
+    int id = -1;
+};
+
+constexpr float kEditorRowHeight = 1.0f / 50.0f;
+
+struct EditorList {
+    void addItem(int id, const std::string& name);
+    // Stores the position (title baseline) and width, then draws when a
+    // picture is wanted; a null font leaves out the texts.
+    void place(float atX, float atY, float atWidth);
+    void draw(BitmapFont* font, const char* title, int highlightedId, float atX, float atY, float atWidth);
+    int itemAt(float mx, float my) const;
+    void mouseMoved(float mx, float my);
+    void toggleSecondHighlight(int id) { secondId = secondId == id ? -1 : id; }
+
+    // How far the background reaches below the title's baseline when open.
+    float openDepth() const;
+
+    std::vector<EditorListItem> items;
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    bool open = false;
+    int hoverId = -1;
+    int secondId = -1;
+};
+
+}  // namespace kelm

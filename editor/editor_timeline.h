@@ -1,0 +1,94 @@
+#pragma once
+// The lower 40 % of the editor's unit square: the soundtrack's waveform, the
+// time ruler, the keys and curve of the current controller, the keys of a
+// compare controller, the play position and the selections. It also maps
+// between time and screen x for the whole editor and finds keys under the mouse.
+//
+// Bands from the bottom: waveform 0..0.18 (two strips), ruler 0.18..0.2, key
+// handles 0.22..0.24, curve 0.25..0.4 (value v at 0.25 + 0.15 v).
+//
+// Without graphics (tests) rebuild and drawOverlay do their arithmetic but
+// make no OpenGL call.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelm {
+
+class BitmapFont;
+class Controller;
+
+// What the soundtrack falls back to when it cannot be shown, so that the
+// time mappings stay finite.
+constexpr std::uint32_t kEditorFallbackSampleRate = 44100;
+// Files above this are refused rather than read (over an hour and a half of 48 kHz stereo).
+constexpr std::size_t kEditorWaveMaxBytes = std::size_t(1) << 30;
+// Most vertices of one waveform strip, whatever the zoom.
+constexpr std::uint32_t kWaveformVertexTarget = 2000;
+
+struct EditorTimeline {
+    explicit EditorTimeline(bool graphics = true);
+    ~EditorTimeline();
+    EditorTimeline(const EditorTimeline&) = delete;
+    EditorTimeline& operator=(const EditorTimeline&) = delete;
+
+    bool loadWave(const std::string& path);
+
+    float timeToX(float time) const;
+    float xToTime(float x) const;
+    int keyAt(float x, float y) const;
+    float compareKeyTimeAt(float x) const;
+
+    void zoomToSelection();
+    void showAll();
+    void toggleCompare(Controller* c);
+    void setSelectedKeys(const std::vector<std::uint32_t>& keys) { selectedKeys.assign(keys.begin(), keys.end()); }
+
+    void rebuild();
+    void drawOverlay();
+    // Frees the samples and the display list.
+    void release();
+
+    // Frames between vertices of the waveform for the current view.
+    std::uint32_t waveformStep() const;
+    // The view's width in frames; never 0, so positions stay finite.
+    std::uint32_t viewFrames() const;
+
+    std::vector<std::int16_t> samples;  // interleaved left, right
+    std::uint32_t frameCount = 0;
+    std::uint32_t sampleRate = kEditorFallbackSampleRate;
+    float currentTime = 0.0f;
+    float selectionStart = 0.0f;
+    float selectionEnd = 0.0f;
+    bool selectionVisible = false;
+    std::uint32_t viewStart = 0;
+    std::uint32_t viewEnd = 0;
+    BitmapFont* labelFont = nullptr;
+    Controller* controller = nullptr;
+    Controller* compareController = nullptr;
+    std::vector<std::uint32_t> selectedKeys;
+    GLuint displayList = 0;
+    int highlightedSegment = -1;
+
+    // What the last rebuild put into the list, kept for checking: the x and
+    // the level of each waveform vertex (its height below the top of a strip:
+    // y = 0.09 - level and 0.18 - level), the curve's y per vertex.
+    std::vector<float> waveX;
+    std::vector<float> waveY;
+    std::vector<float> curveY;
+
+private:
+    void buildWaveform();
+    void buildCurve();
+    void compile();
+
+    bool graphics_;
+};
+
+// Seconds times a rate truncated toward zero to 64 bits, low 32 bits kept (the
+// Part's frame arithmetic), without undefined conversions for any float.
+std::uint32_t truncatedFrame(float frames);
+
+}  // namespace kelm

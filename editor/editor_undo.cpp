@@ -1,0 +1,73 @@
+// Undo snapshots on disk, saving and reloading the sync file. A snapshot is
+// the whole controller set in the sync file's format, written before an edit.
+#include <cstdio>
+#include <filesystem>
+
+#include "anim/controller_set.h"
+#include "app/demo.h"
+#include "editor/editor.h"
+#include "platform/debug_output.h"
+#include "platform/file_io.h"
+
+namespace kelm {
+
+namespace {
+int g_snapshotCounter = 0;
+}
+
+int editorSnapshotCounter() { return g_snapshotCounter; }
+
+std::string Editor::snapshotName(int number, const UtcTime& t) {
+    char name[128];
+    std::snprintf(name, sizeof name, "%s/--%d--%02d-%02d-%02d!%02d-%02d-%02d.dat", kEditorFolder, number, t.year,
+                  t.month, t.day, t.hour, t.minute, t.second);
+    return name;
+}
+
+void Editor::pushSnapshot() {
+    ++g_snapshotCounter;
+    const std::string name = snapshotName(g_snapshotCounter, host_.utcTime());
+    std::error_code ec;
+    std::filesystem::create_directories(kEditorFolder, ec);
+    ControllerSet* set = demo.controllerSet();
+    if (!set || !set->writeSyncFile(name)) {
+        // The edit goes ahead; its undo will find no file and change nothing.
+        notice = "undo snapshot not written";
+        updateStatus();
+        debugOutput("Editor: undo snapshot " + name + " could not be written\n");
+    }
+    snapshotFiles.push_back(name);
+}
+
+void Editor::undo() {
+    if (snapshotFiles.empty()) return;
+    const std::string name = snapshotFiles.back();
+    if (ControllerSet* set = demo.controllerSet()) set->readSyncFile(name);
+    deleteFile(name);
+    snapshotFiles.pop_back();
+    timeline.rebuild();
+}
+
+void Editor::saveSync() {
+    ControllerSet* set = demo.controllerSet();
+    if (set && set->writeSyncFile(kEditorSyncFile)) {
+        notice.clear();
+        std::snprintf(statusText, sizeof statusText, "saved %s", kEditorSyncFile);
+    } else {
+        // The previous file stays as it was and the edits stay in memory: saving again may still work.
+        notice = std::string("SAVE FAILED: ") + kEditorSyncFile + " not written";
+        updateStatus();
+    }
+}
+
+void Editor::reloadSync() {
+    ControllerSet* set = demo.controllerSet();
+    if (set && set->readSyncFile(kEditorSyncFile)) {
+        std::snprintf(statusText, sizeof statusText, "reloaded %s", kEditorSyncFile);
+    } else {
+        std::snprintf(statusText, sizeof statusText, "reload failed: %s unchanged", kEditorSyncFile);
+    }
+    timeline.rebuild();
+}
+
+}  // namespace kelm

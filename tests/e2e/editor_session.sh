@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# An editing session in the real program: choose a controller in the panel,
+# insert a key with a middle click in the key band, drag it later in time,
+# save from the workspace panel and quit with ESC. The saved sync file then
+# holds the new key, and no undo snapshot is left in editor/.
+source "$(dirname "$0")/lib/common.bash"
+
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=0
+width=960 height=540
+[ ! -e data/demosynch.dat ] || fail "a loose sync file is there before the session"
+"$kelm" -editor --no-dialog --windowed --width $width --height $height >"$work/stdout.txt" 2>"$work/stderr.txt" &
+kelm_pid=$!
+
+win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
+# The editor loads its buttons once loading is over and the frame loop starts;
+# the loading phase moves the mouse itself, so wait for that first.
+for _ in $(seq 1 600); do
+  grep -q "button-record.png" "$work/stderr.txt" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q "button-record.png" "$work/stderr.txt" || fail "the editor did not start"
+sleep 1
+kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
+
+# Unit-square positions (origin bottom left) to window pixels; the window is
+# 16:9, so the viewport fills it.
+at() { xdotool mousemove --window "$win" "$(awk -v x="$1" -v w=$width 'BEGIN{printf "%d", x*w}')" \
+  "$(awk -v y="$2" -v h=$height 'BEGIN{printf "%d", (1-y)*h}')"; sleep 0.3; }
+press() { xdotool mousedown "$1"; sleep 0.3; }
+release() { xdotool mouseup "$1"; sleep 0.3; }
+
+# The controllers panel: its title opens it, row 5 is "Postprocessor: invert colors".
+at 0.375 0.95
+at 0.375 0.84
+press 1; release 1
+# A key in the key band at half the timeline (120 s), then dragged to 0.6 (144 s).
+at 0.5 0.23
+press 2; release 2
+press 1
+at 0.55 0.23
+at 0.6 0.23
+release 1
+ls editor | grep -q '^--' || fail "no undo snapshot was written for the edits"
+# The workspace panel: its first row is "save".
+at 0.05 0.95
+at 0.05 0.94
+press 1; release 1
+sleep 0.5
+kill -0 "$kelm_pid" 2>/dev/null || fail "the editor ended during the session"
+
+xdotool key --window "$win" Escape
+wait_for_exit 20 || fail "ESC did not end the editor"
+[ "$exit_status" -eq 0 ] || fail "exit status $exit_status after ESC"
+
+[ -f data/demosynch.dat ] || fail "save wrote no data/demosynch.dat"
+"$build/bin/kelm-sync" dump data/demosynch.dat >"$work/dump.txt" || fail "kelm-sync cannot read the saved file"
+keys="$(awk '/^controller /{on = ($0 == "controller \"Postprocessor: invert colors\"")} on && /^key /{print $2}' "$work/dump.txt")"
+[ "$(echo "$keys" | wc -l)" -eq 2 ] || fail "invert colors has keys: $(echo $keys)"
+moved="$(echo "$keys" | tail -n 1)"
+awk -v t="$moved" 'BEGIN{exit !(t > 143 && t < 145)}' || fail "the new key lies at $moved s, not near 144 s"
+other="$(awk '/^controller "Postprocessor: saturation"/{on=1; next} /^controller /{on=0} on' "$work/dump.txt" | wc -l)"
+[ "$other" -eq 13 ] || fail "saturation has $other keys after saving, not its 13"
+left="$(ls editor | grep '^--' || true)"
+[ -z "$left" ] || fail "undo snapshots left in editor/: $left"
+echo "editor_session: ok (new key at $moved s)"

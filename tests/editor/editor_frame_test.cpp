@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "anim/controller_set.h"
+#include "platform/key_codes.h"
+#include "tests/editor/editor_harness.h"
+
+namespace kelm {
+namespace {
+
+using test::EditorHarness;
+
+TEST(EditorFrame, SetupFillsTheWidgets) {
+    EditorHarness h;
+    h.controllers.find("first");
+    h.controllers.find("second");
+    h.demo.addLayer(nullptr, "intro");
+    h.demo.addLayer(nullptr, "Postprocessor");
+    Editor& e = h.start();
+    EXPECT_EQ(e.segmentButtons.buttons.size(), 11u);
+    EXPECT_EQ(e.transportButtons.buttons.size(), 3u);
+    EXPECT_EQ(e.segmentButtons.buttons[7].id, 7);
+    EXPECT_FLOAT_EQ(e.segmentButtons.buttons[7].x, 0.038f);
+    EXPECT_FLOAT_EQ(e.segmentButtons.buttons[7].y, 0.23f);
+    ASSERT_EQ(e.controllersList.items.size(), 2u);
+    EXPECT_EQ(e.controllersList.items[1].name, "second");
+    EXPECT_EQ(e.controllersList.items[1].id, 1);
+    ASSERT_EQ(e.layersList.items.size(), 2u);
+    EXPECT_EQ(e.layersList.items[1].name, "Postprocessor");
+    ASSERT_EQ(e.workspaceList.items.size(), 7u);
+    const char* names[] = {"save", "-------", "undo", "-------", "reset", "-------", "help"};
+    const int ids[] = {0, -1, 1, -1, 2, -1, 3};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(e.workspaceList.items[i].name, names[i]);
+        EXPECT_EQ(e.workspaceList.items[i].id, ids[i]);
+    }
+    EXPECT_EQ(e.currentController, h.controllers.controllerAt(0));
+    EXPECT_EQ(e.timeline.controller, h.controllers.controllerAt(0));
+    EXPECT_EQ(e.timeline.frameCount, 441000u) << "the soundtrack from editor/";
+    EXPECT_FLOAT_EQ(e.transportButtons.x, 0.9f);
+    EXPECT_FLOAT_EQ(e.workspaceList.y, 0.95f);
+}
+
+TEST(EditorFrame, BringsTheTimelineUpToDate) {
+    EditorHarness h;
+    Controller& c = h.controllers.find("c");
+    c.addKey(0.0f, 0.0f);
+    c.addKey(10.0f, 1.0f);
+    Editor& e = h.start();
+    h.demo.clock().setRunningTime(4.0f);
+    e.selectedKeys = {1, 0};
+    e.drawFrame();
+    EXPECT_EQ(e.timeline.selectedKeys, e.selectedKeys);
+    EXPECT_EQ(e.timeline.currentTime, 4.0f);
+    EXPECT_FLOAT_EQ(c.value(), 0.4f) << "evaluated at the current time after the curve";
+
+    // Paused: an edit shows at once, though the frame loop evaluates nothing.
+    c.setKeyValue(1, 0.5f);
+    e.drawFrame();
+    EXPECT_FLOAT_EQ(c.value(), 0.2f);
+}
+
+TEST(EditorFrame, F5HidesTheEditorAndRecordsNothing) {
+    EditorHarness h;
+    ASSERT_TRUE(h.openMusic());
+    Controller& c = h.controllers.find("c");
+    Editor& e = h.start();
+    e.recordMode = true;
+    h.host.keys[VK_F5] = 1;
+    h.host.keys[VK_SPACE] = 1;
+    h.demo.clock().setRunningTime(2.0f);
+    e.drawFrame();
+    EXPECT_EQ(c.keyCount(), 0u);
+    EXPECT_EQ(e.timeline.currentTime, 2.0f) << "the timeline is still brought up to date";
+    h.host.keys[VK_F5] = 0;
+    e.drawFrame();
+    EXPECT_EQ(c.keyCount(), 1u);
+}
+
+TEST(EditorFrame, RecordModeAddsOneKeyPerPress) {
+    EditorHarness h;
+    ASSERT_TRUE(h.openMusic());
+    Controller& c = h.controllers.find("c");
+    Editor& e = h.start();
+    h.music.setTimeMs(1500);
+    h.host.keys[VK_SPACE] = 1;
+    e.drawFrame();
+    EXPECT_EQ(c.keyCount(), 0u) << "record mode is off";
+    h.host.keys[VK_SPACE] = 0;
+    e.drawFrame();
+
+    e.recordMode = true;
+    h.host.keys[VK_SPACE] = 1;
+    for (int i = 0; i < 5; ++i) e.drawFrame();
+    ASSERT_EQ(c.keyCount(), 1u) << "held over many frames";
+    EXPECT_FLOAT_EQ(c.keyTime(0), 1.5f) << "at the music's position";
+    EXPECT_EQ(c.keyValue(0), 0.0f);
+    h.host.keys[VK_SPACE] = 0;
+    e.drawFrame();
+    EXPECT_FALSE(e.spaceLatch);
+    h.music.setTimeMs(3000);
+    h.host.keys[VK_SPACE] = 1;
+    e.drawFrame();
+    ASSERT_EQ(c.keyCount(), 2u);
+    EXPECT_FLOAT_EQ(c.keyTime(1), 3.0f);
+}
+
+TEST(EditorFrame, RecordModeWithoutMusicOrControllerAddsNothing) {
+    {
+        EditorHarness h;
+        Controller& c = h.controllers.find("c");
+        Editor& e = h.start();
+        e.recordMode = true;
+        h.host.keys[VK_SPACE] = 1;
+        e.drawFrame();
+        EXPECT_EQ(c.keyCount(), 0u);
+        EXPECT_TRUE(e.spaceLatch);
+    }
+    {
+        EditorHarness h;
+        ASSERT_TRUE(h.openMusic());
+        Editor& e = h.start();
+        e.recordMode = true;
+        h.host.keys[VK_SPACE] = 1;
+        e.drawFrame();
+        EXPECT_EQ(e.currentController, nullptr);
+        EXPECT_EQ(h.controllers.count(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace kelm

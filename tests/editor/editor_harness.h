@@ -1,0 +1,97 @@
+#pragma once
+// An editor without a window: a host with a chosen viewport, key state and
+// UTC time, a demo on a manual counter, a music stream on a simulated sound
+// card, and helpers that send mouse and key messages at unit-square positions.
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "anim/controller_set.h"
+#include "app/demo.h"
+#include "app/performance_counter.h"
+#include "audio/music_stream.h"
+#include "editor/editor.h"
+#include "editor/editor_host.h"
+#include "platform/messages.h"
+#include "tests/audio/simulated_audio_device.h"
+#include "tests/editor/wave_bytes.h"
+#include "tests/support/work_dir.h"
+
+namespace kelm::test {
+
+class FakeEditorHost : public EditorHost {
+public:
+    bool graphics() const override { return false; }
+    EditorViewport viewport() override {
+        ++viewportReads;
+        return view;
+    }
+    short asyncKeyState(int virtualKey) override {
+        return virtualKey >= 0 && virtualKey < 256 ? keys[static_cast<std::size_t>(virtualKey)] : 0;
+    }
+    UtcTime utcTime() override { return time; }
+
+    EditorViewport view{0, 0, 1000, 500};
+    std::array<short, 256> keys{};
+    UtcTime time{2026, 12, 19, 1, 2, 3, 0};
+    int viewportReads = 0;
+};
+
+struct EditorHarness {
+    // A soundtrack of `seconds` at 44100 frames a second in editor/.
+    explicit EditorHarness(std::uint32_t seconds = 10) {
+        WaveSpec s;
+        s.frames = seconds * 44100;
+        dir.write("editor/soundtrack.wav", waveFile(s));
+        demo.clock().setCounter(counter);
+        demo.init(controllers, music, false);
+    }
+
+    // Builds the editor over the controllers made so far and runs its setup
+    // and one frame, which places the widgets.
+    Editor& start() {
+        editor = std::make_unique<Editor>(demo, host);
+        editor->setup();
+        editor->drawFrame();
+        return *editor;
+    }
+
+    bool openMusic() { return music.open("editor/soundtrack.wav"); }
+
+    void send(std::uint32_t message, WordParam wordParam = 0, LongParam longParam = 0) {
+        editor->handleMessage(nullptr, message, wordParam, longParam);
+    }
+    void move(float x, float y) {
+        const int px = static_cast<int>(x * host.view.width + 0.5f);
+        const int py = static_cast<int>((1.0f - y) * host.view.height + 0.5f) + host.view.y;
+        send(WM_MOUSEMOVE, 0, packMousePosition(px, py));
+    }
+    void keyDown(int vk) { send(WM_KEYDOWN, static_cast<WordParam>(vk)); }
+    void keyUp(int vk) { send(WM_KEYUP, static_cast<WordParam>(vk)); }
+    void leftAt(float x, float y) {
+        move(x, y);
+        send(WM_LBUTTONDOWN);
+        send(WM_LBUTTONUP);
+    }
+
+    // Undo snapshots lying in editor/.
+    int snapshotsOnDisk() const {
+        int n = 0;
+        if (!std::filesystem::is_directory(dir.path() / "editor")) return 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path() / "editor"))
+            if (e.path().filename().string().rfind("--", 0) == 0) ++n;
+        return n;
+    }
+
+    ScopedWorkDir dir;
+    ControllerSet controllers;
+    SimulatedAudioDevice device;
+    MusicStream music{device};
+    ManualCounter counter{1000};
+    Demo demo;
+    FakeEditorHost host;
+    std::unique_ptr<Editor> editor;
+};
+
+}  // namespace kelm::test

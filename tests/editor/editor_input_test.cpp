@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include "anim/controller_set.h"
+#include "platform/key_codes.h"
+#include "tests/editor/editor_harness.h"
+
+namespace kelm {
+namespace {
+
+using test::EditorHarness;
+
+constexpr float kKeyBand = 0.23f;
+constexpr float kCurveBand = 0.3f;
+
+// Keys at 1 s, 5 s and 9 s (x 0.1, 0.5, 0.9 of a 10 s soundtrack).
+Controller& threeKeys(EditorHarness& h, const char* name = "A") {
+    Controller& c = h.controllers.find(name);
+    c.addKey(1.0f, 0.5f);
+    c.addKey(5.0f, 0.2f);
+    c.addKey(9.0f, 0.9f);
+    return c;
+}
+
+TEST(EditorInput, MouseMapsThroughTheViewport) {
+    EditorHarness h;
+    Editor& e = h.start();
+    h.host.view = EditorViewport{40, 60, 800, 400};
+    h.send(WM_MOUSEMOVE, 0, packMousePosition(200, 160));
+    EXPECT_FLOAT_EQ(e.mouseX, 0.25f) << "the viewport's x is not subtracted";
+    EXPECT_FLOAT_EQ(e.mouseY, 0.75f);
+    EXPECT_STREQ(e.statusText, "0.25 0.75 - 0");
+    EXPECT_FALSE(e.cursorLineVisible) << "above the timeline";
+    h.send(WM_MOUSEMOVE, 0, packMousePosition(400, 400));
+    EXPECT_TRUE(e.cursorLineVisible);
+    EXPECT_FLOAT_EQ(e.cursorTime, 5.0f);
+    // Buttons act where the last move left the mouse, not where they say.
+    const int reads = h.host.viewportReads;
+    h.send(WM_LBUTTONDOWN, 0, packMousePosition(0, 0));
+    EXPECT_EQ(h.host.viewportReads, reads + 1) << "every message reads the viewport";
+    EXPECT_FLOAT_EQ(e.mouseX, 0.5f);
+}
+
+TEST(EditorInput, AClickSelectsAKeyAndTheReleaseEmptiesTheSelection) {
+    EditorHarness h;
+    threeKeys(h);
+    Editor& e = h.start();
+    h.move(0.1f, kKeyBand);
+    EXPECT_EQ(e.hoveredKey, 0);
+    h.send(WM_LBUTTONDOWN);
+    EXPECT_EQ(e.selectedKeys, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(e.dragState, 1);
+    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "a click that moves nothing still snapshots";
+    h.send(WM_LBUTTONUP);
+    EXPECT_TRUE(e.selectedKeys.empty());
+    EXPECT_EQ(e.dragState, 0);
+}
+
+TEST(EditorInput, TimeDragStopsAtTheNeighbours) {
+    EditorHarness h;
+    Controller& c = threeKeys(h);
+    Editor& e = h.start();
+    h.move(0.5f, kKeyBand);
+    h.send(WM_LBUTTONDOWN);
+    h.move(0.7f, kKeyBand);
+    EXPECT_FLOAT_EQ(c.keyTime(1), 7.0f);
+    EXPECT_EQ(e.hoveredKey, -1);
+    h.move(0.95f, kKeyBand);
+    EXPECT_FLOAT_EQ(c.keyTime(1), 7.0f) << "never past the next key";
+    h.move(0.6f, 0.5f);
+    EXPECT_FLOAT_EQ(c.keyTime(1), 6.0f) << "follows the mouse's x at any height";
+    h.send(WM_LBUTTONUP);
+    h.move(0.3f, kKeyBand);
+    EXPECT_FLOAT_EQ(c.keyTime(1), 6.0f) << "the drag ended";
+}
+
+TEST(EditorInput, ShiftSnapsATimeDragToTheCompareKeys) {
+    EditorHarness h;
+    Controller& c = threeKeys(h);
+    h.controllers.find("B").addKey(3.0f, 1.0f);
+    Editor& e = h.start();
+    e.timeline.toggleCompare(h.controllers.controllerAt(1));
+    h.move(0.5f, kKeyBand);
+    h.send(WM_LBUTTONDOWN);
+    h.keyDown(VK_SHIFT);
+    h.move(0.306f, kKeyBand);
+    EXPECT_EQ(c.keyTime(1), 3.0f);
+    h.move(0.35f, kKeyBand);
+    EXPECT_FLOAT_EQ(c.keyTime(1), 3.5f) << "no compare key near: plain time";
+}
+
+TEST(EditorInput, TwoSelectedKeysDoNotTimeDragButValueDragTogether) {
+    EditorHarness h;
+    Controller& c = threeKeys(h);
+    Editor& e = h.start();
+    h.keyDown(VK_CONTROL);
+    h.leftAt(0.1f, kKeyBand);
+    h.leftAt(0.5f, kKeyBand);
+    EXPECT_EQ(e.selectedKeys, (std::vector<std::uint32_t>{0, 1})) << "Control keeps the selection";
+    h.move(0.5f, kKeyBand);
+    h.send(WM_LBUTTONDOWN);
+    EXPECT_EQ(e.selectedKeys, (std::vector<std::uint32_t>{0, 1, 1}));
+    h.move(0.7f, kKeyBand);
+    EXPECT_FLOAT_EQ(c.keyTime(0), 1.0f);
+    EXPECT_FLOAT_EQ(c.keyTime(1), 5.0f);
+    h.send(WM_LBUTTONUP);
+
+    h.move(0.5f, 0.3f);
+    h.send(WM_RBUTTONDOWN);
+    EXPECT_EQ(e.dragState, 2);
+    EXPECT_FLOAT_EQ(e.dragStartValue, 0.2f) << "the last selected key";
+    h.move(0.5f, 0.32f);
+    EXPECT_NEAR(c.keyValue(0), 0.4f, 1e-4f);
+    EXPECT_NEAR(c.keyValue(1), 0.4f, 1e-4f);
+    h.send(WM_RBUTTONUP);
+    EXPECT_EQ(e.selectedKeys.size(), 3u) << "several keys stay selected";
+    EXPECT_EQ(e.dragState, 0);
+}
+
+TEST(EditorInput, ValueDragTenUnitsPerScreenHeightStopsAtOne) {
+    EditorHarness h;
+    Controller& c = h.controllers.find("A");
+    c.addKey(1.0f, 0.5f);
+    c.addKey(5.0f, 0.1f);
+    Editor& e = h.start();
+    h.move(0.1f, kKeyBand);  // hover, no selection
+    h.send(WM_RBUTTONDOWN);
+    EXPECT_EQ(e.selectedKeys, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(h.snapshotsOnDisk(), 1);
+    h.move(0.1f, kKeyBand + 0.03f);
+    EXPECT_NEAR(c.keyValue(0), 0.8f, 1e-4f);
+    h.move(0.1f, kKeyBand + 0.2f);
+    EXPECT_EQ(c.keyValue(0), 1.0f);
+    h.move(0.1f, kKeyBand - 0.2f);
+    EXPECT_EQ(c.keyValue(0), 0.0f);
+    EXPECT_FLOAT_EQ(c.keyValue(1), 0.1f);
+    h.send(WM_RBUTTONUP);
+    EXPECT_TRUE(e.selectedKeys.empty()) << "a single key's drag empties the selection";
+}
+
+TEST(EditorInput, ValueDragOfAKeySelectedTwiceGivesItOneValue) {
+    EditorHarness h;
+    Controller& c = threeKeys(h);
+    Editor& e = h.start();
+    h.keyDown(VK_CONTROL);
+    h.leftAt(0.5f, kKeyBand);
+    h.leftAt(0.5f, kKeyBand);
+    EXPECT_EQ(e.selectedKeys, (std::vector<std::uint32_t>{1, 1}));
+    h.send(WM_RBUTTONDOWN);
+    h.move(0.5f, kKeyBand + 0.01f);
+    EXPECT_NEAR(c.keyValue(1), 0.3f, 1e-4f);
+}
+
+TEST(EditorInput, RightPressAtTheWaveformShowsAll) {
+    EditorHarness h;
+    Editor& e = h.start();
+    e.timeline.viewStart = 1000;
+    e.timeline.viewEnd = 2000;
+    h.move(0.5f, 0.17f);
+    h.send(WM_RBUTTONDOWN);
+    EXPECT_EQ(e.timeline.viewStart, 0u);
+    EXPECT_EQ(e.timeline.viewEnd, 441000u);
+    EXPECT_EQ(e.dragState, 0);
+}
+
+TEST(EditorInput, MiddleClickInsertsOnTheCurveBetweenKeysOnly) {
+    struct Case {
+        float x, y;
+        bool adds;
+        int hovered;  // the new key is hovered only inside the handles' band
+    };
+    const Case cases[] = {{0.3f, 0.21f, true, -1},  {0.3f, 0.235f, true, 1}, {0.3f, 0.246f, true, -1},
+                          {0.1f, 0.23f, false, 0},  {0.3f, 0.19f, false, -1}, {0.3f, 0.26f, false, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << " " << k.y);
+        EditorHarness h;
+        Controller& c = threeKeys(h);
+        Editor& e = h.start();
+        e.selectedSegment = e.timeline.highlightedSegment = 1;
+        h.move(k.x, k.y);
+        h.send(WM_MBUTTONDOWN);
+        EXPECT_EQ(e.selectedSegment, -1);
+        EXPECT_EQ(e.timeline.highlightedSegment, -1);
+        EXPECT_EQ(c.keyCount(), k.adds ? 4u : 3u);
+        EXPECT_EQ(h.snapshotsOnDisk(), k.adds ? 1 : 0);
+        if (k.adds) {
+            // On the curve: 3 s lies halfway between 0.5 at 1 s and 0.2 at 5 s.
+            EXPECT_FLOAT_EQ(c.keyTime(1), 3.0f);
+            EXPECT_NEAR(c.keyValue(1), 0.35f, 1e-5f);
+        }
+        EXPECT_EQ(e.hoveredKey, k.hovered);
+    }
+}
+
+TEST(EditorInput, DeleteWithARightClickRemovesAndAlwaysSnapshots) {
+    EditorHarness h;
+    Controller& c = threeKeys(h);
+    Editor& e = h.start();
+    h.keyDown(VK_DELETE);
+    h.move(0.3f, kKeyBand);
+    h.send(WM_RBUTTONDOWN);
+    EXPECT_EQ(c.keyCount(), 3u);
+    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "even with nothing to delete";
+    h.move(0.5f, kKeyBand);
+    e.selectedSegment = 0;
+    h.send(WM_RBUTTONDOWN);
+    EXPECT_EQ(c.keyCount(), 2u);
+    EXPECT_FLOAT_EQ(c.keyTime(1), 9.0f);
+    EXPECT_EQ(h.snapshotsOnDisk(), 2);
+    EXPECT_EQ(e.hoveredKey, -1);
+    EXPECT_EQ(e.selectedSegment, -1);
+    EXPECT_EQ(e.dragState, 0) << "no value drag starts";
+}
+
+TEST(EditorInput, ZoomRangeDraggedBelowTheRuler) {
+    EditorHarness h;
+    Editor& e = h.start();
+    e.selectedSegment = 2;
+    h.move(0.4f, 0.1f);
+    h.send(WM_LBUTTONDOWN);
+    EXPECT_TRUE(e.rangeSelecting);
+    EXPECT_EQ(e.selectedSegment, -1);
+    EXPECT_TRUE(e.timeline.selectionVisible);
+    h.move(0.2f, 0.05f);
+    EXPECT_FLOAT_EQ(e.rangeEnd, 2.0f);
+    EXPECT_FLOAT_EQ(e.timeline.selectionStart, 4.0f);
+    EXPECT_FLOAT_EQ(e.timeline.selectionEnd, 2.0f);
+    h.send(WM_LBUTTONUP);
+    EXPECT_FALSE(e.rangeSelecting);
+    EXPECT_FALSE(e.timeline.selectionVisible);
+    EXPECT_EQ(e.timeline.viewStart, 88200u);
+    EXPECT_EQ(e.timeline.viewEnd, 176400u);
+    EXPECT_FLOAT_EQ(e.cursorTime, 2.4f) << "x 0.2 in the new view";
+}
+
+TEST(EditorInput, TabClickSeeksDemoAndMusicTogether) {
+    EditorHarness h;
+    ASSERT_TRUE(h.openMusic());
+    Editor& e = h.start();
+    h.keyDown(VK_TAB);
+    e.selectedKeys = {1};
+    h.move(0.25f, 0.7f);
+    h.send(WM_LBUTTONDOWN);
+    EXPECT_FLOAT_EQ(h.demo.clock().now(), 2.5f);
+    EXPECT_FLOAT_EQ(h.music.timeSeconds(), 2.5f);
+    EXPECT_TRUE(e.selectedKeys.empty());
+    EXPECT_FALSE(e.rangeSelecting);
+
+    // A clock started later (--start) still lands on the clicked time.
+    h.demo.clock().reset(30.0f);
+    h.move(0.5f, 0.1f);
+    h.send(WM_LBUTTONDOWN);
+    EXPECT_FLOAT_EQ(h.demo.clock().now(), 5.0f);
+    EXPECT_FLOAT_EQ(h.music.timeSeconds(), 5.0f);
+    EXPECT_FALSE(e.rangeSelecting) << "nothing else happens for a seek";
+}
+
+TEST(EditorInput, TransportButtonsPlayPauseAndRecord) {
+    EditorHarness h;
+    threeKeys(h);
+    Editor& e = h.start();
+    h.leftAt(0.9f + 0.033f + 0.01f, 0.87f + 0.02f);
+    EXPECT_EQ(h.demo.state(), DemoState::Paused);
+    h.leftAt(0.9f + 0.01f, 0.87f + 0.02f);
+    EXPECT_EQ(h.demo.state(), DemoState::Running);
+
+    h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
+    EXPECT_TRUE(e.recordMode);
+    EXPECT_EQ(h.snapshotsOnDisk(), 0) << "switching on writes nothing";
+    h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
+    EXPECT_FALSE(e.recordMode);
+    EXPECT_EQ(h.snapshotsOnDisk(), 1);
+}
+
+TEST(EditorInput, SegmentSelectionAndItsButtons) {
+    EditorHarness h;
+    Controller& c = threeKeys(h);
+    Editor& e = h.start();
+    h.leftAt(0.3f, kCurveBand);
+    EXPECT_EQ(e.selectedSegment, 0);
+    EXPECT_EQ(e.timeline.highlightedSegment, 0);
+    e.drawFrame();  // places the segment bar at the segment's first key
+    EXPECT_FLOAT_EQ(e.segmentButtons.x, 0.1f);
+    EXPECT_FLOAT_EQ(e.segmentButtons.y, 0.4f);
+
+    // smoothstep (id 1 at 0, 0.17), then valone (id 6 at 0.038, 0.17).
+    h.leftAt(0.1f + 0.01f, 0.4f + 0.17f + 0.02f);
+    std::uint32_t shape = 0, endpoints = 0;
+    c.segmentMode(0, shape, endpoints);
+    EXPECT_EQ(shape, 2u);
+    EXPECT_EQ(endpoints, 1u);
+    EXPECT_EQ(h.snapshotsOnDisk(), 1);
+    EXPECT_EQ(e.selectedSegment, 0) << "released inside the segment's width";
+    h.leftAt(0.1f + 0.038f + 0.01f, 0.4f + 0.17f + 0.02f);
+    c.segmentMode(0, shape, endpoints);
+    EXPECT_EQ(shape, 2u);
+    EXPECT_EQ(endpoints, 3u);
+    EXPECT_EQ(h.snapshotsOnDisk(), 2);
+
+    // A click in the curve band over another segment selects that one.
+    h.leftAt(0.7f, kCurveBand);
+    EXPECT_EQ(e.selectedSegment, 1);
+    // A release outside the selected segment deselects it.
+    h.move(0.3f, 0.6f);
+    h.send(WM_LBUTTONUP);
+    EXPECT_EQ(e.selectedSegment, -1);
+    EXPECT_EQ(e.timeline.highlightedSegment, -1);
+}
+
+TEST(EditorInput, ControllersPanelChoosesAndShiftCompares) {
+    EditorHarness h;
+    threeKeys(h, "A");
+    h.controllers.find("B").addKey(2.0f, 0.5f);
+    h.controllers.find("C");
+    Editor& e = h.start();
+    ASSERT_EQ(e.controllersList.items.size(), 3u);
+    EXPECT_EQ(e.currentController, h.controllers.controllerAt(0));
+    e.selectedSegment = 1;
+
+    const float x = 0.325f + 0.05f;
+    h.move(x, 0.95f);  // the title opens the panel
+    ASSERT_TRUE(e.controllersList.open);
+    const float rowB = 0.95f - 1.5f / 50.0f;
+    h.move(x, rowB);
+    EXPECT_EQ(e.controllersList.hoverId, 1);
+    h.send(WM_LBUTTONDOWN);
+    EXPECT_EQ(e.chosenControllerIndex, 1);
+    EXPECT_EQ(e.currentController, h.controllers.controllerAt(1));
+    EXPECT_EQ(e.selectedSegment, 1) << "kept for the new controller";
+    h.send(WM_LBUTTONUP);
+
+    h.keyDown(VK_SHIFT);
+    h.move(x, 0.95f - 2.5f / 50.0f);
+    h.send(WM_LBUTTONDOWN);
+    EXPECT_EQ(e.currentController, h.controllers.controllerAt(1));
+    EXPECT_EQ(e.timeline.compareController, h.controllers.controllerAt(2));
+    EXPECT_EQ(e.controllersList.secondId, 2);
+    h.send(WM_LBUTTONUP);
+    h.send(WM_LBUTTONDOWN);
+    EXPECT_EQ(e.timeline.compareController, nullptr);
+    EXPECT_EQ(e.controllersList.secondId, -1);
+}
+
+TEST(EditorInput, ControlZUndoesOncePerKeyDown) {
+    EditorHarness h;
+    Controller& c = threeKeys(h);
+    Editor& e = h.start();
+    for (float x : {0.2f, 0.3f, 0.4f}) {
+        h.move(x, 0.21f);
+        h.send(WM_MBUTTONDOWN);
+    }
+    ASSERT_EQ(c.keyCount(), 6u);
+    h.keyDown(VK_CONTROL);
+    h.keyDown('Z');
+    EXPECT_EQ(c.keyCount(), 5u);
+    h.keyDown('Z');  // auto-repeat
+    EXPECT_EQ(c.keyCount(), 4u);
+    h.keyUp(VK_CONTROL);
+    h.keyDown('Z');
+    EXPECT_EQ(c.keyCount(), 4u);
+    EXPECT_EQ(e.snapshotFiles.size(), 1u);
+    h.send(WM_KEYDOWN, 300);  // outside the table: ignored
+    h.send(WM_KEYUP, 300);
+}
+
+TEST(EditorInput, WithoutControllersNothingEdits) {
+    EditorHarness h;
+    Editor& e = h.start();
+    EXPECT_EQ(e.currentController, nullptr);
+    h.move(0.3f, 0.21f);
+    h.send(WM_MBUTTONDOWN);
+    h.move(0.3f, kKeyBand);
+    h.send(WM_LBUTTONDOWN);
+    h.send(WM_LBUTTONUP);
+    h.send(WM_RBUTTONDOWN);
+    h.send(WM_RBUTTONUP);
+    h.leftAt(0.3f, kCurveBand);
+    EXPECT_EQ(e.selectedSegment, -1);
+    EXPECT_EQ(h.snapshotsOnDisk(), 0);
+    EXPECT_EQ(h.controllers.count(), 0u);
+}
+
+}  // namespace
+}  // namespace kelm

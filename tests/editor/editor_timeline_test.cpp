@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "anim/controller.h"
+#include "editor/editor_timeline.h"
+#include "tests/editor/wave_bytes.h"
+#include "tests/support/work_dir.h"
+
+namespace kelm {
+namespace {
+
+// A timeline over `seconds` of silence-free soundtrack at 44100 frames a second.
+struct Loaded {
+    explicit Loaded(std::uint32_t frames = 10 * 44100) {
+        test::WaveSpec s;
+        s.frames = frames;
+        dir.write("t.wav", test::waveFile(s));
+        EXPECT_TRUE(timeline.loadWave("t.wav"));
+    }
+    test::ScopedWorkDir dir;
+    EditorTimeline timeline{false};
+};
+
+TEST(EditorTimeline, TimeToXInTheFullAndAZoomedView) {
+    Loaded l;
+    EditorTimeline& t = l.timeline;
+    struct Case {
+        std::uint32_t viewStart, viewEnd;
+        float time, x;
+    };
+    const Case cases[] = {
+        {0, 441000, 0.0f, 0.0f},      {0, 441000, 5.0f, 0.5f},        {0, 441000, 10.0f, 1.0f},
+        {0, 441000, 2.5f, 0.25f},     {44100, 88200, 1.5f, 0.5f},    {44100, 88200, 2.0f, 1.0f},
+        {44100, 88200, 3.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        t.viewStart = c.viewStart;
+        t.viewEnd = c.viewEnd;
+        EXPECT_FLOAT_EQ(t.timeToX(c.time), c.x) << c.viewStart << ".." << c.viewEnd << " at " << c.time;
+    }
+}
+
+TEST(EditorTimeline, TimeBeforeTheViewLiesFarToTheRight) {
+    Loaded l;
+    EditorTimeline& t = l.timeline;
+    t.viewStart = 44100;
+    t.viewEnd = 88200;
+    EXPECT_GT(t.timeToX(0.5f), 1000.0f);
+    EXPECT_GT(t.timeToX(-1.0f), 1000.0f);
+}
+
+TEST(EditorTimeline, RoundTripWithinOneFrame) {
+    Loaded l;
+    EditorTimeline& t = l.timeline;
+    const std::uint32_t views[][2] = {{0, 441000}, {100000, 100500}, {220500, 441000}};
+    for (const auto& v : views) {
+        t.viewStart = v[0];
+        t.viewEnd = v[1];
+        // Inside the view: a time at its very first frame may round to the frame
+        // before, which the unsigned arithmetic puts far to the right.
+        for (int i = 1; i < 20; ++i) {
+            const float time = (static_cast<float>(v[0]) + (v[1] - v[0]) * (i / 20.0f)) / 44100.0f;
+            EXPECT_NEAR(t.xToTime(t.timeToX(time)), time, 1.0f / 44100.0f) << v[0] << " " << i;
+        }
+    }
+}
+
+TEST(EditorTimeline, KeyAtFindsHandlesInTheKeyBandOnly) {
+    Loaded l;
+    EditorTimeline& t = l.timeline;
+    Controller c("c");
+    c.addKey(1.0f, 0.5f);  // x 0.1
+    c.addKey(5.0f, 0.2f);  // x 0.5
+    EXPECT_EQ(t.keyAt(0.1f, 0.23f), -1) << "no controller";
+    t.controller = &c;
+    struct Case {
+        float x, y;
+        int key;
+    };
+    const Case cases[] = {{0.1f, 0.23f, 0},    {0.104f, 0.22f, 0}, {0.096f, 0.24f, 0}, {0.106f, 0.23f, -1},
+                          {0.1f, 0.219f, -1},  {0.1f, 0.241f, -1}, {0.5f, 0.23f, 1},   {0.3f, 0.23f, -1}};
+    for (const Case& k : cases) EXPECT_EQ(t.keyAt(k.x, k.y), k.key) << k.x << " " << k.y;
+
+    // Zoomed past the first key: it is never hit, wherever the mouse is.
+    t.viewStart = 2 * 44100;
+    t.viewEnd = 6 * 44100;
+    for (float x = 0.0f; x <= 1.0f; x += 0.001f) EXPECT_NE(t.keyAt(x, 0.23f), 0) << x;
+    EXPECT_EQ(t.keyAt(0.75f, 0.23f), 1);
+}
+
+TEST(EditorTimeline, CompareKeyTimeAtIgnoresHeight) {
+    Loaded l;
+    EditorTimeline& t = l.timeline;
+    Controller c("compare");
+    c.addKey(2.0f, 1.0f);  // x 0.2
+    EXPECT_EQ(t.compareKeyTimeAt(0.2f), -1.0f);
+    t.compareController = &c;
+    EXPECT_EQ(t.compareKeyTimeAt(0.207f), 2.0f);
+    EXPECT_EQ(t.compareKeyTimeAt(0.193f), 2.0f);
+    EXPECT_EQ(t.compareKeyTimeAt(0.21f), -1.0f);
+}
+
+TEST(EditorTimeline, ZoomToSelection) {
+    struct Case {
+        const char* what;
+        float start, end;
+        std::uint32_t viewStart, viewEnd;
+    };
+    const Case cases[] = {
+        {"left to right", 2.0f, 4.0f, 88200, 176400},
+        {"right to left", 4.0f, 2.0f, 88200, 176400},
+        {"past the end", 8.0f, 12.0f, 352800, 441000},
+        {"narrower than 0.005 of the width", 2.0f, 2.04f, 0, 441000},
+        {"wholly past the end keeps one frame", 11.0f, 12.0f, 440999, 441000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l;
+        EditorTimeline& t = l.timeline;
+        t.selectionVisible = true;
+        t.selectionStart = c.start;
+        t.selectionEnd = c.end;
+        t.zoomToSelection();
+        EXPECT_EQ(t.viewStart, c.viewStart);
+        EXPECT_EQ(t.viewEnd, c.viewEnd);
+        EXPECT_FALSE(t.selectionVisible);
+    }
+}
+
+TEST(EditorTimeline, ShowAllAndToggleCompare) {
+    Loaded l;
+    EditorTimeline& t = l.timeline;
+    t.viewStart = 10;
+    t.viewEnd = 20;
+    t.selectionVisible = true;
+    t.showAll();
+    EXPECT_EQ(t.viewStart, 0u);
+    EXPECT_EQ(t.viewEnd, 441000u);
+    EXPECT_FALSE(t.selectionVisible);
+
+    Controller a("a"), b("b");
+    t.toggleCompare(&a);
+    EXPECT_EQ(t.compareController, &a);
+    t.toggleCompare(&b);
+    EXPECT_EQ(t.compareController, &b);
+    t.toggleCompare(&b);
+    EXPECT_EQ(t.compareController, nullptr);
+}
+
+TEST(EditorTimeline, WaveformDecimation) {
+    struct Case {
+        std::uint32_t viewStart, viewEnd, step, vertices;
+    };
+    const Case cases[] = {
+        {0, 441000, 220, 2005},   // 441000 / 220 rounded up
+        {1000, 4999, 1, 3999},    // fewer than 4000 frames: every frame
+        {1000, 5000, 2, 2000},
+        {0, 1, 1, 1},
+    };
+    Loaded l;
+    EditorTimeline& t = l.timeline;
+    for (const Case& c : cases) {
+        t.viewStart = c.viewStart;
+        t.viewEnd = c.viewEnd;
+        EXPECT_EQ(t.waveformStep(), c.step);
+        t.rebuild();
+        ASSERT_EQ(t.waveX.size(), c.vertices) << c.viewStart << ".." << c.viewEnd;
+        EXPECT_EQ(t.waveX[0], 0.0f);
+        // Vertex j shows frame viewStart + j * step, its right channel.
+        const std::size_t j = t.waveX.size() / 2;
+        const std::uint32_t frame = c.viewStart + static_cast<std::uint32_t>(j) * c.step;
+        const float s = test::rightSample(frame);
+        EXPECT_EQ(t.waveY[j], (s + 32768.0f) / 65536.0f * 0.09f);
+        EXPECT_FLOAT_EQ(t.waveX[j], static_cast<float>(frame - c.viewStart) / (c.viewEnd - c.viewStart));
+    }
+}
+
+TEST(EditorTimeline, MostNegativeSampleIsDrawnAtTheTopOfItsStrip) {
+    // Level 0 for -32768 puts the vertex at y 0.09 (and 0.18); 32767 near the bottom.
+    Loaded l(40);
+    EditorTimeline& t = l.timeline;
+    t.rebuild();
+    for (std::size_t j = 0; j < t.waveY.size(); ++j) {
+        EXPECT_GE(t.waveY[j], 0.0f);
+        EXPECT_LT(t.waveY[j], 0.09f);
+    }
+    EXPECT_EQ(t.waveY[0], 0.0f) << "frame 0 holds -32768 on the right channel";
+}
+
+TEST(EditorTimeline, CurveHas1001VerticesAndLeavesTheValueNearTheViewEnd) {
+    Loaded l;
+    EditorTimeline& t = l.timeline;
+    Controller c("c");
+    c.addKey(0.0f, 0.0f);
+    c.addKey(10.0f, 1.0f);
+    t.rebuild();
+    EXPECT_TRUE(t.curveY.empty());
+    t.controller = &c;
+    t.rebuild();
+    ASSERT_EQ(t.curveY.size(), 1001u);
+    EXPECT_FLOAT_EQ(t.curveY[0], 0.25f);
+    EXPECT_NEAR(t.curveY[500], 0.25f + 0.15f * 0.5f, 1e-4f);
+    EXPECT_NEAR(c.value(), 1.0f, 2e-3f);
+    // drawOverlay evaluates at the current time, so layers see that value.
+    t.currentTime = 2.5f;
+    t.drawOverlay();
+    EXPECT_FLOAT_EQ(c.value(), 0.25f);
+}
+
+TEST(EditorTimeline, TruncatedFrameWrapsLikeTheSixtyFourBitConversion) {
+    EXPECT_EQ(truncatedFrame(220500.9f), 220500u);
+    EXPECT_EQ(truncatedFrame(-1.5f), 0xFFFFFFFFu);
+    EXPECT_EQ(truncatedFrame(4294967296.0f), 0u);
+    EXPECT_EQ(truncatedFrame(NAN), 0u);
+    EXPECT_EQ(truncatedFrame(INFINITY), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace kelm
