@@ -8,7 +8,12 @@
 
 #include "app/demo.h"
 #include "layers/layer_fullscreen_image.h"
+#include "layers/layer_noise.h"
 #include "layers/layer_pp.h"
+#include "layers/layer_star_background.h"
+#include "layers/layer_swoosh.h"
+#include "layers/layer_tumblewick.h"
+#include "layers/layer_vexlor_logo.h"
 
 namespace kelm {
 
@@ -103,6 +108,12 @@ Layer_PP& postprocessor(int width, int height) {
     return layer;
 }
 
+template <class L>
+L& layerOf() {
+    static L layer;
+    return layer;
+}
+
 template <std::size_t I>
 NamedLayer image() {
     static Layer_FullscreenImage layer(kImages[I].file, kImages[I].maximumAlpha, 0, 0, GL_SRC_ALPHA,
@@ -122,10 +133,14 @@ Layer_Base* lookUp(const NamedLayer (&layers)[N], const char* name) {
 
 void composeDemo(Demo& demo, int width, int height) {
     const NamedLayer layers[] = {
+        {"tumblewick", &layerOf<Layer_Tumblewick>()},
         {"Postprocessor", &postprocessor(width, height)},
         image<0>(),
+        {"vexlor_logo", &layerOf<Layer_VexlorLogo>()},
         image<1>(),
         image<2>(),
+        {"swoosh", &layerOf<Layer_Swoosh>()},
+        {"noise", &layerOf<Layer_Noise>()},
         image<3>(),
         image<4>(),
         image<5>(),
@@ -140,6 +155,7 @@ void composeDemo(Demo& demo, int width, int height) {
         image<14>(),
         image<15>(),
         image<16>(),
+        {"background_stars", &layerOf<Layer_StarBackground>()},
     };
     static_assert(std::size(kImages) == 17);
 

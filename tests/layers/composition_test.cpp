@@ -8,7 +8,12 @@
 
 #include "app/demo.h"
 #include "layers/layer_fullscreen_image.h"
+#include "layers/layer_noise.h"
 #include "layers/layer_pp.h"
+#include "layers/layer_star_background.h"
+#include "layers/layer_swoosh.h"
+#include "layers/layer_tumblewick.h"
+#include "layers/layer_vexlor_logo.h"
 
 namespace kelm {
 namespace {
@@ -40,9 +45,10 @@ protected:
 TEST_F(Composition, RegistersTheExistingLayersInLoadingOrder) {
     const std::vector<std::string> expected = {
         "overlay_intro",   "logo_anim_ovl1",  "logo_anim_ovl2", "logo_anim_ovl3", "logo_anim_ovl4",
-        "logo_anim_ovl5",  "logo_anim_ovl6",  "overlay_arena_1", "overlay_arena_2", "overlay_arena_3",
-        "overlay_v3x8",    "overlay_kuvo",    "overlay_zembla", "overlay_tarven", "overlay_all",
-        "overlay_credits", "overlay_end",     "Postprocessor",
+        "logo_anim_ovl5",  "logo_anim_ovl6",  "background_stars", "vexlor_logo", "overlay_arena_1",
+        "overlay_arena_2", "overlay_arena_3", "overlay_v3x8",    "overlay_kuvo",    "overlay_zembla",
+        "overlay_tarven",  "overlay_all",     "swoosh",         "noise",          "overlay_credits",
+        "tumblewick",      "overlay_end",     "Postprocessor",
     };
     std::vector<std::string> names;
     for (const LayerEntry& entry : demo.layers()) names.push_back(entry.name);
@@ -78,11 +84,13 @@ TEST_F(Composition, EachImageLayerCarriesItsImageAndOpacity) {
 
 TEST_F(Composition, SchedulesTheExistingLayersInTimelineOrder) {
     const std::vector<Expected> expected = {
-        {"Postprocessor", 0, 0, 240000},          {"overlay_intro", 5, 26005, 51254},
+        {"Postprocessor", 0, 0, 240000},          {"background_stars", 1, 0, 103849},
+        {"overlay_intro", 5, 26005, 51254},       {"vexlor_logo", 6, 0, 40000},
         {"logo_anim_ovl1", 11, 51254, 52856},     {"logo_anim_ovl2", 11, 52856, 56059},
         {"logo_anim_ovl3", 11, 56059, 59255},     {"logo_anim_ovl4", 11, 59255, 65659},
         {"logo_anim_ovl5", 11, 65659, 68863},     {"logo_anim_ovl6", 11, 68863, 76850},
-        {"overlay_v3x8", 11, 76850, 89651},       {"overlay_kuvo", 10, 89651, 94000},
+        {"overlay_v3x8", 11, 76850, 89651},       {"swoosh", 7, 89651, 103849},
+        {"noise", 9, 89651, 106849},              {"overlay_kuvo", 10, 89651, 94000},
         {"overlay_zembla", 10, 94000, 99000},     {"overlay_tarven", 10, 99000, 101746},
         {"overlay_all", 10, 101746, 103849},      {"overlay_arena_1", 15, 103849, 107045},
         {"overlay_arena_2", 15, 108245, 110145},  {"overlay_arena_3", 15, 110145, 111845},
@@ -96,10 +104,43 @@ TEST_F(Composition, SchedulesTheExistingLayersInTimelineOrder) {
         EXPECT_EQ(schedule[i].startMs, expected[i].startMs) << i;
         EXPECT_EQ(schedule[i].endMs, expected[i].endMs) << i;
     }
-    for (const ScheduleEntry& entry : schedule)
+    for (const ScheduleEntry& entry : schedule) {
         EXPECT_NE(nameOf(demo, entry.layer), "overlay_credits") << "registered only, never shown";
+        EXPECT_NE(nameOf(demo, entry.layer), "tumblewick") << "registered only, never shown";
+    }
     EXPECT_EQ(demo.firstStartMs(), 0u);
     EXPECT_EQ(demo.lastEndMs(), 240000u);
+}
+
+TEST_F(Composition, EffectLayersHaveTheirClasses) {
+    EXPECT_NE(dynamic_cast<Layer_VexlorLogo*>(demo.findLayer("vexlor_logo")), nullptr);
+    EXPECT_NE(dynamic_cast<Layer_StarBackground*>(demo.findLayer("background_stars")), nullptr);
+    EXPECT_NE(dynamic_cast<Layer_Swoosh*>(demo.findLayer("swoosh")), nullptr);
+    EXPECT_NE(dynamic_cast<Layer_Noise*>(demo.findLayer("noise")), nullptr);
+    EXPECT_NE(dynamic_cast<Layer_Tumblewick*>(demo.findLayer("tumblewick")), nullptr);
+}
+
+TEST_F(Composition, LogoOverStarsForTheFirstFortySeconds) {
+    ASSERT_TRUE(demo.selectActiveLayers(0));
+    EXPECT_EQ(slotName(demo, 1), "background_stars");
+    EXPECT_EQ(slotName(demo, 6), "vexlor_logo");
+    ASSERT_TRUE(demo.selectActiveLayers(40000));
+    EXPECT_EQ(slotName(demo, 6), "vexlor_logo");
+    ASSERT_TRUE(demo.selectActiveLayers(40001));
+    EXPECT_EQ(slotName(demo, 6), "");
+    EXPECT_EQ(slotName(demo, 1), "background_stars");
+    ASSERT_TRUE(demo.selectActiveLayers(89651));
+    EXPECT_EQ(slotName(demo, 7), "swoosh");
+    EXPECT_EQ(slotName(demo, 9), "noise");
+    ASSERT_TRUE(demo.selectActiveLayers(103849));
+    EXPECT_EQ(slotName(demo, 1), "background_stars");
+    EXPECT_EQ(slotName(demo, 7), "swoosh");
+    ASSERT_TRUE(demo.selectActiveLayers(106849));
+    EXPECT_EQ(slotName(demo, 1), "");
+    EXPECT_EQ(slotName(demo, 7), "");
+    EXPECT_EQ(slotName(demo, 9), "noise");
+    ASSERT_TRUE(demo.selectActiveLayers(106850));
+    EXPECT_EQ(slotName(demo, 9), "");
 }
 
 TEST_F(Composition, BoundariesHandTheSlotToTheLaterEntry) {
