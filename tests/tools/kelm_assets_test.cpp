@@ -76,7 +76,12 @@ const std::vector<std::string>& expectedMembers() {
         "data/CREDITS_TARVEN.png", "data/CREDITS_ALL.png",     "data/overlay-logo1.png",
         "data/overlay-logo2.png",  "data/overlay-logo3.png",   "data/overlay-logo4.png",
         "data/overlay-logo5.png",  "data/overlay-logo6.png",   "data/overlay_arena_1.png",
-        "data/overlay_arena_2.png", "data/overlay_arena_3.png", "data/LASTSzeneOVERLAY.png"};
+        "data/overlay_arena_2.png", "data/overlay_arena_3.png", "data/LASTSzeneOVERLAY.png",
+        "data/vexlor-logo-lines2.png", "data/vexlor-logo-lines-main.png", "data/vexlor-logo.png",
+        "data/vexlor-logo-glow.png", "data/vexlor-logo-overlay.png", "data/vexlor-logo-blur.jpg",
+        "data/overlaySmaller.png", "data/simple-particle.jpg", "data/lens0.jpg", "data/lens1.jpg",
+        "data/lens2.jpg", "data/lens3.jpg", "data/rausch.tga", "data/rausch2.tga", "data/swoosh.jpg",
+        "data/noise.jpg", "data/partikel-center.jpg", "data/skybox3.jpg", "data/skyboxground.jpg"};
     return m;
 }
 

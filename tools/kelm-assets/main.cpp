@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/kelm-assets/audio_files.h"
+#include "tools/kelm-assets/image_files.h"
 #include "tools/kelm-assets/images.h"
 #include "tools/kelm-assets/lettering.h"
 #include "tools/kelm-assets/run_command.h"
@@ -95,7 +96,7 @@ bool buildImages(const fs::path& stagedData, const fs::path& data, const fs::pat
     auto sinkTo = [&](const fs::path& folder, bool member) -> ImageSink {
         return [&, folder, member](const std::string& name, const Canvas& canvas, int channels) {
             const fs::path path = folder / name;
-            if (!canvas.writePng(path.string(), channels)) {
+            if (!writeImageFile(path.string(), canvas, channels)) {
                 error = "cannot write " + path.string();
                 return false;
             }
@@ -105,6 +106,7 @@ bool buildImages(const fs::path& stagedData, const fs::path& data, const fs::pat
     };
     progress("images");
     if (!makeDemoImages(fonts, sinkTo(stagedData, true))) return false;
+    if (!makeLogoImages(sinkTo(stagedData, true))) return false;
     progress("dialog artwork");
     if (!makeDialogArt(fonts, sinkTo(data, false))) return false;
     progress("editor buttons");
