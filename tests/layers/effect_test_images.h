@@ -32,18 +32,23 @@ inline void writeFlatPng(const std::string& name, int w, int h, std::uint8_t r, 
     ASSERT_TRUE(writePng("data/" + name, w, h, 4, px.data())) << name;
 }
 
-inline void writeFlatJpeg(const std::string& name, int w, int h, std::uint8_t v) {
+// RGB pixels, top row first, as a JPEG of the best quality.
+inline void writeJpeg(const std::string& name, int w, int h, std::vector<std::uint8_t> px) {
     ilInit();
-    std::vector<std::uint8_t> px = flatPixels(w, h, 3, v, v, v);
     ILuint image = 0;
     ilGenImages(1, &image);
     ilBindImage(image);
     ASSERT_TRUE(ilTexImage(ILuint(w), ILuint(h), 1, 3, IL_RGB, IL_UNSIGNED_BYTE, px.data()));
+    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
     ilEnable(IL_FILE_OVERWRITE);
     ilSetInteger(IL_JPG_QUALITY, 100);
     const std::string path = "data/" + name;
     ASSERT_TRUE(ilSaveImage(path.c_str())) << name;
     ilDeleteImages(1, &image);
+}
+
+inline void writeFlatJpeg(const std::string& name, int w, int h, std::uint8_t v) {
+    writeJpeg(name, w, h, flatPixels(w, h, 3, v, v, v));
 }
 
 inline void writeFlatTga(const std::string& name, int w, int h, std::uint8_t v) {
