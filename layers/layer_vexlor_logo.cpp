@@ -97,6 +97,8 @@ bool Layer_VexlorLogo::load(TextureManager& textures, ControllerSet& controllers
 
     lineTarget_.create(kLineTargetWidth, kLineTargetHeight, true, true);
     glowTarget_.create(kGlowTargetWidth, kGlowTargetHeight, true, true);
+    lineGlow_.create(kLineGlowWidth, kLineGlowHeight, true, true);
+    blurGlow_.create(kBlurGlowWidth, kBlurGlowHeight, true, true);
     return true;
 }
 
@@ -297,9 +299,37 @@ void Layer_VexlorLogo::drawFlare(const float from[3], const float to[3], float i
     glDisable(GL_BLEND);
 }
 
-void Layer_VexlorLogo::drawLineGlow() {
+// Ten layers of the blur texture, each nearer the camera, gathered small and
+// then added over the picture.
+void Layer_VexlorLogo::drawBlurGlow() {
+    GLfloat clearColour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    blurGlow_.bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
+    blur_->bind();
+    glPushMatrix();
+    for (int i = 0; i < 10; ++i) {
+        const float g = blurGlowController_->value();
+        glTranslatef(0.0f, 0.0f, 0.25f + 0.1f * (1.0f - g));
+        const float u = g * (1.0f - static_cast<float>(i) / 10.0f);
+        drawReveal(0.65f * u, 0.65f * u, 0.4f * u, 1.0f);
+    }
+    glPopMatrix();
+    unbindTexture();
+    blurGlow_.unbind();
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+
+    blurGlow_.bindTexture();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    drawFullscreenQuad(false);
+    unbindTexture();
+    glDisable(GL_BLEND);
+}
+
+void Layer_VexlorLogo::drawLineGlowLayers() {
     glowTarget_.bindTexture();
     glColor3f(0.01f, 0.01f, 0.005f);
     for (int i = -4; i <= 4; ++i) glowQuads(static_cast<float>(i) / 60.0f);
@@ -314,12 +344,47 @@ void Layer_VexlorLogo::drawLineGlow() {
     unbindTexture();
 }
 
+void Layer_VexlorLogo::gatherLineGlow() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-kLineGlowHalfWidth, kLineGlowHalfWidth, -kLineGlowHalfHeight, kLineGlowHalfHeight, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    GLfloat clearColour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    lineGlow_.bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    drawLineGlowLayers();
+    glDisable(GL_BLEND);
+    lineGlow_.unbind();
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+}
+
+void Layer_VexlorLogo::drawLineGlow() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    lineGlow_.bindTexture();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    const float x = kLineGlowHalfWidth, y = kLineGlowHalfHeight;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f); glVertex3f(-x, -y, 0.0f);
+    glTexCoord2f(1.0f, 0.0f); glVertex3f(x, -y, 0.0f);
+    glTexCoord2f(1.0f, 1.0f); glVertex3f(x, y, 0.0f);
+    glTexCoord2f(0.0f, 1.0f); glVertex3f(-x, y, 0.0f);
+    glEnd();
+    unbindTexture();
+}
+
 void Layer_VexlorLogo::draw() {
     if (!logoController_) return;
     const float p = progressFor(logoController_->value());
     const float v = flareController_->value();
 
     renderPaths(p);
+    gatherLineGlow();
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -331,37 +396,28 @@ void Layer_VexlorLogo::draw() {
     // Full-screen overlay under its own controller.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (bindOrNone(overlay_)) {
-        glColor4f(1.0f, 1.0f, 1.0f, overlayController_->value());
+    // Parts whose colour or opacity is 0 would leave the picture as it is.
+    const float overlayAlpha = overlayController_->value();
+    if (overlayAlpha > 0.0f && bindOrNone(overlay_)) {
+        glColor4f(1.0f, 1.0f, 1.0f, overlayAlpha);
         drawFullscreenQuad(false);
     }
     glDisable(GL_BLEND);
 
     const float q = 1.0f - p;
     const float t = 1.0f - q * q * q * q;
-    drawGlowSprite(8.0f * v - 4.0f, -0.78f, 0.0f, t);
+    if (t > 0.0f) drawGlowSprite(8.0f * v - 4.0f, -0.78f, 0.0f, t);
 
     // The logo wiped in from the left.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (bindOrNone(logo_)) drawReveal(1.0f, 1.0f, 1.0f, (p - 0.1f) / 0.9f);
-    if (bindOrNone(glow_)) drawReveal(0.65f, 0.7f, 0.6f, 0.75f * p);
-    if (bindOrNone(logoOverlay_)) drawReveal(0.65f, 0.65f, 0.3f, 0.5f * p);
+    if (p > 0.1f && bindOrNone(logo_)) drawReveal(1.0f, 1.0f, 1.0f, (p - 0.1f) / 0.9f);
+    if (p > 0.0f && bindOrNone(glow_)) drawReveal(0.65f, 0.7f, 0.6f, 0.75f * p);
+    if (p > 0.0f && bindOrNone(logoOverlay_)) drawReveal(0.65f, 0.65f, 0.3f, 0.5f * p);
 
-    // Layered blur glow, each layer nearer the camera.
-    if (bindOrNone(blur_)) {
-        glBlendFunc(GL_ONE, GL_ONE);
-        glPushMatrix();
-        for (int i = 0; i < 10; ++i) {
-            const float g = blurGlowController_->value();
-            glTranslatef(0.0f, 0.0f, 0.25f + 0.1f * (1.0f - g));
-            const float u = g * (1.0f - static_cast<float>(i) / 10.0f);
-            drawReveal(0.65f * u, 0.65f * u, 0.4f * u, 1.0f);
-        }
-        glPopMatrix();
-        unbindTexture();
-    }
     glDisable(GL_BLEND);
+
+    if (blurGlowController_->value() > 0.0f && blur_) drawBlurGlow();
 
     drawLineGlow();
 
@@ -379,7 +435,7 @@ void Layer_VexlorLogo::draw() {
 
     const float from[3] = {8.0f * v - 4.0f, -0.78f, 0.0f};
     const float to[3] = {10.0f - 20.0f * v, 4.0f, 10.0f};
-    drawFlare(from, to, t);
+    if (t > 0.0f) drawFlare(from, to, t);
 }
 
 }  // namespace kelm

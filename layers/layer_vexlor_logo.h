@@ -27,6 +27,17 @@ public:
     static constexpr int kLineTargetHeight = 512;
     static constexpr int kGlowTargetWidth = 128;
     static constexpr int kGlowTargetHeight = 32;
+    // The line glow's 60 layers are gathered on the logo plane's own grid
+    // (plane units -4.6..4.6 by -1.7..1.7, room for the shifts and turns) and
+    // then laid over the picture once: the same sum at a fraction of the fill.
+    static constexpr int kLineGlowWidth = 256;
+    static constexpr int kLineGlowHeight = 96;
+    static constexpr float kLineGlowHalfWidth = 4.6f;
+    static constexpr float kLineGlowHalfHeight = 1.7f;
+    // The blur glow is as soft as its texture: its ten layers are drawn at a
+    // quarter of the pixels (16:9, as the picture) and then added over it.
+    static constexpr int kBlurGlowWidth = 480;
+    static constexpr int kBlurGlowHeight = 270;
 
     Layer_VexlorLogo() = default;
     ~Layer_VexlorLogo() override = default;
@@ -50,12 +61,18 @@ public:
     const std::vector<LogoPath>& paths() const { return paths_; }
     RenderTarget& lineTarget() { return lineTarget_; }
     RenderTarget& glowTarget() { return glowTarget_; }
+    RenderTarget& lineGlowTarget() { return lineGlow_; }
+    RenderTarget& blurGlowTarget() { return blurGlow_; }
+    // Gathers the line glow from the glow target into the line glow target.
+    void gatherLineGlow();
     float time() const { return time_; }
 
 private:
     void drawReveal(float red, float green, float blue, float amount);
     void drawGlowSprite(float x, float y, float z, float intensity);
     void drawFlare(const float from[3], const float to[3], float intensity);
+    void drawBlurGlow();
+    void drawLineGlowLayers();
     void drawLineGlow();
 
     std::vector<LogoPath> paths_;
@@ -66,6 +83,8 @@ private:
     Texture* blur_ = nullptr;
     RenderTarget lineTarget_;
     RenderTarget glowTarget_;
+    RenderTarget lineGlow_;
+    RenderTarget blurGlow_;
     Texture* particle_ = nullptr;
     Texture* flare_[5] = {};
     Controller* logoController_ = nullptr;

@@ -3,7 +3,10 @@
 
 #include <ostream>
 
+#include <GL/glu.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -234,12 +237,15 @@ protected:
         setController(controllers, "vexlor-logo", logo);
         RenderTarget frame;
         EXPECT_TRUE(frame.create(256, 144, false, true));
+        // The layer's own targets hand back to the screen target when done.
+        RenderTarget::setScreenTarget(&frame);
         frame.bind();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         layer.draw();
         const std::vector<std::uint8_t> px = test::readPixelsRgba(0, 0, 256, 144);
         frame.unbind();
+        RenderTarget::setScreenTarget(nullptr);
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         return px;
     }
@@ -264,6 +270,96 @@ TEST_F(VexlorLogoFrame, AtZeroNothingButTheCornerAndAtOneTheWholeLogo) {
     for (int ch = 0; ch < 3; ++ch) EXPECT_GE(at(full, 128, 72, ch), 250) << ch;
     // Above and below the logo plane the frame stays dark.
     EXPECT_LT(at(full, 128, 2, 0), 40);
+}
+
+TEST_F(VexlorLogoFrame, BlurGlowLightsTheLogoPlaneOnly) {
+    test::writeFlatJpeg("vexlor-logo-blur.jpg", 32, 8, 255);
+    loadLayer();
+    const std::vector<std::uint8_t> off = drawFrame(0.0f);
+    EXPECT_EQ(at(off, 128, 72, 0), 0);
+    setController(controllers, "vexlor-blurglow", 1.0f);
+    const std::vector<std::uint8_t> on = drawFrame(0.0f);
+    // Ten layers of 0.65 u (u = 1, 0.9, ... 0.1) add up past white in red and green.
+    EXPECT_GE(at(on, 128, 72, 0), 250);
+    EXPECT_GE(at(on, 128, 72, 1), 250);
+    EXPECT_EQ(at(on, 128, 2, 0), 0) << "above the nearest layer";
+    // A weak glow stays below white: 0.65 * 0.1 * 5.5 of the texel.
+    setController(controllers, "vexlor-blurglow", 0.1f);
+    const std::vector<std::uint8_t> weak = drawFrame(0.0f);
+    EXPECT_NEAR(at(weak, 128, 72, 0), 0.65f * 0.1f * 5.5f * 255.0f, 8.0f);
+}
+
+// The line glow is gathered on the plane's grid first; the picture must match
+// the 60 shifted and turned layers drawn straight into the camera.
+TEST_F(VexlorLogoFrame, GatheredLineGlowMatchesTheLayersDrawnDirectly) {
+    writeLineImages();
+    loadLayer();
+    const std::vector<std::uint8_t> gathered = drawFrame(1.0f);
+
+    RenderTarget frame;
+    ASSERT_TRUE(frame.create(256, 144, false, true));
+    RenderTarget::setScreenTarget(&frame);
+    frame.bind();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    layer.renderPaths(1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(40.0, 1.777, 0.1, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(1.0, 0.0, 7.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    auto quads = [](float o) {
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 1); glVertex3f(o - 4, 1, 0);
+        glTexCoord2f(1, 1); glVertex3f(o + 4, 1, 0);
+        glTexCoord2f(1, 0); glVertex3f(o + 4, -1, 0);
+        glTexCoord2f(0, 0); glVertex3f(o - 4, -1, 0);
+        glTexCoord2f(0, 1); glVertex3f(-4, o + 1, 0);
+        glTexCoord2f(1, 1); glVertex3f(4, o + 1, 0);
+        glTexCoord2f(1, 0); glVertex3f(4, o - 1, 0);
+        glTexCoord2f(0, 0); glVertex3f(-4, o - 1, 0);
+        glEnd();
+    };
+    layer.glowTarget().bindTexture();
+    glColor3f(0.01f, 0.01f, 0.005f);
+    for (int i = -4; i <= 4; ++i) quads(float(i) / 60.0f);
+    glPushMatrix();
+    glRotatef(-2.0f, 0, 0, 1);
+    glColor3f(0.01f, 0.015f, 0.01f);
+    for (int i = -10; i <= 10; ++i) {
+        glRotatef(0.2f, 0, 0, 1);
+        quads(float(i) / 20.0f);
+    }
+    glPopMatrix();
+    layer.lineTarget().bindTexture();
+    glColor3f(0.9f, 0.8f, 0.5f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1); glVertex3f(-4, 1, 0);
+    glTexCoord2f(1, 1); glVertex3f(4, 1, 0);
+    glTexCoord2f(1, 0); glVertex3f(4, -1, 0);
+    glTexCoord2f(0, 0); glVertex3f(-4, -1, 0);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_BLEND);
+    const std::vector<std::uint8_t> direct = test::readPixelsRgba(0, 0, 256, 144);
+    frame.unbind();
+    RenderTarget::setScreenTarget(nullptr);
+
+    int worst = 0, glowing = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < direct.size(); i += 4)
+        for (int ch = 0; ch < 3; ++ch) {
+            const int d = std::abs(int(direct[i + ch]) - int(gathered[i + ch]));
+            worst = std::max(worst, d);
+            total += d;
+            glowing += direct[i + ch] > 0 && direct[i + ch] < 40;
+        }
+    EXPECT_GT(glowing, 500) << "the reference shows a glow";
+    EXPECT_LE(worst, 24);
+    EXPECT_LT(total / double(direct.size() / 4 * 3), 1.0);
 }
 
 TEST_F(VexlorLogoFrame, OverlayShowsWithItsOwnControllerAtZero) {
