@@ -58,10 +58,14 @@ void Layer_AnimLogoParticleEffect::draw() {
         forEachParticle(localTime_, [](int i, float x, float y, float z) { drawBillboard(x, y, z, 1.5f, i == 0); });
     }
 
+    // The darkening covers the whole frame: a scene nearer than the quad's
+    // depth must not keep it off, so the depth test rests for this quad.
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glColor3f(1.0f - v, 1.0f - v, 1.0f - v);
     glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_DEPTH_TEST);
     drawFullscreenQuad(false);
+    glEnable(GL_DEPTH_TEST);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

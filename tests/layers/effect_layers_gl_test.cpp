@@ -259,6 +259,24 @@ INSTANTIATE_TEST_SUITE_P(Fades, ParticleFade,
                          testing::Values(FadeCase{0.0f, false}, FadeCase{0.0f, true}, FadeCase{0.5f, false},
                                          FadeCase{1.0f, true}, FadeCase{1.0f, false}));
 
+// A scene drawn close to the camera leaves depths below the darkening quad's.
+TEST_F(EffectLayer, ParticleFadeBlackensEvenANearScene) {
+    Layer_AnimLogoParticleEffect layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    setController(controllers, "Zquintrel-Fade Out", 1.0f);
+    const float grey[3] = {0.5f, 0.5f, 0.5f};
+    const Pixels px = frame(
+        [&] {
+            glClearDepth(0.1);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glClearDepth(1.0);
+            layer.draw();
+        },
+        grey);
+    glDisable(GL_DEPTH_TEST);
+    for (std::size_t i = 0; i < px.size(); i += 4) ASSERT_EQ(px[i] + px[i + 1] + px[i + 2], 0) << "pixel " << i / 4;
+}
+
 TEST(ParticleField, SameFieldEveryFrameMovedOnlyByTime) {
     static Layer_AnimLogoParticleEffect::Particle a[Layer_AnimLogoParticleEffect::kParticleCount];
     static Layer_AnimLogoParticleEffect::Particle b[Layer_AnimLogoParticleEffect::kParticleCount];
