@@ -23,7 +23,6 @@ bool makeDemoImages(const Fonts& fonts, const ImageSink& sink);
 // The maker logo with its line images, the star, grain, swoosh, particle,
 // lens flare and sky images of the first scenes (images_logo.cpp).
 bool makeLogoImages(const ImageSink& sink);
-const std::vector<std::string>& logoImageNames();
 // The display dialog's picture (dialog.png) and the window icon (icon.png).
 bool makeDialogArt(const Fonts& fonts, const ImageSink& sink);
 // The editor's button images (button-*.png).

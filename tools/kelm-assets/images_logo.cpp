@@ -60,15 +60,14 @@ const Mask& lettering() {
     return m;
 }
 
-bool linePicture(const std::vector<std::vector<Pixel>>& paths, const std::vector<int>& levels, Canvas& c,
-                 std::string& error) {
+// Exact red levels on black: the layer matches them byte for byte.
+bool linePicture(const std::vector<std::vector<Pixel>>& paths, const std::vector<int>& levels, Canvas& c) {
     c.fill(rgb(0, 0, 0));
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (paths[i].empty()) return false;
         const Rgba level = rgb(float(levels[i]) / 255.0f, 0, 0);
         for (const Pixel& p : paths[i]) c.blend(p.x, p.y, level);
     }
-    (void)error;
     return true;
 }
 
@@ -291,10 +290,10 @@ bool makeLogoImages(const ImageSink& sink) {
     }
     {
         Canvas lines2(kLogoWidth, kLogoHeight);
-        if (!linePicture(outlines, {255, 250, 240, 230, 220, 210}, lines2, error)) return false;
+        if (!linePicture(outlines, {255, 250, 240, 230, 220, 210}, lines2)) return false;
         if (!sink("vexlor-logo-lines2.png", lines2, 3)) return false;
         Canvas linesMain(kLogoWidth, kLogoHeight);
-        if (!linePicture({main}, {255}, linesMain, error)) return false;
+        if (!linePicture({main}, {255}, linesMain)) return false;
         if (!sink("vexlor-logo-lines-main.png", linesMain, 3)) return false;
     }
     if (!sink("vexlor-logo.png", logoPicture(), 4)) return false;
@@ -312,15 +311,6 @@ bool makeLogoImages(const ImageSink& sink) {
     if (!sink("partikel-center.jpg", particleCenter(), 3)) return false;
     if (!sink("skybox3.jpg", skyTexture(), 3)) return false;
     return sink("skyboxground.jpg", groundTexture(), 3);
-}
-
-const std::vector<std::string>& logoImageNames() {
-    static const std::vector<std::string> names = {
-        "vexlor-logo-lines2.png", "vexlor-logo-lines-main.png", "vexlor-logo.png", "vexlor-logo-glow.png",
-        "vexlor-logo-overlay.png", "vexlor-logo-blur.jpg", "overlaySmaller.png", "simple-particle.jpg",
-        "lens0.jpg", "lens1.jpg", "lens2.jpg", "lens3.jpg", "rausch.tga", "rausch2.tga", "swoosh.jpg",
-        "noise.jpg", "partikel-center.jpg", "skybox3.jpg", "skyboxground.jpg"};
-    return names;
 }
 
 }  // namespace kelm::assets
