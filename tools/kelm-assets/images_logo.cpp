@@ -124,7 +124,9 @@ Canvas blurPicture() {
     return c;
 }
 
-// The full-screen frame over the logo: dark corners and thin guide lines.
+// The full-screen frame over the logo: dark corners, thin guide lines and a
+// row of marks under the lower line. The layer shows it bottom row up, so it
+// is drawn upside down here.
 Canvas overlaySmaller() {
     Canvas c(1024, 512);
     vignette(c, 0.55f, 1.15f, rgb(0, 0, 0.01f, 0.85f));
@@ -132,7 +134,7 @@ Canvas overlaySmaller() {
     fillRect(c, 96, 41, 928, 42, rgb(0.7f, 0.8f, 0.9f, 0.25f));
     for (int i = 0; i < 5; ++i) {
         const float x = 96.0f + float(i) * 8.0f;
-        fillRect(c, x, 476, x + 4, 480, rgb(0.7f, 0.8f, 0.9f, 0.5f));
+        fillRect(c, x, 32, x + 4, 36, rgb(0.7f, 0.8f, 0.9f, 0.5f));
     }
     return c;
 }
