@@ -539,4 +539,6 @@ TEST_F(KelmAssets, LogoSectionTexturesLoadWithTheirSizes) {
     // the E than above it.
     const Picture blur = loadPicture(extract("data/vexlor-logo-blur.jpg").string());
     EXPECT_GT(blur.rgba[(64 * 512 + 143) * 4], blur.rgba[(5 * 512 + 143) * 4] + 20);
+    // Top row first, like the logo: the V is wide at the top and narrow below.
+    EXPECT_GT(blur.rgba[(36 * 512 + 45) * 4], blur.rgba[(92 * 512 + 45) * 4] + 20);
 }
