@@ -70,9 +70,12 @@ std::uint32_t revealedSteps(const LogoPath& path, float progress) {
 }  // namespace
 
 bool Layer_VexlorLogo::load(TextureManager& textures, ControllerSet& controllers) {
-    // Only the pixels of the line images are used; they are never drawn.
-    Texture* lines2 = textures.getTexture("vexlor-logo-lines2.png", false, 0, 0, 0, true, false);
-    Texture* linesMain = textures.getTexture("vexlor-logo-lines-main.png", false, 0, 0, 0, true, false);
+    // Only the pixels of the line images are used; they are never drawn. Any
+    // valid wrap and filter will do (0 is none and would raise a GL error).
+    Texture* lines2 = textures.getTexture("vexlor-logo-lines2.png", false, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
+                                          GL_NEAREST, true, false);
+    Texture* linesMain = textures.getTexture("vexlor-logo-lines-main.png", false, GL_CLAMP_TO_EDGE,
+                                             GL_CLAMP_TO_EDGE, GL_NEAREST, true, false);
     logo_ = textures.getTexture("vexlor-logo.png", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
     glow_ = textures.getTexture("vexlor-logo-glow.png", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
     logoOverlay_ =

@@ -105,7 +105,10 @@ std::vector<std::uint32_t> summary(const LogoPath& path) {
 
 TEST_F(VexlorLogo, LoadTracesSixOutlinesAndTheMainLineInOrder) {
     writeLineImages();
+    while (glGetError() != GL_NO_ERROR) {
+    }
     loadLayer();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::vector<LogoPath>& paths = layer.paths();
     ASSERT_EQ(paths.size(), 7u);
     const std::vector<std::vector<std::uint32_t>> expected = {
