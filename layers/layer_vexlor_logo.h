@@ -30,14 +30,14 @@ public:
     // The line glow's 60 layers are gathered on the logo plane's own grid
     // (plane units -4.6..4.6 by -1.7..1.7, room for the shifts and turns) and
     // then laid over the picture once: the same sum at a fraction of the fill.
-    static constexpr int kLineGlowWidth = 256;
-    static constexpr int kLineGlowHeight = 96;
+    static constexpr int kLineGlowWidth = 192;
+    static constexpr int kLineGlowHeight = 72;
     static constexpr float kLineGlowHalfWidth = 4.6f;
     static constexpr float kLineGlowHalfHeight = 1.7f;
-    // The blur glow is as soft as its texture: its ten layers are drawn at a
-    // quarter of the pixels (16:9, as the picture) and then added over it.
-    static constexpr int kBlurGlowWidth = 480;
-    static constexpr int kBlurGlowHeight = 270;
+    // The blur glow is as soft as its texture: its ten layers are drawn small
+    // (16:9, as the picture) and then added over it.
+    static constexpr int kBlurGlowWidth = 320;
+    static constexpr int kBlurGlowHeight = 180;
 
     Layer_VexlorLogo() = default;
     ~Layer_VexlorLogo() override = default;
