@@ -10,6 +10,7 @@ set(KELM_FUZZ_LIBS_scene_file kelm_scene)
 set(KELM_FUZZ_LIBS_mesh_obj kelm_mesh)
 set(KELM_FUZZ_LIBS_mesh_cache kelm_mesh)
 set(KELM_FUZZ_LIBS_wave_file kelm_editor)
+set(KELM_FUZZ_LIBS_logo_trace kelm_logo_trace)
 
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
 list(REMOVE_ITEM fuzz_sources ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)

@@ -7,12 +7,18 @@
 #include <iterator>
 
 #include "app/demo.h"
+#include "layers/layer_anim_logo_particle_effect.h"
 #include "layers/layer_fullscreen_image.h"
 #include "layers/layer_intro_scene.h"
+#include "layers/layer_noise.h"
 #include "layers/layer_pp.h"
+#include "layers/layer_star_background.h"
 #include "layers/layer_statues.h"
-#include "scene/layer_scene_player.h"
+#include "layers/layer_swoosh.h"
+#include "layers/layer_tumblewick.h"
 #include "layers/layer_under_water.h"
+#include "layers/layer_vexlor_logo.h"
+#include "scene/layer_scene_player.h"
 
 namespace kelm {
 
@@ -100,20 +106,24 @@ constexpr ScheduleRow kSchedule[] = {
     {"Postprocessor", 100, 0, 240000},
 };
 
-// Each layer is a function-local static: built on the first call, in the order
-// the rows below ask for them, and destroyed in reverse at exit.
-Layer_UnderWater& underWater() {
-    static Layer_UnderWater layer;
-    return layer;
-}
-
+// Each layer is a function-local static: built on the first call, in the
+// order composeDemo asks for them, and destroyed in reverse at exit.
 Layer_PP& postprocessor(int width, int height) {
     static Layer_PP layer(width, height);
     return layer;
 }
 
-// The logo particle effect that "LOGO" and "GREETZ" carry inside; none yet.
-Layer_Base* logoParticles() { return nullptr; }
+template <class L>
+NamedLayer single(const char* name) {
+    static L layer;
+    return {name, &layer};
+}
+
+// Not registered: loaded, updated and drawn only inside "LOGO" and "GREETZ".
+Layer_AnimLogoParticleEffect& logoParticles() {
+    static Layer_AnimLogoParticleEffect layer;
+    return layer;
+}
 
 struct ScenePlayerRow {
     const char* name;
@@ -128,14 +138,8 @@ constexpr ScenePlayerRow kScenePlayers[] = {
 
 template <std::size_t I>
 NamedLayer scenePlayer() {
-    static Layer_ScenePlayer layer(kScenePlayers[I].section, kScenePlayers[I].logoInside ? logoParticles() : nullptr);
+    static Layer_ScenePlayer layer(kScenePlayers[I].section, kScenePlayers[I].logoInside ? &logoParticles() : nullptr);
     return {kScenePlayers[I].name, &layer};
-}
-
-template <class L>
-NamedLayer single(const char* name) {
-    static L layer;
-    return {name, &layer};
 }
 
 template <std::size_t I>
@@ -156,24 +160,29 @@ Layer_Base* lookUp(const NamedLayer (&layers)[N], const char* name) {
 }  // namespace
 
 void composeDemo(Demo& demo, int width, int height) {
+    // A braced list is evaluated left to right: this is the construction order.
     const NamedLayer layers[] = {
+        single<Layer_Tumblewick>("tumblewick"),
         single<Layer_Statues>("statues"),
-        {"under_water", &underWater()},
+        single<Layer_UnderWater>("under_water"),
         {"Postprocessor", &postprocessor(width, height)},
         single<Layer_IntroScene>("intro"),
-        scenePlayer<0>(),
-        scenePlayer<1>(),
-        scenePlayer<2>(),
-        scenePlayer<3>(),
-        scenePlayer<4>(),
-        scenePlayer<5>(),
-        image<0>(),
-        image<1>(),
-        image<2>(),
+        image<0>(),  // overlay_intro
+        single<Layer_VexlorLogo>("vexlor_logo"),
+        scenePlayer<0>(),  // V3X8
+        image<1>(),        // overlay_v3x8
+        scenePlayer<1>(),  // credits
+        image<2>(),        // overlay_credits
+        single<Layer_Swoosh>("swoosh"),
+        single<Layer_Noise>("noise"),
         image<3>(),
         image<4>(),
         image<5>(),
         image<6>(),
+        scenePlayer<2>(),  // logo_anim, after the particle layer it carries
+        scenePlayer<3>(),  // arena
+        scenePlayer<4>(),  // greetz
+        scenePlayer<5>(),  // endzeit
         image<7>(),
         image<8>(),
         image<9>(),
@@ -183,9 +192,11 @@ void composeDemo(Demo& demo, int width, int height) {
         image<13>(),
         image<14>(),
         image<15>(),
-        image<16>(),
+        image<16>(),  // overlay_end
+        single<Layer_StarBackground>("background_stars"),
     };
     static_assert(std::size(kImages) == 17);
+    static_assert(std::size(layers) == std::size(kRegistration));
 
     for (const char* name : kRegistration) {
         if (Layer_Base* layer = lookUp(layers, name)) demo.addLayer(layer, name);

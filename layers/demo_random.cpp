@@ -5,14 +5,14 @@
 namespace kelm {
 
 namespace {
-std::uint32_t gState = 1;
-}
+std::uint32_t state = 1;
+}  // namespace
 
-void demoSrand(unsigned seed) { gState = seed; }
+void demoSrand(unsigned seed) { state = static_cast<std::uint32_t>(seed); }
 
 int demoRand() {
-    gState = gState * 214013u + 2531011u;
-    return static_cast<int>((gState >> 16) & 0x7fffu);
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7fffu);
 }
 
 }  // namespace kelm

@@ -1,10 +1,13 @@
 #pragma once
-// The demo's shared random generator: state = state * 214013 + 2531011
-// (mod 2^32), output bits 16 to 30 of the new state. One state for the whole
-// program, starting at 1, so patterns repeat from run to run.
+// The demo's one random generator: the classic C run-time linear congruential
+// rule (state * 214013 + 2531011, output bits 16..30), so the patterns it makes
+// are the same on every platform and every run. One state shared by every user.
 namespace kelm {
 
+constexpr int kDemoRandMax = 32767;
+
 void demoSrand(unsigned seed);
-int demoRand();  // 0 to 32767
+// Next number, 0..32767.
+int demoRand();
 
 }  // namespace kelm

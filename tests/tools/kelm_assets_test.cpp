@@ -25,6 +25,8 @@
 #include "scene/scene_file.h"
 #include "scene/mesh_cache.h"
 #include "scene/mesh_obj.h"
+#include "layers/logo_trace.h"
+#include "platform/debug_output.h"
 #include "tests/support/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -88,10 +90,14 @@ const std::vector<std::string>& expectedMembers() {
         "data/scene_stone.png", "data/scene_stone.png.light", "data/scene_metal.png", "data/scene_metal.png.light",
         "data/scene_marble.png", "data/scene_marble.png.light", "data/scene_panel.png", "data/scene_panel.png.light",
         "data/scene_glow.png", "data/scene_glow.png.light", "data/scene_glass.png", "data/scene_logo.png",
-"data/distoring.jpg",      "data/1012.jpg",            "data/fogout.jpg",
+        "data/distoring.jpg",      "data/1012.jpg",            "data/fogout.jpg",
         "data/godray.jpg",         "data/partikel-center.jpg", "data/strudel.jpg",
-        "data/waterball.obj",      "data/waterball.mesh"};
-
+        "data/waterball.obj",      "data/waterball.mesh",
+        "data/vexlor-logo-lines2.png", "data/vexlor-logo-lines-main.png", "data/vexlor-logo.png",
+        "data/vexlor-logo-glow.png", "data/vexlor-logo-overlay.png", "data/vexlor-logo-blur.jpg",
+        "data/overlaySmaller.png", "data/simple-particle.jpg", "data/lens0.jpg", "data/lens1.jpg",
+        "data/lens2.jpg", "data/lens3.jpg", "data/rausch.tga", "data/rausch2.tga", "data/swoosh.jpg",
+        "data/noise.jpg", "data/skybox3.jpg", "data/skyboxground.jpg"};
     return m;
 }
 
@@ -137,6 +143,10 @@ std::pair<double, double> alphaShares(const Picture& p) {
         solid += p.rgba[i * 4 + 3] > 239;
     }
     return {double(clear) / double(n), double(solid) / double(n)};
+}
+
+bool isLogoSectionImage(const std::string& member) {
+    return member.find("vexlor-logo") != std::string::npos || member == "data/overlaySmaller.png";
 }
 
 class KelmAssets : public ::testing::Test {
@@ -243,6 +253,7 @@ TEST_F(KelmAssets, LayerImagesHaveSeeThroughAndSolidParts) {
     for (const std::string& m : expectedMembers()) {
         if (m.size() < 4 || m.substr(m.size() - 4) != ".png") continue;
         if (m.rfind("data/scene_", 0) == 0) continue;  // scene material textures, not layer pictures
+        if (isLogoSectionImage(m)) continue;  // checked on their own below
         Picture p = loadPicture(extract(m).string());
         ASSERT_TRUE(p.ok) << m;
         if (m == "data/distortion.png") {
@@ -619,3 +630,94 @@ TEST_F(KelmAssets, SceneInfoShowsASceneAndNamesTheProblemOfADamagedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t pixelsAtLevel(const Picture& p, std::uint8_t level) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) n += p.rgba[i] == level;
+    return n;
+}
+
+}  // namespace
+
+// The layer traces the line images at load time: every level must give one
+// path that walks all of its pixels, along the edge of the logo's lettering.
+TEST_F(KelmAssets, LogoLineImagesTraceIntoWholeOutlinesOfTheLettering) {
+    const Picture logo = loadPicture(extract("data/vexlor-logo.png").string());
+    ASSERT_TRUE(logo.ok);
+    ASSERT_EQ(logo.width, 1024);
+    ASSERT_EQ(logo.height, 256);
+    kelm::setDebugOutputListener([](const char*) {});  // the corner lines
+    struct Image {
+        const char* member;
+        std::vector<std::uint8_t> levels;
+    };
+    for (const Image& image : {Image{"data/vexlor-logo-lines2.png", {255, 250, 240, 230, 220, 210}},
+                               Image{"data/vexlor-logo-lines-main.png", {255}}}) {
+        const Picture p = loadPicture(extract(image.member).string());
+        ASSERT_TRUE(p.ok) << image.member;
+        ASSERT_EQ(p.width, 1024) << image.member;
+        ASSERT_EQ(p.height, 256) << image.member;
+        std::size_t marked = 0;
+        for (std::size_t i = 0; i < p.rgba.size(); i += 4) marked += p.rgba[i] != 0;
+        std::size_t traced = 0;
+        const kelm::LineImage lines{p.rgba.data(), p.rgba.size(), 1024, 256, 4};
+        for (std::uint8_t level : image.levels) {
+            const kelm::LogoPath path = kelm::tracePath(lines, level);
+            ASSERT_GE(path.points.size(), 2u) << image.member << " level " << int(level);
+            // Each segment's steps are its moves plus the one past its end.
+            const std::size_t walked = 1 + path.stepCount - (path.points.size() - 1);
+            EXPECT_EQ(walked, pixelsAtLevel(p, level)) << image.member << " level " << int(level);
+            EXPECT_GT(walked, 300u) << image.member << " level " << int(level);
+            traced += walked;
+        }
+        EXPECT_EQ(traced, marked) << image.member << " has pixels outside its paths";
+        if (image.levels.size() != 6) continue;
+        // Outline pixels sit on the rim of the letters: ink and background near each.
+        std::size_t onRim = 0;
+        for (int y = 2; y < 254; ++y)
+            for (int x = 2; x < 1022; ++x) {
+                if (p.rgba[(std::size_t(y) * 1024 + x) * 4] == 0) continue;
+                bool ink = false, clear = false;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const std::uint8_t a = logo.rgba[(std::size_t(y + dy) * 1024 + x + dx) * 4 + 3];
+                        ink = ink || a > 200;
+                        clear = clear || a < 50;
+                    }
+                onRim += ink && clear;
+            }
+        EXPECT_EQ(onRim, marked);
+    }
+    kelm::setDebugOutputListener(nullptr);
+}
+
+TEST_F(KelmAssets, LogoSectionTexturesLoadWithTheirSizes) {
+    struct Expect {
+        const char* member;
+        int width, height;
+    };
+    for (const Expect& e : {Expect{"data/vexlor-logo-glow.png", 1024, 256}, {"data/vexlor-logo-overlay.png", 1024, 256},
+                            {"data/vexlor-logo-blur.jpg", 512, 128}, {"data/overlaySmaller.png", 1024, 512},
+                            {"data/lens0.jpg", 256, 256}, {"data/lens3.jpg", 256, 256},
+                            {"data/simple-particle.jpg", 64, 64}, {"data/partikel-center.jpg", 64, 64},
+                            {"data/rausch.tga", 512, 512}, {"data/rausch2.tga", 512, 512},
+                            {"data/swoosh.jpg", 256, 256}, {"data/noise.jpg", 256, 256},
+                            {"data/skybox3.jpg", 512, 512}, {"data/skyboxground.jpg", 512, 512}}) {
+        const Picture p = loadPicture(extract(e.member).string());
+        ASSERT_TRUE(p.ok) << e.member;
+        EXPECT_EQ(p.width, e.width) << e.member;
+        EXPECT_EQ(p.height, e.height) << e.member;
+    }
+    // Sprites are added over the picture: black rims, a bright middle.
+    const Picture lens = loadPicture(extract("data/lens0.jpg").string());
+    EXPECT_LT(lens.rgba[0], 8);
+    EXPECT_GT(lens.rgba[(128 * 256 + 128) * 4], 200);
+    // The blurred logo lies where the logo is: brighter in the middle row of
+    // the E than above it.
+    const Picture blur = loadPicture(extract("data/vexlor-logo-blur.jpg").string());
+    EXPECT_GT(blur.rgba[(64 * 512 + 143) * 4], blur.rgba[(5 * 512 + 143) * 4] + 20);
+    // Top row first, like the logo: the V is wide at the top and narrow below.
+    EXPECT_GT(blur.rgba[(36 * 512 + 45) * 4], blur.rgba[(92 * 512 + 45) * 4] + 20);
+}

@@ -20,6 +20,9 @@ struct Fonts {
 
 // Every image the demo's layers ask for in data/.
 bool makeDemoImages(const Fonts& fonts, const ImageSink& sink);
+// The maker logo with its line images, the star, grain, swoosh, particle,
+// lens flare and sky images of the first scenes (images_logo.cpp).
+bool makeLogoImages(const ImageSink& sink);
 // The display dialog's picture (dialog.png) and the window icon (icon.png).
 bool makeDialogArt(const Fonts& fonts, const ImageSink& sink);
 // The editor's button images (button-*.png).

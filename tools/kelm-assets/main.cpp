@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/kelm-assets/audio_files.h"
+#include "tools/kelm-assets/image_files.h"
 #include "tools/kelm-assets/images.h"
 #include "tools/kelm-assets/lettering.h"
 #include "tools/kelm-assets/mesh_info.h"
@@ -102,7 +103,7 @@ bool buildImages(const fs::path& stagedData, const fs::path& data, const fs::pat
     auto sinkTo = [&](const fs::path& folder, bool member) -> ImageSink {
         return [&, folder, member](const std::string& name, const Canvas& canvas, int channels) {
             const fs::path path = folder / name;
-            if (!canvas.writePng(path.string(), channels)) {
+            if (!writeImageFile(path.string(), canvas, channels)) {
                 error = "cannot write " + path.string();
                 return false;
             }
@@ -113,6 +114,7 @@ bool buildImages(const fs::path& stagedData, const fs::path& data, const fs::pat
     progress("images");
     if (!makeDemoImages(fonts, sinkTo(stagedData, true))) return false;
     if (!makeSceneTextures(sinkTo(stagedData, true))) return false;
+    if (!makeLogoImages(sinkTo(stagedData, true))) return false;
     progress("dialog artwork");
     if (!makeDialogArt(fonts, sinkTo(data, false))) return false;
     progress("editor buttons");

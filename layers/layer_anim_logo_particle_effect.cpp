@@ -1,0 +1,74 @@
+#include "layers/layer_anim_logo_particle_effect.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+
+#include "anim/controller.h"
+#include "anim/controller_set.h"
+#include "layers/demo_random.h"
+#include "render/render_target.h"
+#include "render/texture.h"
+#include "render/texture_manager.h"
+
+namespace kelm {
+
+namespace {
+
+// Seeded the same every frame, so the same particles move only with t. The
+// five numbers per particle are taken in this order.
+template <class Visit>
+void forEachParticle(float t, Visit visit) {
+    demoSrand(1000);
+    for (int i = 0; i < Layer_AnimLogoParticleEffect::kParticleCount; ++i) {
+        const float x = (static_cast<float>(demoRand() % 2000) / 1000.0f - 1.0f) * 400.0f;
+        const float y = (static_cast<float>(demoRand() % 2000) / 1000.0f - 1.0f) * 400.0f;
+        const float z = (static_cast<float>(demoRand() % 2000) / 1000.0f - 1.0f) * 400.0f;
+        const float wy = y * std::cos(static_cast<float>(demoRand()) / 10000.0f + t / 20.0f + z);
+        const float wz = z * std::sin(static_cast<float>(demoRand()) / 1000.0f + t / 20.0f + x);
+        visit(i, x, wy, wz);
+    }
+}
+
+}  // namespace
+
+bool Layer_AnimLogoParticleEffect::load(TextureManager& textures, ControllerSet& controllers) {
+    texture_ = textures.getTexture("partikel-center.jpg", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    fade_ = &controllers.find("Zquintrel-Fade Out");
+    return true;
+}
+
+void Layer_AnimLogoParticleEffect::particlesAt(float t, Particle (&out)[kParticleCount]) {
+    forEachParticle(t, [&](int i, float x, float y, float z) { out[i] = {x, y, z}; });
+}
+
+void Layer_AnimLogoParticleEffect::draw() {
+    if (!fade_) return;
+    const float v = fade_->value();
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    // Untextured points would be solid squares: without the texture only the
+    // darkening is drawn.
+    if (texture_) {
+        texture_->bind();
+        glColor3f(1.0f, 0.8f, 0.1f);
+        forEachParticle(localTime_, [](int i, float x, float y, float z) { drawBillboard(x, y, z, 1.5f, i == 0); });
+    }
+
+    // The darkening covers the whole frame: a scene nearer than the quad's
+    // depth must not keep it off, so the depth test rests for this quad.
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    glColor3f(1.0f - v, 1.0f - v, 1.0f - v);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_DEPTH_TEST);
+    drawFullscreenQuad(false);
+    glEnable(GL_DEPTH_TEST);
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace kelm

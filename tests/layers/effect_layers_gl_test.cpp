@@ -1,0 +1,353 @@
+// The small fixed-function layers rendered and read back: star background,
+// grain, swoosh, the logo particle field and the skybox resources.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "anim/controller_set.h"
+#include "layers/layer_anim_logo_particle_effect.h"
+#include "layers/layer_noise.h"
+#include "layers/layer_star_background.h"
+#include "layers/layer_swoosh.h"
+#include "layers/layer_tumblewick.h"
+#include "platform/png_writer.h"
+#include "render/render_target.h"
+#include "render/texture_manager.h"
+#include "tests/layers/effect_test_images.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/work_dir.h"
+
+namespace kelm {
+namespace {
+
+using test::setController;
+
+constexpr int kW = 128, kH = 72;
+constexpr float kBackground[3] = {0.1f, 0.2f, 0.3f};
+
+using Pixels = std::vector<std::uint8_t>;
+
+int at(const Pixels& px, int x, int yFromTop, int ch) { return px[(std::size_t(kH - 1 - yFromTop) * kW + x) * 4 + ch]; }
+float background(int ch) { return std::round(kBackground[ch] * 255.0f); }
+
+class EffectLayer : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(gl->ok()); }
+
+    // Clears a frame target to the background (or a colour), lets f draw, reads it back.
+    template <class F>
+    Pixels frame(F f, const float* clear = kBackground) {
+        RenderTarget target;
+        EXPECT_TRUE(target.create(kW, kH, false, true));
+        target.bind();
+        glClearColor(clear[0], clear[1], clear[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        f();
+        Pixels px = test::readPixelsRgba(0, 0, kW, kH);
+        target.unbind();
+        return px;
+    }
+
+    test::ScopedWorkDir dir;
+    std::unique_ptr<test::GlTestContext> gl = std::make_unique<test::GlTestContext>(kW, kH);
+    TextureManager textures;
+    ControllerSet controllers;
+};
+
+// Stars: each of the five quads adds its colour times 1.5 v times the texel;
+// the gradient adds (7, 30, 40) * 2v at the middle row, fading to the edges.
+struct StarCase {
+    float v;
+    int row;  // from the top
+};
+
+void PrintTo(const StarCase& c, std::ostream* os) { *os << "v " << c.v << " row " << c.row; }
+
+class StarBackground : public EffectLayer, public testing::WithParamInterface<StarCase> {};
+
+TEST_P(StarBackground, AddsGradientAndFiveStarLayers) {
+    const StarCase& c = GetParam();
+    constexpr std::uint8_t kTexel = 20;
+    test::writeFlatTga("rausch.tga", 32, 32, kTexel);
+    Layer_StarBackground layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    setController(controllers, "starfield-transparency", c.v);
+    FrameTime t;
+    t.time = 0.0f;
+    layer.update(t);
+    const Pixels px = frame([&] { layer.draw(); });
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+
+    const float y = (float(c.row) + 0.5f) / float(kH);
+    const float gradient = 1.0f - std::fabs(y - 0.5f) * 2.0f;
+    // Quad colours times s = 1.5 v; vertex colours are clamped to 1.
+    const float quadColours[5][3] = {
+        {0.3f, 0.4f, 0.4f}, {0.3f, 0.4f, 0.4f}, {0.4f, 0.5f, 0.5f}, {0.9f, 1.0f, 0.8f}, {0.9f, 1.0f, 0.4f}};
+    const float gradientAt[3] = {14.0f, 60.0f, 80.0f};
+    for (int ch = 0; ch < 3; ++ch) {
+        float stars = 0.0f;
+        for (const auto& q : quadColours) stars += std::min(1.0f, q[ch] * 1.5f * c.v) * kTexel;
+        const float expected = background(ch) + gradientAt[ch] * c.v * gradient + stars;
+        EXPECT_NEAR(at(px, kW / 2, c.row, ch), std::min(255.0f, expected), 5.0f) << "channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strengths, StarBackground,
+                         testing::Values(StarCase{0.0f, kH / 2}, StarCase{0.0f, 10}, StarCase{0.5f, kH / 2},
+                                         StarCase{1.0f, kH / 2}, StarCase{1.0f, 12}));
+
+TEST_F(EffectLayer, StarsWithoutTheirTextureDrawOnlyTheGradient) {
+    Layer_StarBackground layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    setController(controllers, "starfield-transparency", 1.0f);
+    const Pixels px = frame([&] { layer.draw(); });
+    EXPECT_NEAR(at(px, kW / 2, kH / 2, 2), background(2) + 80.0f, 3.0f);
+}
+
+// Grain: the texture over the picture at opacity v.
+struct GrainCase {
+    float v;
+};
+
+class Grain : public EffectLayer, public testing::WithParamInterface<GrainCase> {
+protected:
+    void SetUp() override {
+        EffectLayer::SetUp();
+        Layer_Noise::grain() = GrainState{};
+    }
+    void TearDown() override { Layer_Noise::grain() = GrainState{}; }
+};
+
+TEST_P(Grain, MixesTheGrainInByTheController) {
+    constexpr std::uint8_t kTexel = 200;
+    test::writeFlatJpeg("noise.jpg", 32, 32, kTexel);
+    Layer_Noise layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    setController(controllers, "noise", GetParam().v);
+    FrameTime t;
+    t.frameDelta = 0.02f;
+    layer.update(t);
+    const Pixels px = frame([&] { layer.draw(); });
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    for (int ch = 0; ch < 3; ++ch) {
+        const float expected = background(ch) * (1.0f - GetParam().v) + kTexel * GetParam().v;
+        for (int x : {3, kW / 2, kW - 3}) EXPECT_NEAR(at(px, x, kH / 3, ch), expected, 3.0f) << "channel " << ch;
+    }
+    // The texture matrix is left as it was found.
+    GLfloat m[16];
+    glMatrixMode(GL_TEXTURE);
+    glGetFloatv(GL_TEXTURE_MATRIX, m);
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_EQ(m[12], 0.0f);
+    EXPECT_EQ(m[13], 0.0f);
+    EXPECT_EQ(Layer_Noise::grain().reseedCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opacity, Grain, testing::Values(GrainCase{0.0f}, GrainCase{0.5f}, GrainCase{1.0f}));
+
+TEST_F(EffectLayer, NewGrainPlaceShowsFromTheNextFrame) {
+    Layer_Noise::grain() = GrainState{};
+    // Brightness rising across the texture: a sideways shift changes the picture.
+    std::vector<std::uint8_t> ramp(256 * 4 * 3);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x)
+            for (int ch = 0; ch < 3; ++ch) ramp[(y * 256 + x) * 3 + ch] = std::uint8_t(x);
+    test::writeJpeg("noise.jpg", 256, 4, ramp);
+    Layer_Noise layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    setController(controllers, "noise", 1.0f);
+    FrameTime t;
+    t.frameDelta = 0.02f;
+    layer.update(t);
+    const Pixels first = frame([&] { layer.draw(); });
+    const Pixels second = frame([&] { layer.draw(); });
+    // Frame one at offset 0: texel = screen column * 2; frame two 0.041 along (about 10.5 texels).
+    EXPECT_NEAR(at(first, 40, kH / 2, 0), 80.5f, 2.0f);
+    EXPECT_NEAR(at(second, 40, kH / 2, 0), 80.5f + 0.041f * 256.0f, 2.5f);
+    Layer_Noise::grain() = GrainState{};
+}
+
+TEST_F(EffectLayer, SwooshDrawsItsFanEvenAtZero) {
+    test::writeFlatJpeg("swoosh.jpg", 16, 16, 255);
+    Layer_Swoosh layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    const float black[3] = {0, 0, 0};
+    auto lit = [](const Pixels& px) {
+        int n = 0;
+        for (std::size_t i = 0; i < px.size(); i += 4) n += px[i] + px[i + 1] + px[i + 2] > 0;
+        return n;
+    };
+    setController(controllers, "background swoosh", 0.0f);
+    const Pixels atZero = frame([&] { layer.draw(); }, black);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    setController(controllers, "background swoosh", 1.0f);
+    const Pixels atOne = frame([&] { layer.draw(); }, black);
+    EXPECT_GT(lit(atZero), kW * kH / 50);  // the fan sits left, mostly off screen
+    EXPECT_GT(lit(atOne), 0);
+    EXPECT_NE(atZero, atOne);
+    // Blue-tinted streaks: blue strongest.
+    for (std::size_t i = 0; i < atZero.size(); i += 4) EXPECT_GE(atZero[i + 2], atZero[i]);
+}
+
+// Particles: the whole frame is multiplied by 1 - v after they are added.
+struct FadeCase {
+    float v;
+    bool withTexture;
+};
+
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << "v " << c.v << (c.withTexture ? " textured" : ""); }
+
+class ParticleFade : public EffectLayer, public testing::WithParamInterface<FadeCase> {};
+
+TEST_P(ParticleFade, DarkensThePictureBeneath) {
+    const FadeCase& c = GetParam();
+    if (c.withTexture) test::writeFlatJpeg("partikel-center.jpg", 16, 16, 255);
+    Layer_AnimLogoParticleEffect layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    setController(controllers, "Zquintrel-Fade Out", c.v);
+    FrameTime t;
+    t.time = 12.0f;
+    t.startTime = 10.0f;
+    layer.update(t);
+    EXPECT_FLOAT_EQ(layer.localTime(), 2.0f);
+    const float white[3] = {0.8f, 0.6f, 0.4f};
+    const Pixels px = frame(
+        [&] {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glFrustum(-0.1, 0.1, -0.05625, 0.05625, 0.1, 2000.0);
+            glMatrixMode(GL_MODELVIEW);
+            layer.draw();
+        },
+        white);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLboolean depthWrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_TRUE(depthWrites);
+    glDisable(GL_DEPTH_TEST);
+    if (c.v >= 1.0f) {
+        for (std::size_t i = 0; i < px.size(); i += 4)
+            ASSERT_EQ(px[i] + px[i + 1] + px[i + 2], 0) << "pixel " << i / 4;
+        return;
+    }
+    // Without the particles in the way a pixel keeps its colour times 1 - v; with
+    // them no pixel gets darker than that.
+    for (int ch = 0; ch < 3; ++ch) {
+        const float expected = std::round(white[ch] * 255.0f) * (1.0f - c.v);
+        int lowest = 255;
+        for (std::size_t i = 0; i < px.size(); i += 4) lowest = std::min<int>(lowest, px[i + ch]);
+        EXPECT_NEAR(lowest, expected, 2.0f) << "channel " << ch;
+        if (!c.withTexture) {
+            for (std::size_t i = 0; i < px.size(); i += 4) ASSERT_NEAR(px[i + ch], expected, 2.0f);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, ParticleFade,
+                         testing::Values(FadeCase{0.0f, false}, FadeCase{0.0f, true}, FadeCase{0.5f, false},
+                                         FadeCase{1.0f, true}, FadeCase{1.0f, false}));
+
+// A scene drawn close to the camera leaves depths below the darkening quad's.
+TEST_F(EffectLayer, ParticleFadeBlackensEvenANearScene) {
+    Layer_AnimLogoParticleEffect layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    setController(controllers, "Zquintrel-Fade Out", 1.0f);
+    const float grey[3] = {0.5f, 0.5f, 0.5f};
+    const Pixels px = frame(
+        [&] {
+            glClearDepth(0.1);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glClearDepth(1.0);
+            layer.draw();
+        },
+        grey);
+    glDisable(GL_DEPTH_TEST);
+    for (std::size_t i = 0; i < px.size(); i += 4) ASSERT_EQ(px[i] + px[i + 1] + px[i + 2], 0) << "pixel " << i / 4;
+}
+
+TEST(ParticleField, SameFieldEveryFrameMovedOnlyByTime) {
+    static Layer_AnimLogoParticleEffect::Particle a[Layer_AnimLogoParticleEffect::kParticleCount];
+    static Layer_AnimLogoParticleEffect::Particle b[Layer_AnimLogoParticleEffect::kParticleCount];
+    Layer_AnimLogoParticleEffect::particlesAt(0.0f, a);
+    // Seed 1000: 3304, 8221, 26849, 14038, 1509 for the first particle.
+    EXPECT_NEAR(a[0].x, 121.6f, 1e-3f);
+    EXPECT_NEAR(a[0].y, -311.6f * std::cos(1.4038f - 60.4f), 1e-2f);
+    EXPECT_NEAR(a[0].z, -60.4f * std::sin(1.509f + 121.6f), 1e-2f);
+    Layer_AnimLogoParticleEffect::particlesAt(0.0f, b);
+    for (int i = 0; i < Layer_AnimLogoParticleEffect::kParticleCount; ++i) {
+        ASSERT_EQ(a[i].x, b[i].x);
+        ASSERT_EQ(a[i].y, b[i].y);
+        ASSERT_LE(std::fabs(a[i].x), 400.0f);
+        ASSERT_LE(std::fabs(a[i].y), 400.0f);
+        ASSERT_LE(std::fabs(a[i].z), 400.0f);
+    }
+    Layer_AnimLogoParticleEffect::particlesAt(5.0f, b);
+    EXPECT_EQ(a[7].x, b[7].x);
+    EXPECT_NE(a[7].y, b[7].y);
+}
+
+TEST_F(EffectLayer, TumblewickLoadsItsGroundProgramAndDrawsNothing) {
+    Layer_Tumblewick layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    EXPECT_TRUE(layer.groundProgram().usable()) << layer.groundProgram().errorText();
+    ASSERT_NE(layer.renderTarget(), nullptr);
+    EXPECT_EQ(layer.renderTarget()->width(), 1024);
+    EXPECT_EQ(layer.renderTarget()->height(), 1024);
+    const Pixels px = frame([&] { layer.draw(); });
+    for (std::size_t i = 0; i < px.size(); i += 4) ASSERT_NEAR(px[i], background(0), 1) << i / 4;
+}
+
+// The floor seen from above: texture times a light fading to black at 50 units.
+TEST_F(EffectLayer, TumblewickGroundFadesWithDistance) {
+    test::writeFlatJpeg("skyboxground.jpg", 16, 16, 255);
+    Layer_Tumblewick layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    ASSERT_TRUE(layer.groundProgram().usable());
+    ASSERT_NE(layer.groundTexture(), nullptr);
+    const float black[3] = {0, 0, 0};
+    const Pixels px = frame(
+        [&] {
+            glMatrixMode(GL_PROJECTION);
+            glOrtho(-64.0, 64.0, -36.0, 36.0, -10.0, 10.0);
+            glMatrixMode(GL_MODELVIEW);
+            glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // look down onto the x-z floor
+            ShaderProgram& program = const_cast<ShaderProgram&>(layer.groundProgram());
+            program.bind();
+            glUniform1iARB(program.uniformLocation("diffuse_tex"), 0);
+            layer.groundTexture()->bind();
+            glColor3f(1.0f, 1.0f, 1.0f);
+            // The light is worked out per vertex: a fine grid, as a floor mesh would be.
+            glBegin(GL_QUADS);
+            for (int z = -40; z < 40; ++z)
+                for (int x = -64; x < 64; ++x) {
+                    glVertex3f(float(x), 0.0f, float(z));
+                    glVertex3f(float(x + 1), 0.0f, float(z));
+                    glVertex3f(float(x + 1), 0.0f, float(z + 1));
+                    glVertex3f(float(x), 0.0f, float(z + 1));
+                }
+            glEnd();
+            layer.groundTexture()->unbind();
+            program.unbind();
+        },
+        black);
+    // One pixel per unit across: column 64 + d lies d units from the centre.
+    for (int d : {0, 12, 25, 40, 55}) {
+        const float expected = 255.0f * (1.0f - std::min(1.0f, (float(d) + 0.5f) / 50.0f));
+        EXPECT_NEAR(at(px, 64 + d, kH / 2, 0), expected, 6.0f) << "distance " << d;
+    }
+}
+
+}  // namespace
+}  // namespace kelm
