@@ -144,5 +144,71 @@ TEST(KelmFramecheckSize, OtherSizeIsADifferentFrame) {
     EXPECT_NE(dir.read("err.txt").find("240x135"), std::string::npos) << dir.read("err.txt");
 }
 
+// --not-black: a frame whose layers drew nothing against one that shows something.
+struct BlackCase {
+    const char* label;
+    std::function<Frame()> make;
+    int status;
+};
+
+Frame plain(int level) {
+    Frame f;
+    f.width = 320;
+    f.height = 180;
+    f.rgb.assign(static_cast<std::size_t>(f.width) * f.height * 3, static_cast<std::uint8_t>(level));
+    return f;
+}
+
+// A black frame with a lit square of side pixels in one channel.
+Frame litSquare(int side, int channel, int level) {
+    Frame f = plain(0);
+    for (int y = 40; y < 40 + side; ++y)
+        for (int x = 100; x < 100 + side; ++x) f.at(x, y)[channel] = static_cast<std::uint8_t>(level);
+    return f;
+}
+
+class KelmFramecheckBlack : public ::testing::TestWithParam<BlackCase> {
+protected:
+    test::ScopedWorkDir dir;
+};
+
+TEST_P(KelmFramecheckBlack, TellsABlackFrameFromOneThatShowsSomething) {
+    const BlackCase& c = GetParam();
+    const Frame frame = c.make();
+    ASSERT_TRUE(writePng("frame.png", frame.width, frame.height, 3, frame.rgb.data()));
+    const std::string command =
+        "'" + test::binaryPath("bin/kelm-framecheck") + "' --not-black frame.png > out.txt 2> err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), c.status) << dir.read("out.txt") << dir.read("err.txt");
+    if (c.status == 1) {
+        EXPECT_NE(dir.read("err.txt").find("frame.png is black"), std::string::npos) << dir.read("err.txt");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, KelmFramecheckBlack,
+    ::testing::Values(
+        BlackCase{"allBlack", [] { return plain(0); }, 1},
+        // The clear colour of a dark scene, a few levels over black, is still black.
+        BlackCase{"nearlyBlack", [] { return plain(20); }, 1},
+        // A stray dot or two: 4 x 4 of 57600 pixels.
+        BlackCase{"strayDots", [] { return litSquare(4, 0, 255); }, 1},
+        BlackCase{"dimGrey", [] { return plain(40); }, 0},
+        // Only the blue channel lit counts: a deep blue sea is no black frame.
+        BlackCase{"smallBlueShape", [] { return litSquare(20, 2, 200); }, 0},
+        BlackCase{"keptReference", [] { return load(test::sourcePath(kReference)); }, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(KelmFramecheckBlackFile, UnreadableFrameIsNoAnswer) {
+    test::ScopedWorkDir dir;
+    const std::string command =
+        "'" + test::binaryPath("bin/kelm-framecheck") + "' --not-black missing.png 2> err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_NE(dir.read("err.txt").find("missing.png"), std::string::npos) << dir.read("err.txt");
+}
+
 }  // namespace
 }  // namespace kelm

@@ -5,6 +5,8 @@
 //
 //   kelm-assets scene-info FILE    (what a scene file holds)
 //
+//   kelm-assets contact-sheet OUT.png --times LIST --frames DIR
+//
 // Everything is procedural and deterministic, so the same sources give the
 // same bytes. Files for the archive are made in a staging folder beside data/,
 // packed into data/data.rar and removed again: a loose copy in data/ would
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "tools/kelm-assets/audio_files.h"
+#include "tools/kelm-assets/contact_sheet.h"
 #include "tools/kelm-assets/image_files.h"
 #include "tools/kelm-assets/images.h"
 #include "tools/kelm-assets/lettering.h"
@@ -42,7 +45,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN "
                  "[--keep-staging]\n"
-                 "       kelm-assets mesh-info OBJ [MTL]\n");
+                 "       kelm-assets mesh-info OBJ [MTL]\n"
+                 "       kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -131,6 +135,7 @@ constexpr const char* kPackSeed = "20240";
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "scene-info") return sceneInfoMain(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "mesh-info") return meshInfoMain(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "contact-sheet") return contactSheetMain(argc, argv);
     Options o;
     if (!parse(argc, argv, o)) {
         usage();

@@ -36,6 +36,20 @@ FrameComparison compareFrames(const RgbImage& reference, const RgbImage& capture
     return c;
 }
 
+FrameBrightness measureBrightness(const RgbImage& image) {
+    FrameBrightness b;
+    const std::size_t pixels = image.rgb.size() / 3;
+    if (pixels == 0) return b;
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const int level = std::max({image.rgb[i * 3], image.rgb[i * 3 + 1], image.rgb[i * 3 + 2]});
+        b.brightest = std::max(b.brightest, level);
+        if (level > kLitLevel) ++lit;
+    }
+    b.litShare = static_cast<double>(lit) / static_cast<double>(pixels);
+    return b;
+}
+
 bool shrinkToSize(const RgbImage& image, int width, int height, RgbImage& out) {
     if (width <= 0 || height <= 0 || image.width % width != 0 || image.height % height != 0) return false;
     const int fx = image.width / width;

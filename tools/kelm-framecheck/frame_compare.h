@@ -32,6 +32,20 @@ constexpr double kFrameBlockTolerance = 6.0;
 FrameComparison compareFrames(const RgbImage& reference, const RgbImage& captured,
                               double blockTolerance = kFrameBlockTolerance);
 
+// How much of a frame shows anything: the share of pixels whose brightest
+// channel is over kLitLevel, and the brightest level of all.
+struct FrameBrightness {
+    double litShare = 0.0;
+    int brightest = 0;
+};
+
+constexpr int kLitLevel = 24;
+// A frame with less than this share of lit pixels counts as black: a layer
+// that drew nothing leaves a few stray dots of the clear colour at most.
+constexpr double kBlackLitShare = 0.0025;
+
+FrameBrightness measureBrightness(const RgbImage& image);
+
 // The image box-averaged down by a whole factor to width x height; false when
 // the sizes are no whole multiple of each other.
 bool shrinkToSize(const RgbImage& image, int width, int height, RgbImage& out);

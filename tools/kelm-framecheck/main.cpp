@@ -2,6 +2,9 @@
 // captured frame looks like its reference. --fit first shrinks a capture that
 // is a whole multiple of the reference's size (a screenshot of a larger
 // window). Status 0 alike, 1 different, 2 unreadable or bad arguments.
+//
+// kelm-framecheck --not-black CAPTURED: whether a frame shows anything at all.
+// Status 0 it does, 1 it is black, 2 unreadable.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,14 +15,37 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: kelm-framecheck [--fit] [--tolerance LEVELS] REFERENCE CAPTURED\n", stderr);
+    std::fputs("usage: kelm-framecheck [--fit] [--tolerance LEVELS] REFERENCE CAPTURED\n"
+               "       kelm-framecheck --not-black CAPTURED\n",
+               stderr);
     return 2;
+}
+
+int notBlack(const char* path) {
+    using namespace kelm;
+    RgbImage image;
+    std::string error;
+    if (!loadRgbImage(path, image, error)) {
+        std::fprintf(stderr, "kelm-framecheck: %s\n", error.c_str());
+        return 2;
+    }
+    const FrameBrightness b = measureBrightness(image);
+    if (b.litShare < kBlackLitShare) {
+        std::fprintf(stderr,
+                     "kelm-framecheck: %s is black: %.2f %% of its pixels over level %d (%.2f %% needed), "
+                     "the brightest at %d\n",
+                     path, b.litShare * 100.0, kLitLevel, kBlackLitShare * 100.0, b.brightest);
+        return 1;
+    }
+    std::printf("%s: not black (%.1f %% of its pixels over level %d)\n", path, b.litShare * 100.0, kLitLevel);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace kelm;
+    if (argc >= 2 && std::strcmp(argv[1], "--not-black") == 0) return argc == 3 ? notBlack(argv[2]) : usage();
     double tolerance = kFrameBlockTolerance;
     bool fit = false;
     int i = 1;
