@@ -96,8 +96,12 @@ void Editor::saveSync() {
 void Editor::reloadSync() {
     ControllerSet* set = demo.controllerSet();
     if (set && set->readSyncFile(kEditorSyncFile)) {
-        unsavedChanges = false;
-        std::snprintf(statusText, sizeof statusText, "reloaded %s", kEditorSyncFile);
+        // Controllers the file does not name keep their curves, edits included;
+        // only a file naming all of them leaves nothing unsaved.
+        ControllerSet fromFile;
+        if (fromFile.readSyncFile(kEditorSyncFile) && fromFile.count() == set->count()) unsavedChanges = false;
+        std::snprintf(statusText, sizeof statusText, "reloaded %s%s", kEditorSyncFile,
+                      unsavedChanges ? " - unsaved" : "");
     } else {
         std::snprintf(statusText, sizeof statusText, "reload failed: %s unchanged%s", kEditorSyncFile,
                       unsavedChanges ? " - unsaved" : "");

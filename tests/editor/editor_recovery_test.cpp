@@ -198,6 +198,14 @@ TEST(EditorRecovery, OnlyUnsavedChangesAreWrittenOnClose) {
         {"edit then save", [](EditorHarness& h) { insertKey(h); clickWorkspaceRow(h, 0); }, 0},
         {"save, edit, reset to the saved file",
          [](EditorHarness& h) { clickWorkspaceRow(h, 0); insertKey(h); clickWorkspaceRow(h, 4); }, 0},
+        // A sync file older than controller "A": the reset keeps A's new key.
+        {"edit, reset to a file without the edited controller", [](EditorHarness& h) {
+             ControllerSet older;
+             older.find("B").addKey(3.0f, 0.0f);
+             ASSERT_TRUE(older.writeSyncFile("data/demosynch.dat"));
+             insertKey(h);
+             clickWorkspaceRow(h, 4);
+             ASSERT_EQ(h.controllers.find("A").keyCount(), 3u); }, 1},
         {"save then edit", [](EditorHarness& h) { clickWorkspaceRow(h, 0); insertKey(h); }, 1},
         {"edit then a reset that fails", [](EditorHarness& h) { insertKey(h); clickWorkspaceRow(h, 4); }, 1},
         {"undo with nothing to undo", [](EditorHarness& h) {
