@@ -137,6 +137,10 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     }
     if (automated && demo.state() == DemoState::Created) status = 1;
 
+    // An editor still open (the timeline ran out) must close while the
+    // controller set exists: it writes the unsaved edits from it.
+    if (demo.editor()) demo.shutdown();
+
     // 14. to 16.
     music.stop();
     music.close();

@@ -89,6 +89,8 @@ Editor::Editor(Demo& owner, EditorHost& host)
 }
 
 Editor::~Editor() {
+    // The edits are kept before the snapshots that led to them go.
+    if (unsavedChanges) writeRecoveryFile();
     for (const std::string& file : snapshotFiles) deleteFile(file);
     snapshotFiles.clear();
     timeline.labelFont = nullptr;
@@ -145,8 +147,11 @@ void Editor::drawFrame() {
     if (recordMode) {
         if (!spaceLatch && host_.asyncKeyState(VK_SPACE) != 0) {
             spaceLatch = true;
-            if (hasMusicStream() && currentController)
+            if (hasMusicStream() && currentController) {
                 currentController->addKey(demo.musicStream()->timeSeconds(), 0.0f);
+                // Keys recorded but not yet followed by the switch-off snapshot count too.
+                markUnsaved();
+            }
         } else if (host_.asyncKeyState(VK_SPACE) == 0 && spaceLatch) {
             spaceLatch = false;
         }

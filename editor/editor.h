@@ -49,6 +49,11 @@ public:
     void reloadSync();
     // The snapshot file name for a number and a UTC time.
     static std::string snapshotName(int number, const UtcTime& time);
+    // Where unsaved edits go when the editor closes: "editor/unsaved-<UTC time>.dat".
+    static std::string recoveryName(const UtcTime& time);
+    // Writes the whole set to a fresh recovery file and says where on standard
+    // error; false (and said so) when it could not be written.
+    bool writeRecoveryFile();
 
     Demo& demo;
     EditorTimeline timeline;
@@ -70,6 +75,9 @@ public:
     bool rangeSelecting = false;
     std::unique_ptr<TextureManager> buttonTextures;
     std::vector<std::string> snapshotFiles;
+    // The controllers changed since the start or the last save or reload that
+    // worked. Any edit or undo sets it, even one that ends where it began.
+    bool unsavedChanges = false;
 
     // One editor per run, so these live with it.
     char statusText[512] = {};
@@ -91,6 +99,7 @@ private:
     void drawReadouts();
     void drawWidgets();
     void updateStatus();
+    void markUnsaved();
     bool hasMusicStream() const;
 
     void onMouseMove(LongParam longParam, const EditorViewport& viewport);

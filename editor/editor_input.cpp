@@ -65,11 +65,19 @@ void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
 }
 
 void Editor::updateStatus() {
+    const char* unsaved = unsavedChanges ? " - unsaved" : "";
     if (notice.empty())
-        std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d", mouseX, mouseY, chosenControllerIndex);
+        std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s", mouseX, mouseY, chosenControllerIndex,
+                      unsaved);
     else
-        std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d - %s", mouseX, mouseY, chosenControllerIndex,
-                      notice.c_str());
+        std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s - %s", mouseX, mouseY, chosenControllerIndex,
+                      unsaved, notice.c_str());
+}
+
+void Editor::markUnsaved() {
+    if (unsavedChanges) return;
+    unsavedChanges = true;
+    updateStatus();
 }
 
 void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
@@ -91,11 +99,14 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
             if (snapped >= 0.0f) target = snapped;
         }
         for (std::uint32_t k : selectedKeys) currentController->setKeyTime(k, target);
+        // Also after a save made in the middle of the drag.
+        markUnsaved();
         hoveredKey = -1;
         timeline.rebuild();
     } else if (!selectedKeys.empty() && currentController && dragState == 2) {
         const float v = (mouseY - dragStartY) * 10.0f + dragStartValue;
         for (std::uint32_t k : selectedKeys) currentController->setKeyValue(k, v);
+        markUnsaved();
         hoveredKey = -1;
         timeline.rebuild();
     }

@@ -24,7 +24,38 @@ std::string Editor::snapshotName(int number, const UtcTime& t) {
     return name;
 }
 
+std::string Editor::recoveryName(const UtcTime& t) {
+    char name[128];
+    std::snprintf(name, sizeof name, "%s/unsaved-%d-%02d-%02d!%02d-%02d-%02d.dat", kEditorFolder, t.year, t.month,
+                  t.day, t.hour, t.minute, t.second);
+    return name;
+}
+
+bool Editor::writeRecoveryFile() {
+    // Runs in the destructor: the error-code forms, which never throw.
+    std::error_code ec;
+    std::filesystem::create_directories(kEditorFolder, ec);
+    std::string name = recoveryName(host_.utcTime());
+    // An earlier recovery from the same second is never replaced.
+    const std::string stem = name.substr(0, name.size() - 4);
+    bool taken = std::filesystem::exists(name, ec) || ec;
+    for (int n = 2; taken && !ec && n < 100; ++n) {
+        name = stem + "-" + std::to_string(n) + ".dat";
+        taken = std::filesystem::exists(name, ec) || ec;
+    }
+    const ControllerSet* set = demo.controllerSet();
+    if (!set || taken || !set->writeSyncFile(name)) {
+        debugOutput("Editor: unsaved edits could not be written to " + name + "; they are lost\n");
+        return false;
+    }
+    debugOutput("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
+                " to keep them (kelm-sync dump " + name + " lists them)\n");
+    return true;
+}
+
 void Editor::pushSnapshot() {
+    // Snapshots come right before an edit.
+    markUnsaved();
     ++g_snapshotCounter;
     const std::string name = snapshotName(g_snapshotCounter, host_.utcTime());
     std::error_code ec;
@@ -45,12 +76,14 @@ void Editor::undo() {
     if (ControllerSet* set = demo.controllerSet()) set->readSyncFile(name);
     deleteFile(name);
     snapshotFiles.pop_back();
+    markUnsaved();
     timeline.rebuild();
 }
 
 void Editor::saveSync() {
     ControllerSet* set = demo.controllerSet();
     if (set && set->writeSyncFile(kEditorSyncFile)) {
+        unsavedChanges = false;
         notice.clear();
         std::snprintf(statusText, sizeof statusText, "saved %s", kEditorSyncFile);
     } else {
@@ -63,9 +96,15 @@ void Editor::saveSync() {
 void Editor::reloadSync() {
     ControllerSet* set = demo.controllerSet();
     if (set && set->readSyncFile(kEditorSyncFile)) {
-        std::snprintf(statusText, sizeof statusText, "reloaded %s", kEditorSyncFile);
+        // Controllers the file does not name keep their curves, edits included;
+        // only a file naming all of them leaves nothing unsaved.
+        ControllerSet fromFile;
+        if (fromFile.readSyncFile(kEditorSyncFile) && fromFile.count() == set->count()) unsavedChanges = false;
+        std::snprintf(statusText, sizeof statusText, "reloaded %s%s", kEditorSyncFile,
+                      unsavedChanges ? " - unsaved" : "");
     } else {
-        std::snprintf(statusText, sizeof statusText, "reload failed: %s unchanged", kEditorSyncFile);
+        std::snprintf(statusText, sizeof statusText, "reload failed: %s unchanged%s", kEditorSyncFile,
+                      unsavedChanges ? " - unsaved" : "");
     }
     timeline.rebuild();
 }

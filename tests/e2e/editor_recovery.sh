@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Unsaved edits survive the end of an editing session: a key inserted with a
+# middle click and never saved is written to one recovery file in editor/,
+# named on standard error, when the author quits with ESC and when the
+# timeline runs out. The sync file stays unwritten and no undo snapshot is left.
+source "$(dirname "$0")/lib/common.bash"
+
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=0
+width=960 height=540
+
+# One session: start the editor with extra options, insert a key into
+# "Postprocessor: invert colors", then run $1 to end it.
+session() {
+  local ending="$1"; shift
+  "$kelm" -editor --no-dialog --windowed --width $width --height $height "$@" \
+    >"$work/stdout.txt" 2>"$work/stderr.txt" &
+  kelm_pid=$!
+  win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
+  for _ in $(seq 1 600); do
+    grep -q "button-record.png" "$work/stderr.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q "button-record.png" "$work/stderr.txt" || fail "the editor did not start"
+  sleep 1
+  kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
+  at 0.375 0.95
+  at 0.375 0.84
+  press 1; release 1
+  at 0.5 0.23
+  press 2; release 2
+  ls editor | grep -q '^--' || fail "no undo snapshot was written for the edit"
+  "$ending"
+  wait_for_exit 60 || fail "the editor did not end"
+  [ "$exit_status" -eq 0 ] || fail "exit status $exit_status"
+}
+
+at() { xdotool mousemove --window "$win" "$(awk -v x="$1" -v w=$width 'BEGIN{printf "%d", x*w}')" \
+  "$(awk -v y="$2" -v h=$height 'BEGIN{printf "%d", (1-y)*h}')"; sleep 0.3; }
+press() { xdotool mousedown "$1"; sleep 0.3; }
+release() { xdotool mouseup "$1"; sleep 0.3; }
+escape() { xdotool key --window "$win" Escape; }
+run_out() { :; }
+
+# The session's recovery file: the one named on standard error, alone in editor/.
+check_recovery() {
+  local how="$1" named files keys
+  named="$(sed -n 's/^Editor: unsaved edits written to \(editor\/unsaved-[^;]*\.dat\);.*/\1/p' "$work/stderr.txt")"
+  [ -n "$named" ] || fail "$how: no recovery file named on standard error"
+  files="$(ls editor | grep '^unsaved-' || true)"
+  [ "editor/$files" = "$named" ] || fail "$how: recovery files in editor/: $files, named: $named"
+  [ ! -e data/demosynch.dat ] || fail "$how: the sync file was written without a save"
+  left="$(ls editor | grep '^--' || true)"
+  [ -z "$left" ] || fail "$how: undo snapshots left in editor/: $left"
+  "$build/bin/kelm-sync" dump "$named" >"$work/dump.txt" || fail "$how: kelm-sync cannot read $named"
+  keys="$(awk '/^controller /{on = ($0 == "controller \"Postprocessor: invert colors\"")} on && /^key /{print $2}' "$work/dump.txt")"
+  [ "$(echo "$keys" | wc -l)" -eq 2 ] || fail "$how: invert colors has keys: $(echo $keys)"
+  rm -f "$named"
+}
+
+[ ! -e data/demosynch.dat ] || fail "a loose sync file is there before the session"
+session escape
+check_recovery "ESC"
+session run_out --end 20
+check_recovery "end of the timeline"
+echo "editor_recovery: ok"

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "anim/controller_set.h"
+#include "platform/debug_output.h"
+#include "platform/key_codes.h"
+#include "tests/editor/editor_harness.h"
+
+namespace kelm {
+namespace {
+
+using test::EditorHarness;
+
+constexpr float kKeyBand = 0.23f;
+constexpr float kInsertBand = 0.21f;
+constexpr float kCurveBand = 0.3f;
+
+// Recovery files lying in editor/, as "editor/<name>", sorted.
+std::vector<std::string> recoveryFiles(const EditorHarness& h) {
+    std::vector<std::string> files;
+    if (!std::filesystem::is_directory(h.dir.path() / "editor")) return files;
+    for (const auto& e : std::filesystem::directory_iterator(h.dir.path() / "editor")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("unsaved-", 0) == 0) files.push_back("editor/" + name);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Everything the sync file holds of a set, to compare two sets.
+struct SetContents {
+    std::vector<std::string> names;
+    std::vector<std::vector<float>> times, values;
+    std::vector<std::vector<std::uint32_t>> modes;
+    bool operator==(const SetContents&) const = default;
+};
+
+SetContents contentsOf(const ControllerSet& set) {
+    SetContents s;
+    for (unsigned i = 0; i < set.count(); ++i) {
+        const Controller& c = *set.controllerAt(i);
+        s.names.push_back(c.name());
+        s.times.emplace_back();
+        s.values.emplace_back();
+        s.modes.emplace_back();
+        for (unsigned k = 0; k < c.keyCount(); ++k) {
+            s.times.back().push_back(c.keyTime(k));
+            s.values.back().push_back(c.keyValue(k));
+            if (k + 1 < c.keyCount()) {
+                std::uint32_t shape = 0, endpoints = 0;
+                c.segmentMode(k, shape, endpoints);
+                s.modes.back().push_back(shape * 16 + endpoints);
+            }
+        }
+    }
+    return s;
+}
+
+class StderrText {
+public:
+    StderrText() {
+        setDebugOutputListener([this](const char* t) { text += t; });
+    }
+    ~StderrText() { setDebugOutputListener(nullptr); }
+    std::string text;
+};
+
+// Keys at 1 s and 9 s of "A" (x 0.1 and 0.9), and an untouched "B".
+Controller& twoKeys(EditorHarness& h) {
+    Controller& c = h.controllers.find("A");
+    c.addKey(1.0f, 0.5f);
+    c.addKey(9.0f, 0.2f);
+    h.controllers.find("B").addKey(2.0f, 1.0f);
+    return c;
+}
+
+// Messages to an editor the demo owns, at unit-square positions.
+struct Driver {
+    Editor& e;
+    test::FakeEditorHost& host;
+    void send(std::uint32_t message, WordParam w = 0, LongParam l = 0) { e.handleMessage(nullptr, message, w, l); }
+    void move(float x, float y) {
+        const int px = static_cast<int>(x * host.view.width + 0.5f);
+        const int py = static_cast<int>((1.0f - y) * host.view.height + 0.5f) + host.view.y;
+        send(WM_MOUSEMOVE, 0, packMousePosition(px, py));
+    }
+    void left(float x, float y) {
+        move(x, y);
+        send(WM_LBUTTONDOWN);
+        send(WM_LBUTTONUP);
+    }
+};
+
+// Two inserts, a segment shape, a value drag and a deletion.
+void fiveEdits(Driver d) {
+    d.move(0.5f, kInsertBand);
+    d.send(WM_MBUTTONDOWN);
+    d.move(0.3f, kInsertBand);
+    d.send(WM_MBUTTONDOWN);
+    d.left(0.2f, kCurveBand);
+    d.e.drawFrame();                              // the segment's buttons at its first key
+    d.left(0.1f + 0.01f, 0.4f + 0.17f + 0.02f);  // smoothstep
+    d.move(0.5f, kKeyBand);
+    d.send(WM_RBUTTONDOWN);
+    d.move(0.5f, kKeyBand + 0.03f);
+    d.send(WM_RBUTTONUP);
+    d.send(WM_KEYDOWN, VK_DELETE);
+    d.move(0.9f, kKeyBand);
+    d.send(WM_RBUTTONDOWN);
+    d.send(WM_KEYUP, VK_DELETE);
+}
+
+test::FakeEditorHost* g_host = nullptr;
+std::unique_ptr<DemoEditor> makeTestEditor(Demo& demo) { return std::make_unique<Editor>(demo, *g_host); }
+
+struct QuitCase {
+    const char* how;
+    std::uint32_t message;
+    WordParam wordParam;
+};
+
+class EditorRecoveryQuit : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(EditorRecoveryQuit, FiveEditsThenQuitLeaveOneRecoveryFileAndNoSnapshot) {
+    EditorHarness h;
+    twoKeys(h);
+    const SetContents before = contentsOf(h.controllers);
+    h.host.time = UtcTime{2026, 12, 19, 0, 59, 7, 0};
+    g_host = &h.host;
+    Demo::setEditorFactory(&makeTestEditor);
+    Demo demo;
+    demo.clock().setCounter(h.counter);
+    demo.init(h.controllers, h.music, true);
+    Demo::setEditorFactory(nullptr);
+    auto* e = dynamic_cast<Editor*>(demo.editor());
+    ASSERT_NE(e, nullptr);
+    e->setup();
+    e->drawFrame();
+    fiveEdits(Driver{*e, h.host});
+    ASSERT_EQ(h.snapshotsOnDisk(), 5);
+    const SetContents edited = contentsOf(h.controllers);
+    ASSERT_NE(edited, before);
+    EXPECT_NE(std::string(e->statusText).find("unsaved"), std::string::npos) << e->statusText;
+
+    StderrText err;
+    demo.windowProcedure(nullptr, GetParam().message, GetParam().wordParam, 0);
+    const std::string said = err.text;
+    ASSERT_EQ(demo.editor(), nullptr);
+    EXPECT_EQ(h.snapshotsOnDisk(), 0);
+    const std::vector<std::string> files = recoveryFiles(h);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], "editor/unsaved-2026-12-19!00-59-07.dat");
+    EXPECT_EQ(files[0], Editor::recoveryName(h.host.time));
+
+    ControllerSet back;
+    ASSERT_TRUE(back.readSyncFile(files[0]));
+    EXPECT_EQ(contentsOf(back), edited);
+    EXPECT_EQ(contentsOf(h.controllers), edited) << "quitting changes nothing in memory";
+    // One line that names the file and how to use it.
+    EXPECT_NE(said.find(files[0]), std::string::npos) << said;
+    EXPECT_NE(said.find("data/demosynch.dat"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Quits, EditorRecoveryQuit,
+                         ::testing::Values(QuitCase{"Escape", WM_KEYUP, VK_ESCAPE}, QuitCase{"Close", WM_CLOSE, 0}),
+                         [](const auto& info) { return std::string(info.param.how); });
+
+// The workspace panel's rows: save 0, undo 2, reset 4.
+void clickWorkspaceRow(EditorHarness& h, int row) {
+    h.move(0.05f, 0.95f);
+    h.move(0.05f, 0.95f - (static_cast<float>(row) + 0.5f) / 50.0f);
+    h.send(WM_LBUTTONDOWN);
+    h.send(WM_LBUTTONUP);
+}
+
+void insertKey(EditorHarness& h, float x = 0.5f) {
+    h.move(x, kInsertBand);
+    h.send(WM_MBUTTONDOWN);
+}
+
+struct SessionCase {
+    const char* name;
+    std::function<void(EditorHarness&)> session;
+    std::size_t recoveries;
+};
+
+TEST(EditorRecovery, OnlyUnsavedChangesAreWrittenOnClose) {
+    const float record = 0.9f + 0.066f + 0.01f, buttons = 0.87f + 0.02f;
+    const std::vector<SessionCase> cases = {
+        {"no edit", [](EditorHarness&) {}, 0},
+        {"looking around", [](EditorHarness& h) { h.leftAt(0.3f, kCurveBand); h.move(0.6f, 0.1f); }, 0},
+        {"edit then save", [](EditorHarness& h) { insertKey(h); clickWorkspaceRow(h, 0); }, 0},
+        {"save, edit, reset to the saved file",
+         [](EditorHarness& h) { clickWorkspaceRow(h, 0); insertKey(h); clickWorkspaceRow(h, 4); }, 0},
+        // A sync file older than controller "A": the reset keeps A's new key.
+        {"edit, reset to a file without the edited controller", [](EditorHarness& h) {
+             ControllerSet older;
+             older.find("B").addKey(3.0f, 0.0f);
+             ASSERT_TRUE(older.writeSyncFile("data/demosynch.dat"));
+             insertKey(h);
+             clickWorkspaceRow(h, 4);
+             ASSERT_EQ(h.controllers.find("A").keyCount(), 3u); }, 1},
+        {"save then edit", [](EditorHarness& h) { clickWorkspaceRow(h, 0); insertKey(h); }, 1},
+        {"edit then a reset that fails", [](EditorHarness& h) { insertKey(h); clickWorkspaceRow(h, 4); }, 1},
+        {"undo with nothing to undo", [](EditorHarness& h) {
+             h.keyDown(VK_CONTROL); h.keyDown('Z'); h.keyUp('Z'); h.keyUp(VK_CONTROL); }, 0},
+        // Any undo counts as a change, even one back to the saved curves.
+        {"save, edit, undo", [](EditorHarness& h) {
+             clickWorkspaceRow(h, 0); insertKey(h); clickWorkspaceRow(h, 2); }, 1},
+        // A click on a key writes a snapshot, so it counts though nothing moved.
+        {"click on a key", [](EditorHarness& h) { h.leftAt(0.1f, kKeyBand); }, 1},
+        {"recording not switched off", [&](EditorHarness& h) {
+             ASSERT_TRUE(h.openMusic());
+             h.leftAt(record, buttons);
+             h.music.setTimeMs(4000);
+             h.host.keys[VK_SPACE] = 1;
+             h.editor->drawFrame(); }, 1},
+        // Control keeps the dragged key selected over the press on save, and
+        // the drag goes on until a button is released.
+        {"value drag going on over a save", [](EditorHarness& h) {
+             h.move(0.9f, kKeyBand);
+             h.send(WM_RBUTTONDOWN);
+             h.keyDown(VK_CONTROL);
+             h.move(0.05f, 0.95f);
+             h.move(0.05f, 0.95f - 0.5f / 50.0f);
+             h.send(WM_LBUTTONDOWN);
+             ASSERT_FALSE(h.editor->unsavedChanges);
+             h.move(0.9f, kKeyBand + 0.05f);
+             h.send(WM_LBUTTONUP);
+             h.send(WM_RBUTTONUP);
+             h.keyUp(VK_CONTROL); }, 1},
+    };
+    for (const SessionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorHarness h;
+        twoKeys(h);
+        h.start();
+        c.session(h);
+        const SetContents last = contentsOf(h.controllers);
+        EXPECT_EQ(h.editor->unsavedChanges, c.recoveries == 1);
+        h.editor.reset();
+        const std::vector<std::string> files = recoveryFiles(h);
+        ASSERT_EQ(files.size(), c.recoveries);
+        if (!files.empty()) {
+            ControllerSet back;
+            ASSERT_TRUE(back.readSyncFile(files[0]));
+            EXPECT_EQ(contentsOf(back), last);
+        }
+        EXPECT_EQ(h.snapshotsOnDisk(), 0);
+    }
+}
+
+TEST(EditorRecovery, StatusLineShowsUnsavedChangesUntilSaved) {
+    EditorHarness h;
+    twoKeys(h);
+    Editor& e = h.start();
+    h.move(0.6f, 0.7f);
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    insertKey(h);
+    EXPECT_STREQ(e.statusText, "0.50 0.21 - 0 - unsaved") << "shown at the edit, not only at the next move";
+    h.move(0.6f, 0.7f);
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved");
+
+    h.dir.write("data/demosynch.dat/blocker", "x");  // a folder where the file goes
+    e.saveSync();
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved - SAVE FAILED: data/demosynch.dat not written");
+    e.reloadSync();
+    EXPECT_STREQ(e.statusText, "reload failed: data/demosynch.dat unchanged - unsaved");
+    std::filesystem::remove_all(h.dir.path() / "data/demosynch.dat");
+
+    e.saveSync();
+    EXPECT_STREQ(e.statusText, "saved data/demosynch.dat");
+    h.move(0.6f, 0.7f);
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    h.keyDown(VK_CONTROL);
+    h.keyDown('Z');
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "an undo is a change";
+    h.keyUp('Z');
+    h.keyUp(VK_CONTROL);
+    e.reloadSync();
+    EXPECT_STREQ(e.statusText, "reloaded data/demosynch.dat");
+    h.move(0.6f, 0.7f);
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+}
+
+TEST(EditorRecovery, AFailedRecoveryWriteIsReported) {
+    EditorHarness h;
+    Controller& c = twoKeys(h);
+    h.start();
+    insertKey(h);
+    ASSERT_EQ(c.keyCount(), 3u);
+    // A file in the way of the editor folder.
+    std::filesystem::remove_all(h.dir.path() / "editor");
+    h.dir.write("editor", "a file, not a folder");
+    StderrText err;
+    h.editor.reset();
+    const std::string name = Editor::recoveryName(h.host.time);
+    EXPECT_NE(err.text.find("unsaved edits could not be written to " + name), std::string::npos) << err.text;
+    EXPECT_EQ(err.text.find("unsaved edits written"), std::string::npos) << "no success claimed";
+    EXPECT_EQ(h.dir.read("editor"), "a file, not a folder");
+}
+
+TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {
+    EditorHarness h;
+    twoKeys(h);
+    h.start();
+    const std::string first = Editor::recoveryName(h.host.time);
+    h.dir.write(first, "earlier run");
+    insertKey(h);
+    const SetContents edited = contentsOf(h.controllers);
+    StderrText err;
+    h.editor.reset();
+    EXPECT_EQ(h.dir.read(first), "earlier run");
+    const std::string second = "editor/unsaved-2026-12-19!01-02-03-2.dat";
+    EXPECT_EQ(recoveryFiles(h), (std::vector<std::string>{second, first}));  // sorted
+    ControllerSet back;
+    ASSERT_TRUE(back.readSyncFile(second));
+    EXPECT_EQ(contentsOf(back), edited);
+    EXPECT_NE(err.text.find(second), std::string::npos) << err.text;
+}
+
+TEST(EditorRecovery, RecoveryNamesNeverLookLikeSnapshots) {
+    struct Row {
+        UtcTime time;
+        const char* name;
+    };
+    for (const Row& r : {Row{{2026, 1, 2, 3, 4, 5, 0}, "editor/unsaved-2026-01-02!03-04-05.dat"},
+                         Row{{987, 12, 31, 23, 59, 9, 0}, "editor/unsaved-987-12-31!23-59-09.dat"}}) {
+        const std::string name = Editor::recoveryName(r.time);
+        EXPECT_EQ(name, r.name);
+        EXPECT_NE(name.rfind("editor/--", 0), 0u) << "undo snapshots start with \"--\"";
+    }
+}
+
+}  // namespace
+}  // namespace kelm
