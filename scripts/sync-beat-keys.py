@@ -44,10 +44,10 @@ class Curve:
         if hand:
             self.busy.append((t - 0.05, t + decay + 0.05))
 
-    def beats(self, first_bar, end_bar, steps, peak, decay, base=0.0, accent=None, until=None):
-        """Pulses on the given sixteenth steps of every bar in [first_bar, end_bar).
-        accent (every, peak) makes the downbeat of every n-th bar stronger."""
-        for bar in range(first_bar, end_bar):
+    def beats(self, first_bar, end_bar, steps, peak, decay, base=0.0, accent=None, until=None, every=1):
+        """Pulses on the given sixteenth steps of every n-th bar in [first_bar, end_bar).
+        accent (n, peak) makes the downbeat of every n-th bar stronger."""
+        for bar in range(first_bar, end_bar, every):
             for s in steps:
                 t = bar_time(bar, s)
                 if until is not None and t + decay > until:
@@ -108,15 +108,15 @@ def blur():
     c = Curve("Postprocessor: blur factor",
               ["Blur is dear on a software renderer, so it only flashes: the opening",
                "haze, the logo's entry, the dive, the greetings, the last seconds, and",
-               "a quarter second at the top of every eight bars of the loud parts."])
+               "a quarter second at the top of every four bars of the loud parts."])
     c.key(0, 0.3)
     c.key(3, 0, "smoothstep", "valval")
     c.flash(51.254, 0.25, 1.0)
     c.flash(128.0, 0.12, 1.5)
     c.flash(163.245, 0.2, 0.8)
-    c.beats(LOGO + 8, CREDITS, [0], 0.06, 0.25, until=89.2)
-    c.beats(GREETINGS + 8, ENDING, [0], 0.06, 0.25)
-    c.beats(ENDING + 8, OUTRO, [0], 0.06, 0.25)
+    c.beats(LOGO + 8, CREDITS, [0], 0.06, 0.25, until=89.2, every=4)
+    c.beats(GREETINGS + 8, ENDING, [0], 0.06, 0.25, every=4)
+    c.beats(ENDING + 8, OUTRO, [0], 0.06, 0.25, every=4)
     c.key(236, 0, "linear", "zerozero")
     c.key(240, 0.3, "exponential", "valval")
     return c
@@ -133,8 +133,7 @@ def white():
                            (192.027, 0.5, 0.9), (220.0, 0.3, 1.0)]:
         c.flash(t, peak, decay)
     for first, end in [(ARENA, WATER), (GREETINGS, ENDING), (ENDING, OUTRO)]:
-        for bar in range(first + 8, end, 8):
-            c.flash(bar_time(bar), 0.08, 0.3, hand=False)
+        c.beats(first + 8, end, [0], 0.08, 0.3, every=8)
     c.key(240, 0, "linear", "zerozero")
     return c
 
