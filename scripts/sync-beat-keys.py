@@ -131,10 +131,11 @@ def blur():
 
 def white():
     c = Curve("Postprocessor: fade to white",
-              ["White flashes on the section changes, small ones on the logo cards and",
-               "at the top of every eight bars of the loud parts."])
+              ["White flashes on the section changes and where the maker logo leaves,",
+               "small ones on the logo cards and at the top of every eight bars of",
+               "the loud parts."])
     c.key(0, 0)
-    for t, peak, decay in [(26.005, 0.35, 0.7), (51.254, 0.5, 0.8), (52.856, 0.12, 0.3), (56.059, 0.12, 0.3),
+    for t, peak, decay in [(26.005, 0.35, 0.7), (40.0, 0.25, 0.5), (51.254, 0.5, 0.8), (52.856, 0.12, 0.3), (56.059, 0.12, 0.3),
                            (59.255, 0.12, 0.3), (65.659, 0.12, 0.3), (68.863, 0.12, 0.3), (76.85, 0.12, 0.3),
                            (89.651, 0.35, 0.7), (103.849, 0.5, 0.8), (134.445, 0.3, 0.7), (163.245, 0.45, 0.8),
                            (192.027, 0.5, 0.9), (220.0, 0.3, 1.0)]:

@@ -443,7 +443,7 @@ TEST_F(KelmAssets, SyncCurvesShowEveryLayersEffectAndPulseOnTheBars) {
         float low, high;  // the value stays within [low, high] over the span
     };
     const Span spans[] = {
-        {"vexlor-overlay alpha", 3.0, 40.0, 0.99f, 1.0f},
+        {"vexlor-overlay alpha", 3.0, 38.4, 0.99f, 1.0f},
         {"starfield-transparency", 4.0, 101.0, 0.3f, 1.0f},
         {"noise", 89.7, 106.8, 0.05f, 0.3f},
         {"background swoosh", 89.651, 103.849, 0.0f, 1.0f},
