@@ -388,6 +388,9 @@ TEST_F(KelmAssets, SettingsNameTheMusicAndEverySceneSection) {
             EXPECT_TRUE(sections[s].count(k)) << s << " " << k;
         EXPECT_NE(sections[s]["SCENE"].find(".kelm"), std::string::npos) << s;
     }
+    // The star field and the swoosh lie in lower slots under these scenes: a
+    // clear would hide them.
+    for (const char* s : {"LOGO", "credits"}) EXPECT_EQ(sections[s]["BACKGROUND"], "") << s;
 }
 
 TEST_F(KelmAssets, SyncCurvesFadeFromBlackToBlackAndFlashOnSectionChanges) {
