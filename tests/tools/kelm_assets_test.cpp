@@ -388,6 +388,9 @@ TEST_F(KelmAssets, SettingsNameTheMusicAndEverySceneSection) {
             EXPECT_TRUE(sections[s].count(k)) << s << " " << k;
         EXPECT_NE(sections[s]["SCENE"].find(".kelm"), std::string::npos) << s;
     }
+    // The star field and the swoosh lie in lower slots under these scenes: a
+    // clear would hide them.
+    for (const char* s : {"LOGO", "credits"}) EXPECT_EQ(sections[s]["BACKGROUND"], "") << s;
 }
 
 TEST_F(KelmAssets, SyncCurvesFadeFromBlackToBlackAndFlashOnSectionChanges) {
@@ -417,6 +420,78 @@ TEST_F(KelmAssets, SyncCurvesFadeFromBlackToBlackAndFlashOnSectionChanges) {
     // Overlays shown in their ranges.
     EXPECT_FLOAT_EQ(at("Overlay: Fade Out", 40.0f), 0.0f);
     EXPECT_FLOAT_EQ(at("Overlay: Fade Out", 230.0f), 0.0f);
+}
+
+// A controller the file lacks reads 0, which hides many effects: each one the
+// layers look up must be there, visible in its section and on the music's bars.
+TEST_F(KelmAssets, SyncCurvesShowEveryLayersEffectAndPulseOnTheBars) {
+    const fs::path dat = extract("data/demosynch.dat");
+    kelm::ControllerSet set;
+    ASSERT_TRUE(set.readSyncFile(dat.string()));
+    std::set<std::string> names;
+    for (unsigned i = 0; i < set.count(); ++i) names.insert(set.nameAt(i));
+    for (const char* n : {"vexlor-logo", "vexlor-blurglow", "vexlor-overlay alpha", "vexlor-lensflar pos",
+                          "starfield-transparency", "background swoosh", "noise", "Zquintrel-Fade Out",
+                          "statue-camera-01", "statue-camera-02", "statue-camera-03"})
+        EXPECT_TRUE(names.count(n)) << n;
+    auto at = [&](const char* name, double t) {
+        kelm::Controller& c = set.find(name);
+        c.evaluate(static_cast<float>(t));
+        return c.value();
+    };
+
+    struct Span {
+        const char* controller;
+        double from, to;
+        float low, high;  // the value stays within [low, high] over the span
+    };
+    const Span spans[] = {
+        {"vexlor-overlay alpha", 3.0, 38.4, 0.99f, 1.0f},
+        {"starfield-transparency", 4.0, 101.0, 0.3f, 1.0f},
+        {"noise", 89.7, 106.8, 0.05f, 0.3f},
+        {"background swoosh", 89.651, 103.849, 0.0f, 1.0f},
+        {"Zquintrel-Fade Out", 51.3, 88.0, 0.0f, 0.0f},  // LOGO and GREETZ are not darkened
+        {"Zquintrel-Fade Out", 163.3, 236.0, 0.0f, 0.0f},
+        {"Postprocessor: fade to black", 3.5, 127.0, 0.0f, 0.0f},
+        {"Postprocessor: fade to black", 129.0, 231.0, 0.0f, 0.0f},
+        {"Postprocessor: darkness", 0.0, 240.0, 0.0f, 0.02f},  // more sends dim scenes to black
+        {"Postprocessor: post fadeout", 0.0, 240.0, 0.0f, 0.0f},
+    };
+    for (const Span& s : spans)
+        for (double t = s.from; t <= s.to; t += 0.01) {
+            const float v = at(s.controller, t);
+            ASSERT_GE(v, s.low) << s.controller << " at " << t;
+            ASSERT_LE(v, s.high) << s.controller << " at " << t;
+        }
+    EXPECT_FLOAT_EQ(at("vexlor-logo", 30.0), 1.0f);
+    EXPECT_LT(at("vexlor-logo", 16.0), at("vexlor-logo", 20.0));
+    EXPECT_LT(at("background swoosh", 92.0), at("background swoosh", 100.0));
+
+    // Every overlay entry is shown in its middle.
+    for (double t : {38.6, 52.0, 54.5, 57.6, 62.5, 67.3, 72.9, 83.3, 91.8, 96.5, 100.4, 102.8, 105.4, 109.2, 111.0,
+                     230.0})
+        EXPECT_LT(at("Overlay: Fade Out", t), 0.2f) << t;
+
+    // Blur is dear on a software renderer: short flashes only, apart from the
+    // opening haze and the last seconds.
+    double blurred = 0, stretch = 0, longest = 0;
+    for (double t = 3.5; t < 236.0; t += 0.01) {
+        const bool on = at("Postprocessor: blur factor", t) > 0.0f;
+        stretch = on ? stretch + 0.01 : 0.0;
+        longest = std::max(longest, stretch);
+        if (on) blurred += 0.01;
+    }
+    EXPECT_LT(longest, 2.0);
+    EXPECT_LT(blurred, 12.0);
+
+    // The lift lands on the downbeat of the bars where the kick plays, not
+    // between them.
+    constexpr double kBar = 1.60057;
+    for (int bar : {34, 45, 55, 66, 75, 85, 100, 105, 118, 125, 136}) {
+        const double downbeat = bar * kBar;
+        EXPECT_GT(at("Postprocessor: brightness", downbeat + 0.02), 0.01f) << "bar " << bar;
+        EXPECT_FLOAT_EQ(at("Postprocessor: brightness", downbeat + kBar / 2), 0.0f) << "bar " << bar;
+    }
 }
 
 TEST_F(KelmAssets, BuildingTwiceGivesTheSameBytes) {

@@ -22,7 +22,7 @@ struct SceneSection {
 // a bright greetings hall and a dark, red end.
 const SceneSection kScenes[] = {
     {"V3X8", "data/v3x8.kelm", "", "40 44 60", "10 12 24", "200", "1400", "1.1", "0.8", "0.1", "10 12 24"},
-    {"credits", "data/credits.kelm", "", "60 48 40", "30 20 16", "150", "1100", "1.0", "0.6", "0.1", "8 6 10"},
+    {"credits", "data/credits.kelm", "", "60 48 40", "30 20 16", "150", "1100", "1.0", "0.6", "0.1", ""},
     {"LOGO", "data/logo.kelm", "", "30 34 48", "0 0 0", "300", "2000", "1.2", "1.0", "0.1", ""},
     {"ARENA", "data/arena.kelm", "data/skybox_arena", "50 54 64", "90 100 120", "100", "900", "1.0", "0.7", "0.2",
      "24 28 40"},
