@@ -13,10 +13,11 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   # Leak checking stops every thread at exit; Mesa's render threads winding
   # down then can crash its tracer, so the software renderer runs on one thread.
   export LP_NUM_THREADS=0
-  "$root/scripts/build.sh" -DKELM_WERROR=ON -DKELM_SANITIZE=ON -DKELM_BENCH=OFF
+  "$root/scripts/build.sh" -DKELM_WERROR=ON -DKELM_SANITIZE=ON -DKELM_TESTS=ON -DKELM_BENCH=OFF
 else
   export BUILD_DIR="${BUILD_DIR:-$root/build}"
-  "$root/scripts/build.sh" -DKELM_WERROR=ON
+  # The demo script turns tests off in the same build folder; turn them back on.
+  "$root/scripts/build.sh" -DKELM_WERROR=ON -DKELM_TESTS=ON -DKELM_BENCH=ON
 fi
 cd "$BUILD_DIR"
 # No test may wait on a message box or a sound card.
