@@ -6,6 +6,7 @@
 
 #include "anim/controller_set.h"
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "archive/protected_access.h"
@@ -23,15 +24,8 @@ std::string endsEarly(const Reader& in, const char* what, std::uint32_t record) 
 
 class Writer {
 public:
-    void u32(std::uint32_t v) {
-        const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-        bytes.insert(bytes.end(), b, b + 4);
-    }
-    void f32(float v) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v, 4);
-        u32(bits);
-    }
+    void u32(std::uint32_t v) { appendU32Le(bytes, v); }
+    void f32(float v) { appendF32Le(bytes, v); }
     std::vector<std::uint8_t> bytes;
 };
 

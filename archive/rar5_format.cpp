@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 
 namespace kelm::rar5 {
 
@@ -73,9 +74,7 @@ std::size_t vintSize(std::uint64_t value) {
     return n;
 }
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) { appendU32Le(out, value); }
 
 std::uint32_t getU32(const std::uint8_t* p) { return loadU32Le(p); }
 

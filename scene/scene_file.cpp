@@ -8,6 +8,7 @@
 
 #include "archive/protected_access.h"
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 
@@ -143,17 +144,10 @@ private:
     std::string& problem_;
 };
 
-void writeU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-    out.insert(out.end(), b, b + 4);
-}
+void writeU32(std::vector<std::uint8_t>& out, std::uint32_t v) { appendU32Le(out, v); }
 
 void writeF32(std::vector<std::uint8_t>& out, const float* v, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v[i], 4);
-        writeU32(out, bits);
-    }
+    for (std::size_t i = 0; i < n; ++i) appendF32Le(out, v[i]);
 }
 
 void writeName(std::vector<std::uint8_t>& out, const std::string& text) {
