@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "anim/controller_set.h"
+#include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "archive/protected_access.h"
@@ -13,38 +15,7 @@ namespace kelm {
 
 namespace {
 
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-    std::size_t offset() const { return offset_; }
-    std::size_t remaining() const { return size_ - offset_; }
-
-    bool u32(std::uint32_t& out) {
-        if (remaining() < 4) return false;
-        const std::uint8_t* p = data_ + offset_;
-        out = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-        offset_ += 4;
-        return true;
-    }
-    bool f32(float& out) {
-        std::uint32_t bits = 0;
-        if (!u32(bits)) return false;
-        std::memcpy(&out, &bits, 4);
-        return true;
-    }
-    const std::uint8_t* take(std::size_t n) {
-        if (remaining() < n) return nullptr;
-        const std::uint8_t* p = data_ + offset_;
-        offset_ += n;
-        return p;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t offset_ = 0;
-};
+using Reader = ByteReader;
 
 std::string endsEarly(const Reader& in, const char* what, std::uint32_t record) {
     return "file ends early at byte " + std::to_string(in.offset()) + " (" + what + " of controller record " +
@@ -53,15 +24,8 @@ std::string endsEarly(const Reader& in, const char* what, std::uint32_t record) 
 
 class Writer {
 public:
-    void u32(std::uint32_t v) {
-        const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-        bytes.insert(bytes.end(), b, b + 4);
-    }
-    void f32(float v) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v, 4);
-        u32(bits);
-    }
+    void u32(std::uint32_t v) { appendU32Le(bytes, v); }
+    void f32(float v) { appendF32Le(bytes, v); }
     std::vector<std::uint8_t> bytes;
 };
 

@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
+
 namespace kelm::rar5 {
 
 bool Cursor::vint(std::uint64_t& value) {
@@ -71,13 +74,9 @@ std::size_t vintSize(std::uint64_t value) {
     return n;
 }
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) { appendU32Le(out, value); }
 
-std::uint32_t getU32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
+std::uint32_t getU32(const std::uint8_t* p) { return loadU32Le(p); }
 
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
     // zlib takes uInt lengths; feed large buffers in pieces.

@@ -9,6 +9,7 @@
 #include "app/demo.h"
 #include "archive/protected_access.h"
 #include "audio/music_stream.h"
+#include "editor/editor_unit_square.h"
 #include "platform/file_io.h"
 #include "platform/key_codes.h"
 #include "render/texture_manager.h"
@@ -43,23 +44,6 @@ constexpr ButtonRow kTransportButtons[] = {
     {"..//editor//button-pause.png", 0.033f, 0.0f, 1},
     {"..//editor//button-record.png", 0.066f, 0.0f, 2},
 };
-
-void pushUnitSquare() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void popUnitSquare() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
 
 // Layers may leave depth tests, lighting, textures or a program behind; the
 // editor's flat lines and quads want none of them.

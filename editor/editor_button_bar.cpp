@@ -2,19 +2,14 @@
 
 #include <GL/glew.h>
 
+#include "editor/editor_unit_square.h"
 #include "render/texture.h"
 
 namespace kelm {
 
 void EditorButtonBar::draw(float atX, float atY) {
     place(atX, atY);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushUnitSquare();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glTranslatef(x, y, 0.0f);
@@ -41,10 +36,7 @@ void EditorButtonBar::draw(float atX, float atY) {
     }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_BLEND);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popUnitSquare();
 }
 
 int EditorButtonBar::buttonAt(float mx, float my) const {

@@ -6,6 +6,7 @@
 
 #include "anim/controller.h"
 #include "app/bitmap_font.h"
+#include "editor/editor_unit_square.h"
 #include "editor/wave_file.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
@@ -26,23 +27,6 @@ void line(float x0, float y0, float x1, float y1) {
 void blendOn() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-void pushUnitSquare() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void popUnitSquare() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 }  // namespace

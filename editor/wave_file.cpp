@@ -2,14 +2,11 @@
 
 #include <cstring>
 
+#include "platform/byte_reader.h"
+
 namespace kelm {
 
 namespace {
-
-std::uint32_t u32At(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
@@ -27,7 +24,7 @@ bool parseWaveLayout(const std::uint8_t* data, std::size_t size, WaveLayout& out
     // Every step moves forward by at least the 8-byte chunk header, so the walk ends.
     while (size - at >= 8) {
         const std::uint8_t* header = data + at;
-        const std::uint32_t chunkBytes = u32At(header + 4);
+        const std::uint32_t chunkBytes = loadU32Le(header + 4);
         const std::size_t body = at + 8;
         const std::size_t available = size - body;
         if (std::memcmp(header, "fmt ", 4) == 0) {
@@ -36,14 +33,14 @@ bool parseWaveLayout(const std::uint8_t* data, std::size_t size, WaveLayout& out
                 return false;
             }
             const std::uint8_t* f = data + body;
-            layout.format = u16At(f);
-            layout.channels = u16At(f + 2);
-            layout.sampleRate = u32At(f + 4);
-            layout.blockAlign = u16At(f + 12);
-            layout.bitsPerSample = u16At(f + 14);
+            layout.format = loadU16Le(f);
+            layout.channels = loadU16Le(f + 2);
+            layout.sampleRate = loadU32Le(f + 4);
+            layout.blockAlign = loadU16Le(f + 12);
+            layout.bitsPerSample = loadU16Le(f + 14);
             // The extensible form names the real format in its sub-format GUID.
-            if (layout.format == kFormatExtensible && chunkBytes >= 40 && available >= 40 && u16At(f + 16) >= 22)
-                layout.format = u16At(f + 24);
+            if (layout.format == kFormatExtensible && chunkBytes >= 40 && available >= 40 && loadU16Le(f + 16) >= 22)
+                layout.format = loadU16Le(f + 24);
             haveFormat = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
             if (!haveFormat) {

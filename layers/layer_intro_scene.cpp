@@ -7,6 +7,7 @@
 
 #include "anim/controller.h"
 #include "anim/controller_set.h"
+#include "layers/blur_fragment.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
 
@@ -39,31 +40,6 @@ const char* const kPassVertex =
     "{\n"
     "\tgl_TexCoord[0] = gl_MultiTexCoord0;\n"
     "\tgl_Position = ftransform();\n"
-    "}\n";
-
-const char* const kBlurFragment =
-    "#version 110\n"
-    "uniform sampler2D diffuse_tex;\n"
-    "void main()\n"
-    "{\n"
-    "\tvec2 uv = gl_TexCoord[0].xy;\n"
-    "\tfloat d = 0.003;\n"
-    "\tvec4 sum = vec4(0.0);\n"
-    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(0.0, -3.0 * d));\n"
-    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(0.0, -2.0 * d));\n"
-    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(0.0, -1.0 * d));\n"
-    "\tsum += 0.3125 * texture2D(diffuse_tex, uv);\n"
-    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(0.0, 1.0 * d));\n"
-    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(0.0, 2.0 * d));\n"
-    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(0.0, 3.0 * d));\n"
-    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(-3.0 * d, 0.0));\n"
-    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(-2.0 * d, 0.0));\n"
-    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(-1.0 * d, 0.0));\n"
-    "\tsum += 0.3125 * texture2D(diffuse_tex, uv);\n"
-    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(1.0 * d, 0.0));\n"
-    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(2.0 * d, 0.0));\n"
-    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(3.0 * d, 0.0));\n"
-    "\tgl_FragColor = sum * 0.5;\n"
     "}\n";
 
 const char* const kCompositeFragment =
@@ -120,7 +96,7 @@ bool Layer_IntroScene::load(TextureManager& textures, ControllerSet& controllers
     controllers.find("Postprocessor: brightness");
 
     distanceProgram_.build(kDistanceVertex, kDistanceFragment);
-    blurProgram_.build(kPassVertex, kBlurFragment);
+    blurProgram_.build(kPassVertex, binomialBlurFragment(false));
     compositeProgram_.build(kPassVertex, kCompositeFragment);
     gridAddProgram_.build(kPassVertex, kGridAddFragment);
     compositeProgram_.bind();

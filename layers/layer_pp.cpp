@@ -2,6 +2,7 @@
 
 #include "anim/controller.h"
 #include "anim/controller_set.h"
+#include "layers/blur_fragment.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 
@@ -59,34 +60,6 @@ const char* const kBlurVertex =
     "\tgl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
     "}\n";
 
-// Binomial 1-6-15-20-15-6-1 over 64, once down and once across; the centre
-// sample counts in both, so the sum is halved.
-const char* const kBlurFragment =
-    "#version 110\n"
-    "uniform sampler2D diffuse_tex;\n"
-    "uniform float blur_intensity;\n"
-    "void main()\n"
-    "{\n"
-    "\tvec2 uv = gl_TexCoord[0].xy;\n"
-    "\tfloat d = 0.003 * blur_intensity;\n"
-    "\tvec4 sum = vec4(0.0);\n"
-    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(0.0, -3.0 * d));\n"
-    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(0.0, -2.0 * d));\n"
-    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(0.0, -1.0 * d));\n"
-    "\tsum += 0.3125 * texture2D(diffuse_tex, uv);\n"
-    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(0.0, 1.0 * d));\n"
-    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(0.0, 2.0 * d));\n"
-    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(0.0, 3.0 * d));\n"
-    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(-3.0 * d, 0.0));\n"
-    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(-2.0 * d, 0.0));\n"
-    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(-1.0 * d, 0.0));\n"
-    "\tsum += 0.3125 * texture2D(diffuse_tex, uv);\n"
-    "\tsum += 0.234375 * texture2D(diffuse_tex, uv + vec2(1.0 * d, 0.0));\n"
-    "\tsum += 0.09375 * texture2D(diffuse_tex, uv + vec2(2.0 * d, 0.0));\n"
-    "\tsum += 0.015625 * texture2D(diffuse_tex, uv + vec2(3.0 * d, 0.0));\n"
-    "\tgl_FragColor = sum * 0.5;\n"
-    "}\n";
-
 void shadedQuad(float r, float g, float b) {
     glColor3f(r, g, b);
     drawFullscreenQuad(false);
@@ -113,7 +86,7 @@ bool Layer_PP::load(TextureManager& textures, ControllerSet& controllers) {
     blurB_.create(512, 512, true, true);
     lowRes_.create(64, 64, false, true);
 
-    blurProgram_.build(kBlurVertex, kBlurFragment);
+    blurProgram_.build(kBlurVertex, binomialBlurFragment(true));
     colourProgram_.build(kColourVertex, kColourFragment);
 
     distortion_ = textures.getTexture("distortion.png", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);

@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "archive/protected_access.h"
+#include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 
@@ -22,54 +24,25 @@ constexpr std::uint64_t kVertexBytes = 12 + 8 + 12;
 // file that names thousands alike would ask for billions of links.
 constexpr std::uint64_t kChildLinksMax = std::uint64_t(1) << 22;
 
-class Reader {
+// The shared field reader plus the fixed-size name fields of scene files.
+class Reader : public ByteReader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    using ByteReader::ByteReader;
 
-    std::size_t offset() const { return offset_; }
-    std::uint64_t remaining() const { return size_ - offset_; }
-
-    bool u32(std::uint32_t& out) {
-        if (remaining() < 4) return false;
-        const std::uint8_t* p = data_ + offset_;
-        out = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-        offset_ += 4;
-        return true;
-    }
-    bool f32(float& out) {
-        std::uint32_t bits = 0;
-        if (!u32(bits)) return false;
-        std::memcpy(&out, &bits, 4);
-        return true;
-    }
-    bool f32s(float* out, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (!f32(out[i])) return false;
-        return true;
-    }
-    bool u8(std::uint8_t& out) {
-        if (remaining() < 1) return false;
-        out = data_[offset_++];
-        return true;
-    }
     // A 256-byte field holding text up to its first zero byte.
     bool name(std::string& out) {
-        if (remaining() < kSceneNameBytes) return false;
-        const std::uint8_t* p = data_ + offset_;
+        const std::uint8_t* p = peek(kSceneNameBytes);
+        if (!p) return false;
         const void* zero = std::memchr(p, 0, kSceneNameBytes);
         if (!zero) return false;
         out.assign(reinterpret_cast<const char*>(p), static_cast<const std::uint8_t*>(zero) - p);
-        offset_ += kSceneNameBytes;
+        take(kSceneNameBytes);
         return true;
     }
     bool hasZeroInName() const {
-        return remaining() >= kSceneNameBytes && std::memchr(data_ + offset_, 0, kSceneNameBytes) != nullptr;
+        const std::uint8_t* p = peek(kSceneNameBytes);
+        return p && std::memchr(p, 0, kSceneNameBytes) != nullptr;
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t offset_ = 0;
 };
 
 class Parse {
@@ -171,17 +144,10 @@ private:
     std::string& problem_;
 };
 
-void writeU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-    out.insert(out.end(), b, b + 4);
-}
+void writeU32(std::vector<std::uint8_t>& out, std::uint32_t v) { appendU32Le(out, v); }
 
 void writeF32(std::vector<std::uint8_t>& out, const float* v, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v[i], 4);
-        writeU32(out, bits);
-    }
+    for (std::size_t i = 0; i < n; ++i) appendF32Le(out, v[i]);
 }
 
 void writeName(std::vector<std::uint8_t>& out, const std::string& text) {

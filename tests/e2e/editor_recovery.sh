@@ -16,13 +16,7 @@ session() {
     >"$work/stdout.txt" 2>"$work/stderr.txt" &
   kelm_pid=$!
   win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
-  for _ in $(seq 1 600); do
-    grep -q "button-record.png" "$work/stderr.txt" 2>/dev/null && break
-    sleep 0.1
-  done
-  grep -q "button-record.png" "$work/stderr.txt" || fail "the editor did not start"
-  sleep 1
-  kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
+  wait_for_editor
   at 0.375 0.95
   at 0.375 0.84
   press 1; release 1
@@ -34,10 +28,6 @@ session() {
   [ "$exit_status" -eq 0 ] || fail "exit status $exit_status"
 }
 
-at() { xdotool mousemove --window "$win" "$(awk -v x="$1" -v w=$width 'BEGIN{printf "%d", x*w}')" \
-  "$(awk -v y="$2" -v h=$height 'BEGIN{printf "%d", (1-y)*h}')"; sleep 0.3; }
-press() { xdotool mousedown "$1"; sleep 0.3; }
-release() { xdotool mouseup "$1"; sleep 0.3; }
 escape() { xdotool key --window "$win" Escape; }
 run_out() { :; }
 

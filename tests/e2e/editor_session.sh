@@ -12,22 +12,7 @@ width=960 height=540
 kelm_pid=$!
 
 win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
-# The editor loads its buttons once loading is over and the frame loop starts;
-# the loading phase moves the mouse itself, so wait for that first.
-for _ in $(seq 1 600); do
-  grep -q "button-record.png" "$work/stderr.txt" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q "button-record.png" "$work/stderr.txt" || fail "the editor did not start"
-sleep 1
-kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
-
-# Unit-square positions (origin bottom left) to window pixels; the window is
-# 16:9, so the viewport fills it.
-at() { xdotool mousemove --window "$win" "$(awk -v x="$1" -v w=$width 'BEGIN{printf "%d", x*w}')" \
-  "$(awk -v y="$2" -v h=$height 'BEGIN{printf "%d", (1-y)*h}')"; sleep 0.3; }
-press() { xdotool mousedown "$1"; sleep 0.3; }
-release() { xdotool mouseup "$1"; sleep 0.3; }
+wait_for_editor
 
 # The controllers panel: its title opens it, row 5 is "Postprocessor: invert colors".
 at 0.375 0.95

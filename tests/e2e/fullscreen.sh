@@ -26,7 +26,8 @@ kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
 expected=$((18 + 1920 * 1080 * 3))
 xdotool key --window "$win" F11
 size=0
-for _ in $(seq 1 100); do
+# A 1920 x 1080 frame under the sanitizers on a busy machine can take seconds.
+for _ in $(seq 1 600); do
   size=$(stat -c %s screenshot_0.tga 2>/dev/null || echo 0)
   [ "$size" -eq "$expected" ] && break
   sleep 0.1

@@ -47,12 +47,7 @@ protected:
         ASSERT_TRUE(context.ok());
         screen.create(kSize, kSize, false, true);
         RenderTarget::setScreenTarget(&screen);
-        writeImage("red.png", 3, 255, 0, 0);
-        SceneContent c;
-        c.objects = {quad("statue", "", "red", {{-10, 0}}, -10, 10, 0)};
-        c.materials = {material("red", "red.png")};
-        addCameraAndLights(c);
-        const std::vector<std::uint8_t> bytes = encodeScene(c);
+        const std::vector<std::uint8_t> bytes = encodeScene(redQuadOnTheLeft("statue"));
         dir.write("data/statues.kelm", std::string(bytes.begin(), bytes.end()));
         ASSERT_TRUE(layer.load(textures, controllers));
     }

@@ -50,13 +50,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
         target.create(kSize, kSize, false, true);
-        writeImage("red.png", 3, 255, 0, 0);
-        SceneContent c;
-        // A red quad over the left half only.
-        c.objects = {quad("red", "", "red", {{-10, 0}}, -10, 10, 0)};
-        c.materials = {material("red", "red.png")};
-        addCameraAndLights(c);
-        const std::vector<std::uint8_t> bytes = encodeScene(c);
+        const std::vector<std::uint8_t> bytes = encodeScene(redQuadOnTheLeft("red"));
         dir.write("data/set.kelm", std::string(bytes.begin(), bytes.end()));
         setSettingsPath("data/demo.ini");
     }

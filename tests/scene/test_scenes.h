@@ -81,4 +81,15 @@ inline void addCameraAndLights(SceneContent& c) {
     c.lightKeys[1] = {l1};
 }
 
+// One red quad named object over the left half of the camera's view, the right
+// half empty; its texture red.png is written into data/.
+inline SceneContent redQuadOnTheLeft(const std::string& object) {
+    writeImage("red.png", 3, 255, 0, 0);
+    SceneContent c;
+    c.objects = {quad(object, "", "red", {{-10, 0}}, -10, 10, 0)};
+    c.materials = {material("red", "red.png")};
+    addCameraAndLights(c);
+    return c;
+}
+
 }  // namespace kelm::test::scenes

@@ -1,10 +1,9 @@
 #include "tools/kelm-assets/image_files.h"
 
-#include <IL/il.h>
-
 #include <cstdio>
-#include <mutex>
 #include <vector>
+
+#include "tools/kelm-assets/jpeg_file.h"
 
 namespace kelm::assets {
 
@@ -19,31 +18,6 @@ bool endsWith(const std::string& s, const char* suffix) {
         if (c != t[i]) return false;
     }
     return true;
-}
-
-bool writeJpeg(const std::string& path, const Canvas& canvas) {
-    static std::mutex lock;  // the image library keeps one current image
-    const std::lock_guard<std::mutex> hold(lock);
-    static const bool initialised = [] {
-        ilInit();
-        return true;
-    }();
-    (void)initialised;
-    std::vector<std::uint8_t> rgb = canvas.bytes(3);
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    bool ok = ilTexImage(ILuint(canvas.width()), ILuint(canvas.height()), 1, 3, IL_RGB, IL_UNSIGNED_BYTE,
-                         rgb.data()) == IL_TRUE;
-    // Rows are top first; saying so keeps the writer from flipping them.
-    if (ok) ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
-    ilSetInteger(IL_JPG_QUALITY, 95);
-    ilEnable(IL_FILE_OVERWRITE);
-    if (ok) ok = ilSaveImage(path.c_str()) == IL_TRUE;
-    ilDeleteImages(1, &image);
-    while (ilGetError() != IL_NO_ERROR) {
-    }
-    return ok;
 }
 
 bool writeTga(const std::string& path, const Canvas& canvas, int channels) {
@@ -77,7 +51,10 @@ bool writeTga(const std::string& path, const Canvas& canvas, int channels) {
 }  // namespace
 
 bool writeImageFile(const std::string& path, const Canvas& canvas, int channels) {
-    if (endsWith(path, ".jpg") || endsWith(path, ".jpeg")) return writeJpeg(path, canvas);
+    if (endsWith(path, ".jpg") || endsWith(path, ".jpeg")) {
+        std::string error;
+        return writeJpeg(path, canvas, 95, error);
+    }
     if (endsWith(path, ".tga")) return writeTga(path, canvas, channels);
     return canvas.writePng(path, channels);
 }

@@ -48,3 +48,24 @@ wait_for_exit() {
 leftover_data_files() {
   find data -maxdepth 1 -type f ! -name data.rar ! -name dialog.png ! -name icon.png ! -name music.ogg -printf '%f\n'
 }
+
+# Waits until the editor has started in the window $win: it loads its buttons
+# once loading is over and the frame loop starts (the loading phase moves the
+# mouse itself, so clicks must wait for that).
+wait_for_editor() {
+  for _ in $(seq 1 600); do
+    grep -q "button-record.png" "$work/stderr.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q "button-record.png" "$work/stderr.txt" || fail "the editor did not start"
+  sleep 1
+  kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
+}
+
+# Mouse steps in the editor's window $win of $width x $height pixels. Positions
+# are in the unit square (origin bottom left); the window is 16:9, so the
+# viewport fills it.
+at() { xdotool mousemove --window "$win" "$(awk -v x="$1" -v w="$width" 'BEGIN{printf "%d", x*w}')" \
+  "$(awk -v y="$2" -v h="$height" 'BEGIN{printf "%d", (1-y)*h}')"; sleep 0.3; }
+press() { xdotool mousedown "$1"; sleep 0.3; }
+release() { xdotool mouseup "$1"; sleep 0.3; }
