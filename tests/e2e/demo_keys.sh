@@ -16,7 +16,8 @@ expected=$((18 + 640 * 360 * 3))
 shot() {  # presses F11 and waits until screenshot_$1.tga is written whole
   xdotool key --window "$win" F11
   local size=0
-  for _ in $(seq 1 100); do
+  # A busy machine under the sanitizers can take seconds for one frame.
+  for _ in $(seq 1 600); do
     size=$(stat -c %s "screenshot_$1.tga" 2>/dev/null || echo 0)
     [ "$size" -eq "$expected" ] && return 0
     sleep 0.1
