@@ -341,6 +341,28 @@ std::vector<float> decodeAll(const std::string& path, SF_INFO& info) {
     return out;
 }
 
+// Energy of the first difference of both channels over [from, to) seconds:
+// cymbals and hats, the sound of a section's entry.
+double brightness(const std::vector<float>& s, double from, double to) {
+    std::size_t a = std::size_t(from * 44100) * 2 + 2, b = std::min(s.size(), std::size_t(to * 44100) * 2);
+    double sum = 0;
+    for (std::size_t i = a; i < b; ++i) sum += double(s[i] - s[i - 2]) * (s[i] - s[i - 2]);
+    return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+}
+
+// Where a quiet part gives way to drums, the entry's crash sits on the
+// schedule's boundary, not on the nearest whole bar (a beat early at 26.005 s).
+TEST_F(KelmAssets, SoundtrackSectionsEnterOnTheScheduleBoundaries) {
+    SF_INFO info{};
+    const std::vector<float> wav = decodeAll((runDir() / "editor" / "soundtrack.wav").string(), info);
+    ASSERT_EQ(wav.size(), std::size_t(240) * 44100 * 2);
+    for (double boundary : {26.005, 89.651, 103.849, 134.445}) {
+        const double before = brightness(wav, boundary - 0.12, boundary - 0.01);
+        const double after = brightness(wav, boundary, boundary + 0.11);
+        EXPECT_GT(after, 1.4 * before) << boundary << " s: " << before << " before, " << after << " after";
+    }
+}
+
 TEST_F(KelmAssets, MusicIsFourMinutesOfOggVorbisThatFadesOut) {
     SF_INFO info{};
     const std::vector<float> music = decodeAll((runDir() / "data" / "music.ogg").string(), info);

@@ -16,11 +16,12 @@ using namespace synth;
 constexpr int kRate = 44100;
 constexpr int kStepsPerBar = 16;
 
-// One part of the arrangement. Bars are the schedule's boundaries rounded to
-// whole bars: 26005 ms -> 16, 51254 -> 32, 89651 -> 56, 103849 -> 65,
-// 128000 -> 80, 134445 -> 84, 163245 -> 102, 192027 -> 120, 220000 -> 137.
+// One part of the arrangement. It starts at a boundary of the schedule, on
+// the sixteenth step nearest to it; bars and chords keep the global grid, so a
+// section may begin inside a bar (26005 ms is a beat into bar 16, 103849 ms
+// three and a half beats into bar 64).
 struct Section {
-    int bar;
+    int startMs;
     int key;          // semitones above A minor
     int progression;  // index into kProgressions
     int kickPattern;  // 0 none, 1 beats 1 and 3, 2 every beat, 3 half time
@@ -32,15 +33,15 @@ struct Section {
 
 const Section kSections[] = {
     {0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.30f, 1.0f, 0.0f, 250, 2600, 900, false},     // opening
-    {16, 0, 0, 1, 0.0f, 0.6f, 0.8f, 0.45f, 0.8f, 0.0f, 900, 2400, 1500, false},   // intro scene
-    {32, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.0f, 1200, 3200, 2400, false},  // logo
-    {56, 3, 1, 0, 0.7f, 0.8f, 0.6f, 0.65f, 0.9f, 0.0f, 1400, 2000, 2000, false},  // credits
-    {65, 5, 2, 2, 1.0f, 1.0f, 1.0f, 0.50f, 0.7f, 0.40f, 1600, 3600, 3000, true},  // arena
-    {80, 5, 2, 0, 0.0f, 0.0f, 0.35f, 0.40f, 1.0f, 0.0f, 260, 700, 700, false},    // under water
-    {84, 7, 0, 3, 0.9f, 0.8f, 0.9f, 0.50f, 0.8f, 0.0f, 900, 2600, 1800, false},   // statues
-    {102, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.50f, 1500, 3400, 2800, false},  // greetings
-    {120, 0, 3, 2, 1.0f, 1.0f, 1.0f, 0.60f, 0.7f, 0.70f, 2000, 4200, 3600, true},   // end time
-    {137, 0, 4, 0, 0.0f, 0.3f, 0.3f, 0.35f, 1.0f, 0.0f, 2200, 300, 1200, false},    // outro
+    {26005, 0, 0, 1, 0.0f, 0.6f, 0.8f, 0.45f, 0.8f, 0.0f, 900, 2400, 1500, false},   // intro scene
+    {51254, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.0f, 1200, 3200, 2400, false},  // logo
+    {89651, 3, 1, 0, 0.7f, 0.8f, 0.6f, 0.65f, 0.9f, 0.0f, 1400, 2000, 2000, false},  // credits
+    {103849, 5, 2, 2, 1.0f, 1.0f, 1.0f, 0.50f, 0.7f, 0.40f, 1600, 3600, 3000, true},  // arena
+    {128000, 5, 2, 0, 0.0f, 0.0f, 0.35f, 0.40f, 1.0f, 0.0f, 260, 700, 700, false},    // under water
+    {134445, 7, 0, 3, 0.9f, 0.8f, 0.9f, 0.50f, 0.8f, 0.0f, 900, 2600, 1800, false},   // statues
+    {163245, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.50f, 1500, 3400, 2800, false},  // greetings
+    {192027, 0, 3, 2, 1.0f, 1.0f, 1.0f, 0.60f, 0.7f, 0.70f, 2000, 4200, 3600, true},   // end time
+    {220000, 0, 4, 0, 0.0f, 0.3f, 0.3f, 0.35f, 1.0f, 0.0f, 2200, 300, 1200, false},    // outro
 };
 constexpr int kSectionCount = int(sizeof(kSections) / sizeof(kSections[0]));
 
@@ -59,17 +60,28 @@ const Chord kProgressions[][4] = {
 
 double midiToHz(double m) { return 440.0 * std::pow(2.0, (m - 69.0) / 12.0); }
 
-int sectionAt(int bar) {
+constexpr double kStepSeconds = kBarSeconds / kStepsPerBar;
+
+// The sixteenth step a section starts on, and the step past the last one.
+long startStep(int section) {
+    if (section >= kSectionCount) return long(std::ceil(kLengthSeconds / kStepSeconds));
+    return std::lround(kSections[section].startMs / 1000.0 / kStepSeconds);
+}
+
+int sectionAt(long step) {
     int s = 0;
     for (int i = 0; i < kSectionCount; ++i)
-        if (bar >= kSections[i].bar) s = i;
+        if (step >= startStep(i)) s = i;
     return s;
 }
 
-// Pitch classes (semitones above A) of the chord at a bar.
-std::array<int, 3> chordTones(int bar) {
-    const Section& s = kSections[sectionAt(bar)];
-    const Chord& c = kProgressions[s.progression][((bar - s.bar) / 2) % 4];
+// Pitch classes (semitones above A) of the chord at a step: two bars a
+// chord, counted from the first whole bar of the section.
+std::array<int, 3> chordTones(long step) {
+    const int si = sectionAt(step);
+    const Section& s = kSections[si];
+    const long firstBar = startStep(si) / kStepsPerBar;
+    const Chord& c = kProgressions[s.progression][((step / kStepsPerBar - firstBar) / 2) % 4];
     const int root = s.key + c.root;
     return {root % 12, (root + (c.minor ? 3 : 4)) % 12, (root + 7) % 12};
 }
@@ -195,15 +207,17 @@ Soundtrack synthesiseSoundtrack() {
             const long step = nextStep++;
             nextStepSample = std::size_t(std::ceil(double(nextStep) * samplesPerStep));
             const int bar = int(step / kStepsPerBar), s = int(step % kStepsPerBar);
-            const int si = sectionAt(bar);
+            const int si = sectionAt(step);
             section = &kSections[si];
-            const int sectionEnd = si + 1 < kSectionCount ? kSections[si + 1].bar : 150;
-            const bool lastBarBeforeBigEntry =
-                si + 1 < kSectionCount && bar == sectionEnd - 1 && kSections[si + 1].kickPattern == 2;
-            const std::array<int, 3> tones = chordTones(bar);
+            const long sectionStart = startStep(si), sectionEnd = startStep(si + 1);
+            // Steps left before a big entry, counting this one: 16 is the last bar.
+            const long toBigEntry =
+                si + 1 < kSectionCount && kSections[si + 1].kickPattern == 2 ? sectionEnd - step : 0;
+            const bool lastBarBeforeBigEntry = toBigEntry > 0 && toBigEntry <= kStepsPerBar;
+            const std::array<int, 3> tones = chordTones(step);
 
             // Section start: a crash when there are drums around.
-            if (s == 0 && bar == section->bar && bar > 0) drums.crash(section->hats > 0 || section->kickPattern ? 1.0f : 0.4f);
+            if (step == sectionStart && step > 0) drums.crash(section->hats > 0 || section->kickPattern ? 1.0f : 0.4f);
             // Drums.
             bool kick = false;
             switch (section->kickPattern) {
@@ -212,12 +226,12 @@ Soundtrack synthesiseSoundtrack() {
                 case 3: kick = (s == 0 || s == 10); break;
                 default: break;
             }
-            if (kick && !(lastBarBeforeBigEntry && s >= 12)) drums.kick(1.0f);
+            if (kick && !(lastBarBeforeBigEntry && toBigEntry <= 4)) drums.kick(1.0f);
             if (section->snare > 0) {
                 bool hit = section->kickPattern == 3 ? s == 8 : (s == 4 || s == 12);
                 if (hit) drums.snare(section->snare);
             }
-            if (lastBarBeforeBigEntry && s >= 8 && (s % 2 == 0 || s >= 12))
+            if (lastBarBeforeBigEntry && toBigEntry <= 8 && (toBigEntry % 2 == 0 || toBigEntry <= 4))
                 drums.snare(0.35f + 0.05f * float(s - 8));
             if (section->hats > 0) {
                 if (section->busyHats) drums.hat(section->hats * (s % 2 ? 0.5f : 0.9f), s % 4 == 2);
@@ -249,7 +263,7 @@ Soundtrack synthesiseSoundtrack() {
             padTarget[3] = midiToHz(noteAtOrAbove(tones[0], 55) + 12);
             // Lead: a phrase over each chord (two bars).
             if (section->lead > 0) {
-                const int local = int((step - long(section->bar) * kStepsPerBar) % 32);
+                const int local = int((step - sectionStart) % 32);
                 static const int starts[6] = {0, 6, 8, 16, 20, 24};
                 static const int degree[6] = {2, 1, 0, 1, 2, 3};
                 for (int n = 0; n < 6; ++n)
@@ -262,8 +276,7 @@ Soundtrack synthesiseSoundtrack() {
             } else {
                 leadEnv.letGo();
             }
-            sectionProgress = float(bar - section->bar) / float(std::max(1, sectionEnd - section->bar)) +
-                              float(s) / float(kStepsPerBar * std::max(1, sectionEnd - section->bar));
+            sectionProgress = float(step - sectionStart) / float(std::max(1L, sectionEnd - sectionStart));
         }
 
         const float t = float(double(i) / kRate);
@@ -313,11 +326,10 @@ Soundtrack synthesiseSoundtrack() {
         // Riser in the two bars before a big entry.
         float riser = 0;
         {
-            const double barPos = double(i) / (kBarSeconds * kRate);
-            const int bar = int(barPos);
-            const int si = sectionAt(bar);
+            const double stepPos = double(i) / samplesPerStep;
+            const int si = sectionAt(long(stepPos));
             if (si + 1 < kSectionCount && kSections[si + 1].kickPattern == 2) {
-                const double toEntry = double(kSections[si + 1].bar) - barPos;
+                const double toEntry = (double(startStep(si + 1)) - stepPos) / kStepsPerBar;  // in bars
                 if (toEntry > 0 && toEntry < 2.0) {
                     float u = float(1.0 - toEntry / 2.0);
                     if (i % 32 == 0) riserFilter.set(300.0f * std::pow(25.0f, u), 0.6f, kRate);

@@ -1,6 +1,6 @@
 #pragma once
-// The demo's music: a synthesised four-minute track whose bars line up with
-// the timeline, so section changes land on the schedule's boundaries.
+// The demo's music: a synthesised four-minute track at the timeline's tempo
+// whose section changes land on the schedule's boundaries.
 #include <cstddef>
 #include <vector>
 
