@@ -82,4 +82,11 @@ foreach(script ${e2e_scripts})
   add_test(NAME e2e.${stem}
     COMMAND xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX" bash ${script} ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e.${stem} PROPERTIES LABELS e2e TIMEOUT 600 ENVIRONMENT "KELM_AUTOMATED=1")
+  if(KELM_SANITIZE)
+    # The whole program's exit-time leak scan now and then crashes inside
+    # LeakSanitizer's own thread tracer (signal 11, a fatal error of the tool,
+    # not a leak). End-to-end runs keep the address and undefined-behaviour
+    # checks; leaks are checked by every unit, GL and corpus test.
+    set_property(TEST e2e.${stem} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  endif()
 endforeach()

@@ -10,9 +10,6 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  # Leak checking stops every thread at exit; Mesa's render threads winding
-  # down then can crash its tracer, so the software renderer runs on one thread.
-  export LP_NUM_THREADS=0
   "$root/scripts/build.sh" -DKELM_WERROR=ON -DKELM_SANITIZE=ON -DKELM_TESTS=ON -DKELM_BENCH=OFF
 else
   export BUILD_DIR="${BUILD_DIR:-$root/build}"
