@@ -28,8 +28,15 @@ void setValue(kelm::ControllerSet& set, const char* name, float value) {
     c.evaluate(0.0f);
 }
 
+void identityCamera() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 template <class Layer, class Prepare>
-void runLayer(benchmark::State& state, Prepare prepare) {
+void runLayer(benchmark::State& state, Prepare prepare, void (*camera)() = identityCamera) {
     kelm::bench::BenchGlContext context(kWidth, kHeight);
     if (!context.ok) {
         state.SkipWithError("no GL context (run under a display)");
@@ -48,10 +55,7 @@ void runLayer(benchmark::State& state, Prepare prepare) {
         for (auto _ : state) {
             screen.bind();
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
+            camera();
             layer.draw();
             screen.unbind();
             glFinish();
@@ -82,58 +86,32 @@ void BM_StarBackground(benchmark::State& state) {
     });
 }
 
-void BM_LogoParticles4000(benchmark::State& state) {
-    runLayer<kelm::Layer_AnimLogoParticleEffect>(
-        state, [](kelm::ControllerSet& c, kelm::Layer_AnimLogoParticleEffect& layer) {
-            setValue(c, "Zquintrel-Fade Out", 0.2f);
-            kelm::FrameTime t;
-            t.time = 60.0f;
-            t.startTime = 51.254f;
-            layer.update(t);
-        });
+void prepareParticles(kelm::ControllerSet& c, kelm::Layer_AnimLogoParticleEffect& layer) {
+    setValue(c, "Zquintrel-Fade Out", 0.2f);
+    kelm::FrameTime t;
+    t.time = 60.0f;
+    t.startTime = 51.254f;
+    layer.update(t);
 }
 
-}  // namespace
+void BM_LogoParticles4000(benchmark::State& state) {
+    runLayer<kelm::Layer_AnimLogoParticleEffect>(state, prepareParticles);
+}
 
 // The particles draw in the scene's camera; a wide view from outside the cube
 // shows the whole field.
-static void BM_LogoParticlesInCamera(benchmark::State& state) {
-    kelm::bench::BenchGlContext context(kWidth, kHeight);
-    if (!context.ok) {
-        state.SkipWithError("no GL context (run under a display)");
-        return;
-    }
-    kelm::setDebugOutputListener([](const char*) {});
-    {
-        kelm::TextureManager textures;
-        kelm::ControllerSet controllers;
-        kelm::RenderTarget screen;
-        screen.create(kWidth, kHeight, true, true);
-        kelm::RenderTarget::setScreenTarget(&screen);
-        static kelm::Layer_AnimLogoParticleEffect layer;
-        layer.load(textures, controllers);
-        setValue(controllers, "Zquintrel-Fade Out", 0.2f);
-        kelm::FrameTime t;
-        t.time = 60.0f;
-        t.startTime = 51.254f;
-        layer.update(t);
-        for (auto _ : state) {
-            screen.bind();
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            gluPerspective(45.0, 1.777, 1.0, 3000.0);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            gluLookAt(0.0, 150.0, 900.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
-            layer.draw();
-            screen.unbind();
-            glFinish();
-        }
-        kelm::RenderTarget::setScreenTarget(nullptr);
-    }
-    kelm::setDebugOutputListener(nullptr);
+void BM_LogoParticlesInCamera(benchmark::State& state) {
+    runLayer<kelm::Layer_AnimLogoParticleEffect>(state, prepareParticles, [] {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45.0, 1.777, 1.0, 3000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(0.0, 150.0, 900.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    });
 }
+
+}  // namespace
 
 BENCHMARK(BM_VexlorLogoMidway)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StarBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
