@@ -59,6 +59,26 @@ struct EditorHarness {
 
     bool openMusic() { return music.open("editor/soundtrack.wav"); }
 
+    // Initialises `owner` in editor mode, as start-up does, with an editor
+    // on this harness's host, and runs the editor's setup; null when no
+    // editor was made.
+    Editor* startInDemo(Demo& owner) {
+        factoryHost() = &host;
+        Demo::setEditorFactory([](Demo& d) -> std::unique_ptr<DemoEditor> {
+            return std::make_unique<Editor>(d, *factoryHost());
+        });
+        owner.clock().setCounter(counter);
+        owner.init(controllers, music, true);
+        Demo::setEditorFactory(nullptr);
+        auto* made = dynamic_cast<Editor*>(owner.editor());
+        if (made) made->setup();
+        return made;
+    }
+    static FakeEditorHost*& factoryHost() {
+        static FakeEditorHost* h = nullptr;
+        return h;
+    }
+
     void send(std::uint32_t message, WordParam wordParam = 0, LongParam longParam = 0) {
         editor->handleMessage(nullptr, message, wordParam, longParam);
     }

@@ -115,8 +115,6 @@ void fiveEdits(Driver d) {
     d.send(WM_KEYUP, VK_DELETE);
 }
 
-test::FakeEditorHost* g_host = nullptr;
-std::unique_ptr<DemoEditor> makeTestEditor(Demo& demo) { return std::make_unique<Editor>(demo, *g_host); }
 
 struct QuitCase {
     const char* how;
@@ -131,15 +129,9 @@ TEST_P(EditorRecoveryQuit, FiveEditsThenQuitLeaveOneRecoveryFileAndNoSnapshot) {
     twoKeys(h);
     const SetContents before = contentsOf(h.controllers);
     h.host.time = UtcTime{2026, 12, 19, 0, 59, 7, 0};
-    g_host = &h.host;
-    Demo::setEditorFactory(&makeTestEditor);
     Demo demo;
-    demo.clock().setCounter(h.counter);
-    demo.init(h.controllers, h.music, true);
-    Demo::setEditorFactory(nullptr);
-    auto* e = dynamic_cast<Editor*>(demo.editor());
+    Editor* e = h.startInDemo(demo);
     ASSERT_NE(e, nullptr);
-    e->setup();
     e->drawFrame();
     fiveEdits(Driver{*e, h.host});
     ASSERT_EQ(h.snapshotsOnDisk(), 5);

@@ -182,21 +182,13 @@ TEST(EditorUndo, AFailedSaveSaysSoAndLosesNothing) {
     EXPECT_FLOAT_EQ(reread.find("A").keyValue(0), 0.75f);
 }
 
-test::FakeEditorHost* g_host = nullptr;
-std::unique_ptr<DemoEditor> makeTestEditor(Demo& demo) { return std::make_unique<Editor>(demo, *g_host); }
 
 TEST(EditorUndo, EscapeAfterFiveEditsLeavesNoSnapshot) {
     EditorHarness h;
     twoKeys(h);
-    g_host = &h.host;
-    Demo::setEditorFactory(&makeTestEditor);
     Demo demo;
-    demo.clock().setCounter(h.counter);
-    demo.init(h.controllers, h.music, true);
-    Demo::setEditorFactory(nullptr);
-    auto* e = dynamic_cast<Editor*>(demo.editor());
+    Editor* e = h.startInDemo(demo);
     ASSERT_NE(e, nullptr);
-    e->setup();
     for (float x : {0.2f, 0.3f, 0.4f, 0.6f, 0.7f}) {
         demo.forwardMessage(nullptr, WM_MOUSEMOVE, 0, packMousePosition(static_cast<int>(x * 1000), 395));
         demo.forwardMessage(nullptr, WM_MBUTTONDOWN, 0, 0);
