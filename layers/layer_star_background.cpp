@@ -7,6 +7,7 @@
 
 #include "anim/controller.h"
 #include "anim/controller_set.h"
+#include "layers/logo_camera.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 
@@ -68,12 +69,7 @@ void Layer_StarBackground::draw() {
     glEnd();
     glDepthMask(GL_TRUE);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 1.777, 0.1, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(std::cos(time_ / 10.0f), 0.25f * std::sin(time_ / 14.0f), 7.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    applyLogoCamera(time_);
 
     // Without the star texture only the gradient shows.
     if (stars_) {

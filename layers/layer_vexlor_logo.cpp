@@ -6,6 +6,7 @@
 
 #include "anim/controller.h"
 #include "anim/controller_set.h"
+#include "layers/logo_camera.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 
@@ -389,12 +390,7 @@ void Layer_VexlorLogo::draw() {
     renderPaths(p);
     gatherLineGlow();
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 1.777, 0.1, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(std::cos(time_ / 10.0f), 0.25f * std::sin(time_ / 14.0f), 7.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    applyLogoCamera(time_);
 
     // Full-screen overlay under its own controller.
     glEnable(GL_BLEND);
