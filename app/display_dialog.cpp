@@ -4,6 +4,7 @@
 #include <IL/il.h>
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -128,11 +129,32 @@ void setIcon(SDL_Window* window) {
     SDL_FreeSurface(surface);
 }
 
+// SDL falls back to these when no display answers; a window there is seen by
+// nobody.
+bool onInvisibleDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_getenv("SDL_VIDEODRIVER")) return false;
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+void reportNotShown(const char* why, const char* detail) {
+    std::fprintf(stderr, "kelm: the display dialog cannot be shown: %s%s%s\n", why, detail[0] ? ": " : "", detail);
+}
+
 }  // namespace
 
 bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer) {
     const bool startedVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
-    if (startedVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (startedVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        reportNotShown("no video", SDL_GetError());
+        return false;
+    }
+    if (onInvisibleDriver()) {
+        const char* display = SDL_getenv("DISPLAY");
+        reportNotShown("no display answers", display && display[0] ? display : "DISPLAY is not set");
+        if (startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
 
@@ -145,6 +167,7 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
     bool shown = false;
     SDL_Window* window = createDialogWindow(dialogPixelWidth(), dialogPixelHeight());
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!window || !context) reportNotShown(window ? "no OpenGL context" : "no window", SDL_GetError());
     if (window && context && SDL_GL_MakeCurrent(window, context) == 0) {
         shown = true;
         pinGlDriverModules();
@@ -187,9 +210,11 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
     return shown;
 }
 
-bool showDisplayDialog(int& width, int& height, bool& fullScreen) {
+bool showDisplayDialog(int& width, int& height, bool& fullScreen, bool* shown) {
     DisplayDialogModel model(width, height, fullScreen);
-    if (!runDisplayDialog(model)) return false;
+    const bool wasShown = runDisplayDialog(model);
+    if (shown) *shown = wasShown;
+    if (!wasShown) return false;
     width = model.width();
     height = model.height();
     fullScreen = model.fullScreen();

@@ -12,8 +12,9 @@ class DisplayDialogModel;
 
 // "Go": the chosen size and full-screen choice are written back and the
 // result is true. "Leave" or closing the window: false, values untouched.
-// False as well when the dialog cannot be shown.
-bool showDisplayDialog(int& width, int& height, bool& fullScreen);
+// False as well when the dialog cannot be shown; then `shown`, when given, is
+// false and the reason has gone to standard error.
+bool showDisplayDialog(int& width, int& height, bool& fullScreen, bool* shown = nullptr);
 
 // Sees every frame of the dialog just before it is presented, with the
 // dialog's GL context current (tests read pixels and push events from here).
@@ -24,7 +25,9 @@ public:
 };
 
 // Runs the dialog window over a model until the model is finished. False when
-// the window or its GL context cannot be made. Afterwards SDL video is as it
+// the window or its GL context cannot be made, or when SDL found no display and
+// fell back to a driver that shows nothing (nobody could ever answer the
+// dialog there), unless SDL_VIDEODRIVER asked for that driver. Afterwards SDL video is as it
 // was (initialised only if it was before), the GL attributes are back at
 // SDL's defaults, the earlier current context is current again, and the
 // dialog's input events are gone from the queue.

@@ -42,7 +42,9 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     int width = options.width.value_or(automated ? 1280 : 1920);
     int height = options.height.value_or(automated ? 720 : 1200);
     bool fullScreen = options.fullScreen.value_or(!automated);
-    if (!options.noDialog && !showDisplayDialog(width, height, fullScreen)) return 0;
+    // Leaving is a normal end; a dialog nobody can see is a failure.
+    bool shown = true;
+    if (!options.noDialog && !showDisplayDialog(width, height, fullScreen, &shown)) return shown ? 0 : 1;
 
     Demo& demo = theDemo();
     DemoWindow& window = theDemoWindow();

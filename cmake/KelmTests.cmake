@@ -76,11 +76,13 @@ endforeach()
 
 # End-to-end scripts: tests/e2e/*.sh, each run with the build folder as argument
 # on an X display of its own, so that window searches see only its program.
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a
+# program connecting during the reset finds no display.
 file(GLOB e2e_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${e2e_scripts})
   get_filename_component(stem ${script} NAME_WE)
   add_test(NAME e2e.${stem}
-    COMMAND xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX" bash ${script} ${CMAKE_BINARY_DIR})
+    COMMAND xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX -noreset" bash ${script} ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e.${stem} PROPERTIES LABELS e2e TIMEOUT 600 ENVIRONMENT "KELM_AUTOMATED=1")
   if(KELM_SANITIZE)
     # The whole program's exit-time leak scan now and then crashes inside

@@ -13,7 +13,7 @@ if [ "${1:-}" != --inside-display ]; then
     [ -x "$build/bin/$tool" ] || { echo "contact-sheet: no $build/bin/$tool; build first (scripts/build.sh)" >&2; exit 1; }
   done
   [ -f "$build/run/data/data.rar" ] || { echo "contact-sheet: no data pack in $build/run" >&2; exit 1; }
-  exec xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX" bash "$0" --inside-display "$out"
+  exec xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX -noreset" bash "$0" --inside-display "$out"
 fi
 out="$2"
 source "$root/tests/e2e/lib/schedule_frames.bash"

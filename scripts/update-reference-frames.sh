@@ -9,7 +9,7 @@ export BUILD_DIR="${BUILD_DIR:-$root/build}"
 if [ "${1:-}" != --inside-display ]; then
   "$root/scripts/install-deps.sh"
   "$root/scripts/build.sh"
-  exec xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX" bash "$0" --inside-display
+  exec xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX -noreset" bash "$0" --inside-display
 fi
 source "$root/tests/e2e/lib/reference_frames.bash"
 work="$(mktemp -d)"

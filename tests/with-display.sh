@@ -7,4 +7,4 @@ fi
 if [ -n "${DISPLAY:-}" ] && ! command -v xdpyinfo >/dev/null 2>&1; then
   exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX" "$@"
+exec xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX -noreset" "$@"
