@@ -201,7 +201,9 @@ void Layer_IntroScene::draw() {
     blurProgram_.bind();
     blurPass(distance_, distancePartner_);
     blurPass(distancePartner_, distance_);
-    for (int i = 0; i < 15; ++i) {
+    // Fifteen passes alternate, the last writing the partner, which nothing
+    // reads: the fourteen that end in the blur target are the ones drawn.
+    for (int i = 0; i < 14; ++i) {
         if (i % 2 == 0)
             blurPass(blur_, blurPartner_);
         else
