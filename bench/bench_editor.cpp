@@ -90,7 +90,6 @@ void BM_EditorDrawFrame(benchmark::State& state) {
         editor.setup();
         editor.selectedSegment = 3;
         editor.cursorLineVisible = true;
-        if (getenv("NOLABEL")) editor.timeline.labelFont = nullptr;
         for (auto _ : state) {
             glClear(GL_COLOR_BUFFER_BIT);
             editor.drawFrame();
