@@ -167,8 +167,12 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
     bool shown = false;
     SDL_Window* window = createDialogWindow(dialogPixelWidth(), dialogPixelHeight());
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!window || !context) reportNotShown(window ? "no OpenGL context" : "no window", SDL_GetError());
-    if (window && context && SDL_GL_MakeCurrent(window, context) == 0) {
+    const bool current = window && context && SDL_GL_MakeCurrent(window, context) == 0;
+    if (!current) {
+        reportNotShown(!window ? "no window" : !context ? "no OpenGL context" : "the OpenGL context cannot be made current",
+                       SDL_GetError());
+    }
+    if (current) {
         shown = true;
         pinGlDriverModules();
         setIcon(window);

@@ -27,7 +27,8 @@ public:
 // Runs the dialog window over a model until the model is finished. False when
 // the window or its GL context cannot be made, or when SDL found no display and
 // fell back to a driver that shows nothing (nobody could ever answer the
-// dialog there), unless SDL_VIDEODRIVER asked for that driver. Afterwards SDL video is as it
+// dialog there) unless SDL_VIDEODRIVER asked for it; the reason goes to
+// standard error. Afterwards SDL video is as it
 // was (initialised only if it was before), the GL attributes are back at
 // SDL's defaults, the earlier current context is current again, and the
 // dialog's input events are gone from the queue.
