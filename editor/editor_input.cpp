@@ -13,13 +13,6 @@ namespace kelm {
 
 namespace {
 
-constexpr int kKeyTab = 9;
-constexpr int kKeyShift = 16;
-constexpr int kKeyControl = 17;
-constexpr int kKeyDelete = 46;
-constexpr int kKeyZ = 90;
-constexpr int kKeyLeftControl = 162;
-
 // Milliseconds of a time in seconds, truncated toward zero, kept inside int32.
 std::int32_t toMs(float seconds) {
     const float ms = seconds * 1000.0f;
@@ -36,7 +29,7 @@ void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
     case WM_KEYDOWN:
         if (wordParam < keyDown.size()) keyDown[wordParam] = 1;
         // Auto-repeat sends more key-downs: each one undoes once more.
-        if (keyDown[kKeyControl] && keyDown[kKeyZ]) undo();
+        if (keyDown[VK_CONTROL] && keyDown['Z']) undo();
         break;
     case WM_KEYUP:
         if (wordParam < keyDown.size()) keyDown[wordParam] = 0;
@@ -94,7 +87,7 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
 
     if (selectedKeys.size() == 1 && currentController && dragState == 1) {
         float target = timeline.xToTime(mouseX);
-        if (keyDown[kKeyShift]) {
+        if (keyDown[VK_SHIFT]) {
             const float snapped = timeline.compareKeyTimeAt(mouseX);
             if (snapped >= 0.0f) target = snapped;
         }
@@ -127,9 +120,9 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
 }
 
 void Editor::onLeftDown() {
-    if (!keyDown[kKeyControl]) selectedKeys.clear();
+    if (!keyDown[VK_CONTROL]) selectedKeys.clear();
 
-    if (keyDown[kKeyTab]) {
+    if (keyDown[VK_TAB]) {
         // Demo time and music move together; the clock's start offset is taken
         // off so that the demo shows the clicked time whatever --start said.
         const float t = timeline.xToTime(mouseX);
@@ -170,7 +163,7 @@ void Editor::onLeftDown() {
     if (c != -1) {
         ControllerSet* set = demo.controllerSet();
         Controller* chosen = set ? set->controllerAt(static_cast<unsigned>(c)) : nullptr;
-        if (!keyDown[kKeyShift]) {
+        if (!keyDown[VK_SHIFT]) {
             chosenControllerIndex = c;
             currentController = chosen;
         } else {
@@ -200,7 +193,7 @@ void Editor::onLeftDown() {
     } else if (mouseY < 0.25f) {
         const int k = timeline.keyAt(mouseX, mouseY);
         if (k != -1) selectedKeys.push_back(static_cast<std::uint32_t>(k));
-        if (!selectedKeys.empty() && keyDown[kKeyLeftControl] == 0) {
+        if (!selectedKeys.empty() && keyDown[VK_LCONTROL] == 0) {
             pushSnapshot();
             cursorLineVisible = false;
             dragState = 1;
@@ -217,7 +210,7 @@ void Editor::onLeftDown() {
 }
 
 void Editor::onLeftUp() {
-    if (!keyDown[kKeyControl]) selectedKeys.clear();
+    if (!keyDown[VK_CONTROL]) selectedKeys.clear();
     if (currentController && selectedSegment != -1) {
         const unsigned s = static_cast<unsigned>(selectedSegment);
         const float x0 = timeline.timeToX(currentController->keyTime(s));
@@ -236,7 +229,7 @@ void Editor::onLeftUp() {
 }
 
 void Editor::onRightDown() {
-    if (keyDown[kKeyDelete]) {
+    if (keyDown[VK_DELETE]) {
         const int k = timeline.keyAt(mouseX, mouseY);
         pushSnapshot();
         if (k != -1 && currentController) currentController->removeKey(static_cast<unsigned>(k));
