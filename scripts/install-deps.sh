@@ -11,6 +11,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   p7zip-full unar
   libjpeg-dev libtinyobjloader-dev
+  libassimp-dev
 )
 missing=()
 for p in "${packages[@]}"; do

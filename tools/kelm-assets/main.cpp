@@ -4,6 +4,8 @@
 //   kelm-assets mesh-info OBJ [MTL]
 //
 //   kelm-assets scene-info FILE    (what a scene file holds)
+//   kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S]
+//   kelm-assets example-gltf DIR   (the bundled example scene, as glTF)
 //
 //   kelm-assets contact-sheet OUT.png --times LIST --frames DIR
 //
@@ -21,11 +23,13 @@
 
 #include "tools/kelm-assets/audio_files.h"
 #include "tools/kelm-assets/contact_sheet.h"
+#include "tools/kelm-assets/example_gltf.h"
 #include "tools/kelm-assets/image_files.h"
 #include "tools/kelm-assets/images.h"
 #include "tools/kelm-assets/lettering.h"
 #include "tools/kelm-assets/mesh_info.h"
 #include "tools/kelm-assets/run_command.h"
+#include "tools/kelm-assets/scene_import.h"
 #include "tools/kelm-assets/scenes.h"
 #include "tools/kelm-assets/settings_text.h"
 #include "tools/kelm-assets/soundtrack.h"
@@ -46,6 +50,9 @@ void usage() {
                  "usage: kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN "
                  "[--keep-staging]\n"
                  "       kelm-assets mesh-info OBJ [MTL]\n"
+                 "       kelm-assets scene-info FILE\n"
+                 "       kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S]\n"
+                 "       kelm-assets example-gltf DIR\n"
                  "       kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]\n");
 }
 
@@ -136,6 +143,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "scene-info") return sceneInfoMain(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "mesh-info") return meshInfoMain(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "contact-sheet") return contactSheetMain(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "import-scene") return importSceneMain(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "example-gltf") return exampleGltfMain(argc, argv);
     Options o;
     if (!parse(argc, argv, o)) {
         usage();

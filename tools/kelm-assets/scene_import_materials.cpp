@@ -1,0 +1,299 @@
+// Materials of an imported scene and the textures they name. The scene shader
+// colours a surface by its texture alone, so a diffuse colour other than white
+// is multiplied into the texture (or becomes a small texture of that colour).
+// Light maps go beside the colour texture as "<name>.light", as the renderer
+// looks for them.
+#include <IL/il.h>
+#include <assimp/material.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "platform/file_io.h"
+#include "platform/png_writer.h"
+#include "scene/scene_file.h"
+#include "tools/kelm-assets/scene_import_parts.h"
+
+namespace fs = std::filesystem;
+
+namespace kelm::assets::import {
+
+namespace {
+
+constexpr std::size_t kTextureMaxBytes = std::size_t(256) << 20;
+
+// A texture's file contents and the file name it came with.
+struct Source {
+    std::vector<std::uint8_t> bytes;
+    std::string fileName;
+};
+
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // top row first
+};
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+// Letters, digits and "-_." only: names become file names.
+std::string fileSafe(const std::string& s) {
+    std::string out;
+    for (char c : s) out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ? c : '_';
+    return out.empty() || out[0] == '.' ? "t" + out : out;
+}
+
+bool decode(const Source& src, Rgba& out) {
+    ILuint id = 0;
+    ilGenImages(1, &id);
+    ilBindImage(id);
+    bool ok = ilLoadL(IL_TYPE_UNKNOWN, src.bytes.data(), ILuint(src.bytes.size())) == IL_TRUE;
+    if (ok) {
+        out.width = ilGetInteger(IL_IMAGE_WIDTH);
+        out.height = ilGetInteger(IL_IMAGE_HEIGHT);
+        ok = out.width > 0 && out.height > 0;
+    }
+    if (ok) {
+        out.pixels.assign(std::size_t(out.width) * std::size_t(out.height) * 4, 0);
+        ok = ilCopyPixels(0, 0, 0, ILuint(out.width), ILuint(out.height), 1, IL_RGBA, IL_UNSIGNED_BYTE,
+                          out.pixels.data()) != 0;
+        if (ok && ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT) {
+            const std::size_t row = std::size_t(out.width) * 4;
+            for (int y = 0; y < out.height / 2; ++y)
+                std::swap_ranges(out.pixels.begin() + std::ptrdiff_t(row * std::size_t(y)),
+                                 out.pixels.begin() + std::ptrdiff_t(row * std::size_t(y + 1)),
+                                 out.pixels.begin() + std::ptrdiff_t(row * std::size_t(out.height - 1 - y)));
+        }
+    }
+    ilDeleteImages(1, &id);
+    while (ilGetError() != IL_NO_ERROR) {
+    }
+    return ok;
+}
+
+class Textures {
+public:
+    Textures(const aiScene& scene, const TextureOutput& out, Notes& notes) : scene_(scene), out_(out), notes_(notes) {}
+
+    // The texture of slot type, index 0, of a material; false when it has none
+    // or its file cannot be found.
+    bool find(const aiMaterial& m, aiTextureType type, Source& src) {
+        aiString path;
+        if (m.GetTexture(type, 0, &path) != AI_SUCCESS || path.length == 0) return false;
+        const std::string text = path.C_Str();
+        if (const aiTexture* t = scene_.GetEmbeddedTexture(path.C_Str())) return embedded(*t, text, src);
+        std::string p = text;
+        std::replace(p.begin(), p.end(), '\\', '/');
+        const fs::path asGiven = fs::path(p);
+        for (const fs::path& c : {out_.sourceFolder / asGiven, asGiven, out_.sourceFolder / asGiven.filename()}) {
+            std::error_code ec;
+            if (fs::is_regular_file(c, ec) && readWholeFile(c.string(), src.bytes, kTextureMaxBytes)) {
+                src.fileName = c.filename().string();
+                return true;
+            }
+        }
+        notes_.add("missing textures", "texture files not found beside the source, left out", inQuotes(text));
+        return false;
+    }
+
+    // Writes bytes as name in the texture folder, or finds it written already.
+    // Returns the texture name for the scene file, empty on failure.
+    std::string put(const std::string& wanted, const std::vector<std::uint8_t>& bytes, std::string& error) {
+        const std::string key = wanted + '\n' + std::string(bytes.begin(), bytes.end());
+        auto it = written_.find(key);
+        if (it != written_.end()) return it->second;
+        const std::string name = fileName(wanted);
+        std::error_code ec;
+        fs::create_directories(out_.folder, ec);
+        const fs::path path = out_.folder / name;
+        if (!writeFileAtomically(path.string(), bytes.data(), bytes.size())) {
+            error = "cannot write " + path.string();
+            return "";
+        }
+        written_.emplace(key, out_.prefix + name);
+        return out_.prefix + name;
+    }
+
+    // A second file under an exact name (a light map beside its colour map).
+    bool putExact(const std::string& sceneName, const std::vector<std::uint8_t>& bytes, std::string& error) {
+        const fs::path path = out_.folder / sceneName.substr(out_.prefix.size());
+        if (!writeFileAtomically(path.string(), bytes.data(), bytes.size())) {
+            error = "cannot write " + path.string();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool embedded(const aiTexture& t, const std::string& reference, Source& src) {
+        const std::string given = t.mFilename.length ? fs::path(t.mFilename.C_Str()).stem().string() : "";
+        const std::string stem = fileSafe(given.empty() ? "embedded" + std::to_string(embeddedCount_) : given);
+        ++embeddedCount_;
+        notes_.add("embedded textures", "textures inside the source file, written out as files", inQuotes(reference));
+        if (t.mHeight == 0) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(t.pcData);
+            src.bytes.assign(p, p + t.mWidth);
+            const std::string hint = fileSafe(t.achFormatHint[0] ? t.achFormatHint : "png");
+            src.fileName = stem + "." + hint;
+            return true;
+        }
+        std::vector<std::uint8_t> rgba(std::size_t(t.mWidth) * t.mHeight * 4);
+        for (std::size_t i = 0; i < std::size_t(t.mWidth) * t.mHeight; ++i) {
+            const aiTexel& x = t.pcData[i];
+            rgba[i * 4] = x.r;
+            rgba[i * 4 + 1] = x.g;
+            rgba[i * 4 + 2] = x.b;
+            rgba[i * 4 + 3] = x.a;
+        }
+        src.fileName = stem + ".png";
+        return encodePng(int(t.mWidth), int(t.mHeight), 4, rgba.data(), src.bytes);
+    }
+
+    std::string fileName(const std::string& wanted) {
+        std::string safe = fileSafe(wanted);
+        // The light map's name must fit the name field too.
+        const std::size_t room = kSceneNameBytes - 1 - out_.prefix.size() - 16;
+        if (safe.size() > room) safe = safe.substr(safe.size() - room);
+        std::string name = safe;
+        for (int n = 2; taken_.count(name); ++n) {
+            const fs::path p(safe);
+            name = p.stem().string() + "-" + std::to_string(n) + p.extension().string();
+        }
+        taken_.insert(name);
+        return name;
+    }
+
+    const aiScene& scene_;
+    const TextureOutput& out_;
+    Notes& notes_;
+    int embeddedCount_ = 0;
+    std::map<std::string, std::string> written_;
+    std::set<std::string> taken_;
+};
+
+// An RGBA texture puts its objects into the blended pass: keep alpha only
+// where the picture has some. Returns the channel count left.
+int opaqueToRgb(Rgba& p) {
+    const std::size_t n = p.pixels.size() / 4;
+    for (std::size_t i = 0; i < n; ++i)
+        if (p.pixels[i * 4 + 3] != 255) return 4;
+    for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) p.pixels[i * 3 + std::size_t(c)] = p.pixels[i * 4 + std::size_t(c)];
+    p.pixels.resize(n * 3);
+    return 3;
+}
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+}  // namespace
+
+bool importMaterials(const aiScene& scene, const std::vector<bool>& used, const TextureOutput& out,
+                     std::vector<SceneMaterial>& materials, std::vector<std::string>& names, Notes& notes,
+                     std::string& error) {
+    ilInit();
+    Textures textures(scene, out, notes);
+    std::unordered_map<std::string, int> taken;
+    names.assign(scene.mNumMaterials, "");
+    for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
+        if (!used[i]) continue;
+        const aiMaterial& m = *scene.mMaterials[i];
+        SceneMaterial sm;
+        aiString sourceName;
+        m.Get(AI_MATKEY_NAME, sourceName);
+        sm.name = uniqueName(sourceName.C_Str(), "material", taken);
+        if (sourceName.length && sm.name != sourceName.C_Str())
+            notes.add("renamed materials", "materials whose names repeat, renamed",
+                      inQuotes(sourceName.C_Str()) + " -> " + inQuotes(sm.name));
+        names[i] = sm.name;
+
+        aiColor4D diffuse(1, 1, 1, 1);
+        m.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+        const float d[3] = {clamp01(diffuse.r), clamp01(diffuse.g), clamp01(diffuse.b)};
+        std::copy(d, d + 3, sm.diffuse);
+
+        float metallic = 0.0f;
+        const bool pbr = m.Get(AI_MATKEY_METALLIC_FACTOR, metallic) == AI_SUCCESS;
+        aiColor3D specular(0, 0, 0);
+        if (m.Get(AI_MATKEY_COLOR_SPECULAR, specular) == AI_SUCCESS) {
+            float strength = 1.0f;
+            m.Get(AI_MATKEY_SHININESS_STRENGTH, strength);
+            specular = specular * strength;
+            sm.specular[0] = clamp01(specular.r);
+            sm.specular[1] = clamp01(specular.g);
+            sm.specular[2] = clamp01(specular.b);
+        } else if (pbr) {
+            // Metals reflect in their own colour, everything else about 4%.
+            for (int c = 0; c < 3; ++c) sm.specular[c] = clamp01(0.04f * (1.0f - metallic) + metallic * d[c]);
+        }
+        float roughness = 1.0f, shininess = 0.0f;
+        if (m.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
+            sm.roughness = clamp01(roughness);
+        else if (m.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS && shininess > 0.0f)
+            sm.roughness = clamp01(1.0f - (shininess - 12.0f) / 52.0f);  // the renderer's exponent rule, inverted
+
+        float opacity = 1.0f;
+        m.Get(AI_MATKEY_OPACITY, opacity);
+        aiString alphaMode;
+        // glTF's OPAQUE ignores alpha; MASK cuts by it, which the renderer does not.
+        if (m.Get("$mat.gltf.alphaMode", 0, 0, alphaMode) == AI_SUCCESS && std::strcmp(alphaMode.C_Str(), "BLEND") != 0)
+            opacity = 1.0f;
+        sm.transparency = clamp01(1.0f - opacity);
+
+        int mapU = aiTextureMapMode_Wrap, mapV = aiTextureMapMode_Wrap;
+        m.Get(AI_MATKEY_MAPPINGMODE_U(aiTextureType_DIFFUSE, 0), mapU);
+        m.Get(AI_MATKEY_MAPPINGMODE_V(aiTextureType_DIFFUSE, 0), mapV);
+        sm.clampU = mapU == aiTextureMapMode_Clamp || mapU == aiTextureMapMode_Decal;
+        sm.clampV = mapV == aiTextureMapMode_Clamp || mapV == aiTextureMapMode_Decal;
+        unsigned uvSet = 0;
+        if (m.Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), uvSet) == AI_SUCCESS && uvSet != 0)
+            notes.add("texture coordinate sets", "colour textures on a texture coordinate set other than the first, "
+                      "shown with the first", inQuotes(sm.name));
+
+        Source colour, light;
+        const bool hasColour = textures.find(m, aiTextureType_DIFFUSE, colour) ||
+                               textures.find(m, aiTextureType_BASE_COLOR, colour);
+        bool hasLight = false;
+        if (out.gltf) {
+            aiString occlusion;
+            if (m.GetTexture(aiTextureType_LIGHTMAP, 0, &occlusion) == AI_SUCCESS)
+                notes.add("occlusion maps", "occlusion maps, left out (the renderer adds a light map's light)",
+                          inQuotes(sm.name));
+        } else {
+            hasLight = textures.find(m, aiTextureType_LIGHTMAP, light);
+        }
+        aiString normalMap;
+        if (m.GetTexture(aiTextureType_NORMALS, 0, &normalMap) == AI_SUCCESS)
+            notes.add("normal maps", "tangent-space normal maps, left out (the renderer takes object-space ones)",
+                      inQuotes(sm.name));
+
+        const bool white = d[0] >= 0.999f && d[1] >= 0.999f && d[2] >= 0.999f;
+        if (hasColour && white) {
+            sm.texture = textures.put(colour.fileName, colour.bytes, error);
+        } else if (hasColour || !white || hasLight) {
+            Rgba pixels;
+            if (hasColour && !decode(colour, pixels)) {
+                notes.add("unreadable textures", "colour textures that could not be decoded to take the diffuse "
+                          "colour, copied as they are", inQuotes(colour.fileName));
+                sm.texture = textures.put(colour.fileName, colour.bytes, error);
+            } else {
+                if (!hasColour) pixels = {4, 4, std::vector<std::uint8_t>(64, 255)};
+                for (std::size_t p = 0; p < pixels.pixels.size(); p += 4)
+                    for (int c = 0; c < 3; ++c)
+                        pixels.pixels[p + std::size_t(c)] =
+                            std::uint8_t(std::lround(float(pixels.pixels[p + std::size_t(c)]) * d[c]));
+                std::vector<std::uint8_t> png;
+                encodePng(pixels.width, pixels.height, opaqueToRgb(pixels), pixels.pixels.data(), png);
+                sm.texture = textures.put(sm.name + ".png", png, error);
+            }
+        }
+        if (!error.empty()) return false;
+        if (hasLight && !sm.texture.empty() && !textures.putExact(sm.texture + ".light", light.bytes, error))
+            return false;
+        materials.push_back(sm);
+    }
+    return true;
+}
+
+}  // namespace kelm::assets::import
