@@ -12,5 +12,19 @@ if(KELM_DATA_PACK AND TARGET kelm-assets AND TARGET kelm-pack AND TARGET kelm-sy
     DEPENDS kelm-assets kelm-pack kelm-sync ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt
     COMMENT "Building the data pack"
     VERBATIM)
-  add_custom_target(data-pack ALL DEPENDS ${KELM_RUN_DIR}/data/data.rar)
+  # The import path's bundled example: a glTF scene written from code and
+  # imported as an author would, loose in data/ beside the archive. The demo
+  # does not schedule it; a scene section with SCENE=data/example.kelm shows it.
+  set(KELM_EXAMPLE_SOURCE ${CMAKE_BINARY_DIR}/example-scene)
+  add_custom_command(
+    OUTPUT ${KELM_RUN_DIR}/data/example.kelm
+    COMMAND ${CMAKE_COMMAND} -E env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp
+            $<TARGET_FILE:kelm-assets> example-gltf ${KELM_EXAMPLE_SOURCE}
+    COMMAND ${CMAKE_COMMAND} -E env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp
+            $<TARGET_FILE:kelm-assets> import-scene ${KELM_EXAMPLE_SOURCE}/example.gltf
+            ${KELM_RUN_DIR}/data/example.kelm
+    DEPENDS kelm-assets ${KELM_RUN_DIR}/data/data.rar
+    COMMENT "Importing the example scene"
+    VERBATIM)
+  add_custom_target(data-pack ALL DEPENDS ${KELM_RUN_DIR}/data/data.rar ${KELM_RUN_DIR}/data/example.kelm)
 endif()
