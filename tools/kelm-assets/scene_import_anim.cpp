@@ -17,8 +17,12 @@ constexpr double kStepSlack = 1e-3;
 
 double ticksPerSecond(const aiAnimation& a) { return a.mTicksPerSecond > 0.0 ? a.mTicksPerSecond : 25.0; }
 
+// A track of one key holds a value, not a time (Assimp gives every channel
+// such a key at 0 for what the source leaves unanimated), so it does not
+// widen the range.
 template <typename Key>
 void widen(const Key* keys, unsigned n, double tps, bool& any, double& first, double& last) {
+    if (n < 2) return;
     for (unsigned i = 0; i < n; ++i) {
         const double s = keys[i].mTime / tps;
         first = any ? std::min(first, s) : s;
@@ -199,18 +203,24 @@ std::vector<aiMatrix4x4> worldAt(const NodeTable& table, const Timeline& t, doub
 }
 
 void anglesOf(const aiQuaternion& q, const float* previous, float out[3]) {
-    const aiMatrix3x3 m = q.GetMatrix();
-    // R = Rz(c) Ry(a) Rx(b): row 2 is (-sin a, cos a sin b, cos a cos b).
-    double a, b, c;
-    const double s = std::clamp(double(-m.c1), -1.0, 1.0);
-    a = std::asin(s);
-    if (std::fabs(s) < 1.0 - 1e-9) {
-        b = std::atan2(double(m.c2), double(m.c3));
-        c = std::atan2(double(m.b1), double(m.a1));
+    // The matrix in double: near a quarter turn about Y the angles hang on
+    // differences that single precision loses.
+    const double n = std::sqrt(double(q.w) * q.w + double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z);
+    const double w = q.w / n, x = q.x / n, y = q.y / n, z = q.z / n;
+    const double m00 = 1 - 2 * (y * y + z * z), m01 = 2 * (x * y - z * w), m02 = 2 * (x * z + y * w);
+    const double m10 = 2 * (x * y + z * w), m20 = 2 * (x * z - y * w), m21 = 2 * (y * z + x * w);
+    const double m22 = 1 - 2 * (x * x + y * y);
+    // R = Rz(c) Ry(a) Rx(b): column 0 is (cos a cos c, cos a sin c, -sin a).
+    const double cosA = std::sqrt(m00 * m00 + m10 * m10);
+    const double a = std::atan2(-m20, cosA);
+    double b, c;
+    if (cosA > 1e-9) {
+        b = std::atan2(m21, m22);
+        c = std::atan2(m10, m00);
     } else {
         // Gimbal lock: only b - c (or b + c) is defined; c takes 0.
         c = 0.0;
-        b = s > 0 ? std::atan2(double(m.a2), double(m.a3)) : std::atan2(-double(m.a2), -double(m.a3));
+        b = m20 < 0 ? std::atan2(m01, m02) : std::atan2(-m01, -m02);
     }
     const double deg = 180.0 / kPi;
     double sets[2][3] = {{a * deg, b * deg, c * deg}, {180.0 - a * deg, b * deg + 180.0, c * deg + 180.0}};
