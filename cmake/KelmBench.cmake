@@ -14,3 +14,7 @@ if(TARGET bench_mesh)
     target_compile_definitions(bench_mesh PRIVATE KELM_HAVE_TINYOBJLOADER=1)
   endif()
 endif()
+# The import benchmark writes its glTF source with the tool's writer.
+if(TARGET bench_scene_import)
+  target_link_libraries(bench_scene_import PRIVATE kelm_gltf_writer)
+endif()
