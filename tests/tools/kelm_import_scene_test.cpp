@@ -201,6 +201,10 @@ TEST_F(ImportScene, HierarchyAndRotationAnimationBecomeObjectsAndKeysAt24FramesP
     EXPECT_EQ(a->parent, "base");
     EXPECT_EQ(a->vertexCount, 3u);
     EXPECT_EQ(a->indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(a->positions, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(a->normals, (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
+    // glTF's v runs down the picture; the scene file's (as the shader flips it) up.
+    EXPECT_EQ(a->texcoords, (std::vector<float>{0, 1, 1, 1, 0, 0}));
     ASSERT_EQ(a->keys.size(), 27u);
     for (std::size_t i = 0; i < a->keys.size(); ++i) {
         const kelm::ObjectKey& k = a->keys[i];

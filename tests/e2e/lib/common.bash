@@ -45,8 +45,11 @@ wait_for_exit() {
 }
 
 # Files in data/ other than the archive, the music and the dialog's loose artwork.
+# The import example (example.kelm, its textures in example/) lies loose beside
+# the archive by design.
 leftover_data_files() {
-  find data -maxdepth 1 -type f ! -name data.rar ! -name dialog.png ! -name icon.png ! -name music.ogg -printf '%f\n'
+  find data -maxdepth 1 -type f ! -name data.rar ! -name dialog.png ! -name icon.png ! -name music.ogg \
+    ! -name example.kelm -printf '%f\n'
 }
 
 # Waits until the editor has started in the window $win: it loads its buttons
