@@ -569,20 +569,32 @@ TEST_F(ImportScene, ColladaScenesImportLikeGltf) {
     EXPECT_NE(r.err.find("camera: 1 source without a camera"), std::string::npos) << r.err;
 }
 
-// A file no importer reads, and a scene with nothing to draw: one line on
-// standard error, status 1, and nothing written.
-TEST_F(ImportScene, UnreadableAndEmptySourcesWriteNothing) {
+// A file no importer reads, a scene with nothing to draw, and one whose
+// animation would not fit a scene file: one line on standard error, status 1,
+// and nothing written.
+TEST_F(ImportScene, UnreadableEmptyAndOversizedSourcesWriteNothing) {
     std::ofstream("broken.gltf") << "{ this is not json";
     GltfWriter w;
     w.roots({w.node("{\"name\":\"lonely\"}")});
     ASSERT_TRUE(w.write("empty.gltf", true));
+    // Eleven and a half days of a turning triangle: 24 million keys.
+    GltfWriter longer;
+    const int mesh = longer.mesh("{\"primitives\":[" + triangle(longer, -1) + "]}");
+    const int node = longer.node("{\"name\":\"slow\",\"mesh\":" + str(mesh) + "}");
+    longer.roots({node});
+    const int input = longer.floats({0.0f, 1e6f}, 1), output = longer.floats({0, 0, 0, 1, 0, 1, 0, 0}, 4);
+    longer.animation("{\"channels\":[{\"sampler\":0,\"target\":{\"node\":" + str(node) +
+                     ",\"path\":\"rotation\"}}],\"samplers\":[{\"input\":" + str(input) + ",\"output\":" +
+                     str(output) + "}]}");
+    ASSERT_TRUE(longer.write("long.gltf", true));
     struct Row {
         const char* source;
         const char* said;
     };
     for (const Row& row : {Row{"broken.gltf", "kelm-assets: cannot import broken.gltf: "},
                            Row{"empty.gltf", "kelm-assets: empty.gltf holds no meshes: nothing to import\n"},
-                           Row{"missing.glb", "kelm-assets: cannot import missing.glb: "}}) {
+                           Row{"missing.glb", "kelm-assets: cannot import missing.glb: "},
+                           Row{"long.gltf", "kelm-assets: the scene would take about "}}) {
         SCOPED_TRACE(row.source);
         fs::create_directories("out");
         const Outcome r = run(std::string("import-scene ") + row.source + " out/scene.kelm");

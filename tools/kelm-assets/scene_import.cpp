@@ -101,6 +101,7 @@ public:
         textures.prefix = out.stem().string() + "/";
         textures.sourceFolder = fs::path(o_.in).parent_path();
         textures.gltf = gltf_;
+        if (!fitsTheSceneFile(error)) return false;
         if (!importMaterials(scene_, used, textures, content_.materials, materialNames_, notes_, error)) return false;
 
         frames_ = frameSamples(timeline_);
@@ -115,6 +116,35 @@ public:
     const Timeline& timeline() const { return timeline_; }
 
 private:
+    // What the keys and vertex frames would take, worked out before any is
+    // made, so a long animation or a dense morph fails early and plainly.
+    bool fitsTheSceneFile(std::string& error) const {
+        const double duration = timeline_.duration;
+        if (!std::isfinite(duration) || duration < 0.0) {
+            error = "the animation's key times in " + o_.in + " are not usable";
+            return false;
+        }
+        const double keys = duration * o_.fps + 2.0, frames = duration * kSceneFramesPerSecond + 2.0;
+        double bytes = frames * double(kSceneCameraKeyBytes + 2 * kSceneLightKeyBytes);
+        for (const aiNode* node : table_.nodes) {
+            const bool animated = timeline_.channels.count(node->mName.C_Str()) != 0;
+            bytes += (animated ? keys : 1.0) * double(kSceneObjectKeyBytes);
+            for (unsigned k = 0; k < node->mNumMeshes; ++k) {
+                const aiMesh& mesh = *scene_.mMeshes[node->mMeshes[k]];
+                const bool morphs = mesh.mNumAnimMeshes != 0 && hasMorphChannel(*node, timeline_);
+                bytes += (morphs ? keys + 1.0 : 1.0) * double(mesh.mNumVertices) * 32.0 + double(mesh.mNumFaces) * 12.0;
+            }
+        }
+        if (bytes <= double(kSceneFileMaxBytes)) return true;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "the scene would take about %.0f MiB (%.1f s of animation at %g keys a second), more than the "
+                      "%zu MiB the demo reads; try a lower --fps",
+                      bytes / double(1 << 20), duration, o_.fps, kSceneFileMaxBytes >> 20);
+        error = text;
+        return false;
+    }
+
     void objects() {
         const std::vector<Sample> keys = keySamples(timeline_, o_.fps);
         std::vector<aiVector3D> carried(table_.nodes.size());  // scale pushed down to each node's geometry
