@@ -233,6 +233,26 @@ TEST_F(SceneRendererGl, ObjectsThatAreAllChildrenOfEachOtherLoadAndDraw) {
     for (std::uint32_t i = 0; i < scene.objectCount; ++i) EXPECT_FALSE(scene.objects[i].onPath) << i;
 }
 
+TEST_F(SceneRendererGl, VerticesWithoutFramesAreNoGeometryButMoveTheirChildren) {
+    SceneContent c;
+    // Four vertices in no frame, six indices: nothing to upload or draw.
+    SceneObject empty = quad("empty", "", "red", {{-10, 0}}, -10, 10, 0);
+    empty.frameNumbers.clear();
+    empty.positions.clear();
+    empty.texcoords.clear();
+    empty.normals.clear();
+    empty.keys = {ObjectKey()};
+    empty.keys[0].translation[0] = 10.0f;
+    c.objects = {empty, quad("child", "empty", "red", {{-10, 0}}, -10, 10, 0)};
+    c.materials = {material("red", "red.png")};
+    addCameraAndLights(c);
+    const Scene scene = load(std::move(c));
+    EXPECT_EQ(scene.objects[0].buffers, nullptr);
+    const auto px = draw(scene, 0.0f);
+    expectPixel(at(px, -5, 0), 0, 0, 0, 0);
+    expectPixel(at(px, 5, 0), kLit, 0, 0, 1);  // the child, moved by its parent
+}
+
 TEST_F(SceneRendererGl, ObjectWithoutMaterialDrawsWithTheNeutralOne) {
     SceneContent c;
     c.objects = {quad("plain", "", "no such material", {{-10, 10}}, -10, 10, 0)};
