@@ -1,6 +1,10 @@
 // A static scene of 200 000 triangles through drawScene (camera, lights, both
 // passes, the hierarchy), against one plain indexed draw of the same buffers
 // with the same program: what the renderer's bookkeeping costs per frame.
+// Then scenes whose objects share names: loading and drawing 13 objects that
+// are all children of each other (a hostile file: its paths never end, so
+// drawing stops at the walk's steps), and 40 objects under each of 40 objects
+// of one name (1641 objects drawn per pass).
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -64,11 +68,50 @@ kelm::SceneContent bigScene() {
     return c;
 }
 
+// A small triangle per object, on the plane that the camera of bigScene sees.
+kelm::SceneObject triangle(const char* name, const char* parent) {
+    kelm::SceneObject o;
+    o.name = name;
+    o.parent = parent;
+    o.materialName = "ground";
+    o.frameNumbers = {0.0f};
+    o.vertexCount = 3;
+    o.positions = {-1, 0, 0, 1, 0, 0, 0, 0, -1};
+    o.normals = {0, 1, 0, 0, 1, 0, 0, 1, 0};
+    o.texcoords = {0, 0, 1, 0, 0, 1};
+    o.indices = {0, 1, 2};
+    return o;
+}
+
+// Scenes that share bigScene's material, camera and lights.
+kelm::SceneContent sharedNameScene(bool cyclic) {
+    kelm::SceneContent c = bigScene();
+    c.objects.clear();
+    if (cyclic) {
+        for (int i = 0; i < 13; ++i) c.objects.push_back(triangle("A", "A"));
+        return c;
+    }
+    c.objects.push_back(triangle("root", ""));
+    for (int i = 0; i < 40; ++i) {
+        c.objects.push_back(triangle("G", "root"));
+        c.objects.back().keys = {kelm::ObjectKey()};
+        c.objects.back().keys[0].translation[0] = float(i) * 4.0f - 80.0f;
+    }
+    for (int j = 0; j < 40; ++j) {
+        c.objects.push_back(triangle("H", "G"));
+        c.objects.back().keys = {kelm::ObjectKey()};
+        c.objects.back().keys[0].translation[2] = float(j) * 4.0f - 80.0f;
+    }
+    return c;
+}
+
 struct Fixture {
     kelm::bench::BenchGlContext context{kWidth, kHeight};
     std::unique_ptr<kelm::TextureManager> textures;
     kelm::RenderTarget target;
     kelm::Scene scene;
+    kelm::Scene cyclic;
+    kelm::Scene grid;
     bool ok = false;
 
     Fixture() {
@@ -78,12 +121,18 @@ struct Fixture {
         kelm::initSceneShader();
         scene = kelm::linkScene(bigScene());
         kelm::uploadSceneObjects(scene.root(), *textures);
+        cyclic = kelm::linkScene(sharedNameScene(true));
+        kelm::uploadSceneObjects(cyclic.root(), *textures);
+        grid = kelm::linkScene(sharedNameScene(false));
+        kelm::uploadSceneObjects(grid.root(), *textures);
         const float ambient[3] = {0.2f, 0.2f, 0.2f}, fog[3] = {0, 0, 0};
         kelm::applySceneSettings(ambient, 1.0f, 1.0f, 0.0f, fog, 10000.0f, 1e6f);
         ok = scene.objects[1].buffers != nullptr;
     }
     ~Fixture() {
         scene = kelm::Scene();
+        cyclic = kelm::Scene();
+        grid = kelm::Scene();
         kelm::releaseSceneShader();
     }
 };
@@ -153,7 +202,48 @@ void BM_PlainIndexedDraw200kTriangles(benchmark::State& state) {
     f.target.unbind();
 }
 
+// Reading's second half: links and the upload of every object, each once.
+void BM_LoadAllChildrenOfEachOther(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("no GL context (run under a display)");
+        return;
+    }
+    for (auto _ : state) {
+        kelm::Scene s = kelm::linkScene(sharedNameScene(true));
+        kelm::uploadSceneObjects(s.root(), *f.textures);
+        state.PauseTiming();
+        for (std::uint32_t i = 0; i < s.objectCount; ++i) {
+            const kelm::ObjectBuffers& b = *s.objects[i].buffers;
+            const GLuint names[4] = {b.positions, b.normals, b.texcoords, b.indices};
+            glDeleteBuffers(4, names);
+        }
+        state.ResumeTiming();
+    }
+}
+
+void drawFrames(benchmark::State& state, const kelm::Scene& scene) {
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("no GL context (run under a display)");
+        return;
+    }
+    f.target.bind();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        kelm::drawScene(scene, 0.0f, false);
+        glFinish();
+    }
+    f.target.unbind();
+}
+
+void BM_DrawAllChildrenOfEachOther(benchmark::State& state) { drawFrames(state, fixture().cyclic); }
+void BM_DrawSharedNames40x40(benchmark::State& state) { drawFrames(state, fixture().grid); }
+
 }  // namespace
 
+BENCHMARK(BM_LoadAllChildrenOfEachOther)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawAllChildrenOfEachOther)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawSharedNames40x40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawScene200kTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlainIndexedDraw200kTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

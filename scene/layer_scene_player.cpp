@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/settings.h"
@@ -17,10 +18,10 @@ Layer_ScenePlayer::Layer_ScenePlayer(const char* sectionName, Layer_Base* innerL
 bool Layer_ScenePlayer::readColour(const std::string& section, const char* key, float out[3]) {
     std::vector<float> list;
     readSettingFloatList(section, key, list);
-    bool valid = list.size() == 3;
-    for (float v : list)
-        if (!(v >= 0.0f && v <= 255.0f)) valid = false;
-    for (int i = 0; i < 3; ++i) out[i] = valid ? list[i] / 255.0f : 0.0f;
+    const bool valid = list.size() == 3;
+    // Only the count decides; a number outside 0 to 255 is held at the nearer
+    // end, so that the colour stays within 0 to 1.
+    for (int i = 0; i < 3; ++i) out[i] = valid ? std::min(std::max(list[i], 0.0f), 255.0f) / 255.0f : 0.0f;
     return valid;
 }
 

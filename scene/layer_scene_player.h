@@ -36,8 +36,8 @@ public:
     bool backgroundOn() const { return backgroundOn_; }
     const float* backgroundColour() const { return background_; }
 
-    // A three-number setting as colour: exactly three numbers 0 to 255, divided
-    // by 255; false (and black) for anything else.
+    // A three-number setting as colour: exactly three numbers, each divided by
+    // 255 (and held to 0 to 1); false (and black) for any other count.
     static bool readColour(const std::string& section, const char* key, float out[3]);
 
 private:

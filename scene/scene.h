@@ -74,7 +74,8 @@ struct SceneObject {
 
     std::uint32_t frameCount() const { return static_cast<std::uint32_t>(frameNumbers.size()); }
     std::uint32_t indexCount() const { return static_cast<std::uint32_t>(indices.size()); }
-    bool hasGeometry() const { return vertexCount != 0 && !indices.empty(); }
+    // Vertices without any vertex frame have no data to draw.
+    bool hasGeometry() const { return vertexCount != 0 && !frameNumbers.empty() && !indices.empty(); }
 };
 
 // What a scene is made of; readScene and the tools build one, linkScene turns

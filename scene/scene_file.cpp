@@ -97,8 +97,8 @@ public:
 
         std::uint32_t vertices = 0;
         if (!in_.u32(vertices)) return endsEarly("vertex count" + of);
-        if (vertices != 0) {
-            if (frames == 0) return fail("vertex count " + std::to_string(vertices) + of + " without vertex frames");
+        // Without vertex frames the arrays hold no bytes: an object without geometry.
+        if (vertices != 0 && frames != 0) {
             // frames x vertices x 32 could pass any integer width; divide instead.
             if (vertices > in_.remaining() / (kVertexBytes * frames))
                 return fail("vertex count " + std::to_string(vertices) + " in " + std::to_string(frames) +
@@ -207,6 +207,11 @@ bool parseScene(const std::uint8_t* data, std::size_t size, SceneContent& conten
             in.f32(k.intensity);
         }
     }
+
+    // Bytes past the last light key mean the counts do not describe this file.
+    if (in.remaining() != 0)
+        return p.fail(std::to_string(in.remaining()) + (in.remaining() == 1 ? " byte" : " bytes") +
+                      " after the last light key");
 
     // Count the links the hierarchy will need before any are made.
     std::unordered_map<std::string_view, std::uint64_t> childrenOf;

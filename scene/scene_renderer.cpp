@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "render/shader_program.h"
@@ -9,6 +10,7 @@
 #include "render/texture_manager.h"
 #include "scene/object_buffers.h"
 #include "scene/scene_animation.h"
+#include "scene/scene_walk.h"
 
 namespace kelm {
 
@@ -92,7 +94,7 @@ struct RendererState {
     float specularIntensity = 0.0f;
     float alphaThreshold = 0.0f;
     ScenePass pass = ScenePass::Opaque;
-    std::size_t visitsLeft = 0;
+    std::vector<SceneWalkLevel> walk;  // kept, so drawing allocates nothing per frame
 };
 
 RendererState& state() {
@@ -145,23 +147,10 @@ void upload(SceneObject& o, TextureManager& textures) {
     o.buffers = std::move(b);
 }
 
-void uploadTree(SceneObject& o, TextureManager& textures) {
-    if (o.onPath) return;
-    o.onPath = true;
-    // An object that several parents share is uploaded under the first only.
-    if (o.hasGeometry() && !o.buffers) upload(o, textures);
-    for (SceneObject* child : o.children) uploadTree(*child, textures);
-    o.onPath = false;
-}
-
-void drawObject(SceneObject& o, float t) {
+// Enters an object for the pass being drawn: its transform, and its triangles
+// when the pass keeps it. Returns whether its children are shown.
+bool enterObject(SceneObject& o, float t) {
     RendererState& s = state();
-    // Parent names may form a cycle; an object is never drawn inside itself.
-    // Names that many objects share multiply the paths, so a pass also stops
-    // after a number of objects that no real set comes near.
-    if (o.onPath || s.visitsLeft == 0) return;
-    --s.visitsLeft;
-    o.onPath = true;
     glPushMatrix();
     bool visible = true;
     bool drawSelf = true;
@@ -223,10 +212,15 @@ void drawObject(SceneObject& o, float t) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    if (visible)
-        for (SceneObject* child : o.children) drawObject(*child, t);
-    glPopMatrix();
-    o.onPath = false;
+    return visible;
+}
+
+void drawPass(SceneObject& root, float t, ScenePass pass) {
+    RendererState& s = state();
+    s.pass = pass;
+    walkSceneObjects(
+        root, s.walk, kSceneWalkSteps, [t](SceneObject& o) { return enterObject(o, t); },
+        [](SceneObject&) { glPopMatrix(); });
 }
 
 }  // namespace
@@ -283,7 +277,10 @@ void setSceneProgram(ShaderProgram* program) {
 bool uploadSceneObjects(SceneObject* object, TextureManager& textures) {
     if (!state().ready) return false;
     if (!object) return true;
-    uploadTree(*object, textures);
+    // An object that several parents share is uploaded once.
+    forEachSceneObjectOnce(*object, [&](SceneObject& o) {
+        if (o.hasGeometry() && !o.buffers) upload(o, textures);
+    });
     return true;
 }
 
@@ -319,16 +316,10 @@ void drawScene(const Scene& scene, float t, bool keepCamera) {
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
-    const std::size_t visits = std::size_t(4) * scene.objectCount + 1024;
-    s.pass = ScenePass::Opaque;
-    s.visitsLeft = visits;
-    drawObject(*root, t);
-
-    s.pass = ScenePass::Blended;
+    drawPass(*root, t, ScenePass::Opaque);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glAlphaFunc(GL_GREATER, s.alphaThreshold);
-    s.visitsLeft = visits;
-    drawObject(*root, t);
+    drawPass(*root, t, ScenePass::Blended);
 
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);

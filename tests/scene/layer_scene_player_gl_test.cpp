@@ -100,21 +100,39 @@ TEST_F(ScenePlayerGl, ReadsItsSectionAndDefaults) {
     EXPECT_FLOAT_EQ(player.backgroundColour()[2], 1.0f);
 }
 
-TEST_F(ScenePlayerGl, ClearsToItsBackgroundOnlyWhenItHasOne) {
-    for (const char* background : {"", "0 0 255"}) {
-        SCOPED_TRACE(background);
-        dir.write("data/demo.ini", std::string("[set]\nSCENE=data/set.kelm\nBACKGROUND=") + background + "\n");
+TEST_F(ScenePlayerGl, ClearsToItsBackgroundWhenItHoldsThreeNumbers) {
+    struct Row {
+        const char* line;  // the BACKGROUND line of the section, or none
+        int r, g, b;       // the right half, where the scene draws nothing; -1: not cleared
+    };
+    const Row rows[] = {
+        {"", -1, 0, 0},
+        {"BACKGROUND=\n", -1, 0, 0},
+        {"BACKGROUND=0 0 255\n", 0, 0, 255},
+        {"BACKGROUND=64 128 32 \n", 64, 128, 32},  // a trailing blank adds no number
+        {"BACKGROUND=300 0 0\n", 255, 0, 0},       // three numbers: the clear is on
+        {"BACKGROUND=-20 64 0\n", 0, 64, 0},
+        {"BACKGROUND=0  0 255\n", -1, 0, 0},  // two blanks read a fourth number
+        {"BACKGROUND=0 255\n", -1, 0, 0},
+        {"BACKGROUND=0 0 255 0\n", -1, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        dir.write("data/demo.ini", std::string("[set]\nSCENE=data/set.kelm\n") + row.line);
         Layer_ScenePlayer player("set", nullptr);
         player.load(textures, controllers);
+        EXPECT_EQ(player.backgroundOn(), row.r >= 0);
         const std::vector<std::uint8_t> px = drawInto(player, 0.0f, 1.0f, 0.0f);  // green below
         EXPECT_GT(at(px, kSize / 4, kSize / 2)[0], 100);  // the red quad either way
         const std::uint8_t* right = at(px, 3 * kSize / 4, kSize / 2);
-        if (*background) {
-            EXPECT_EQ(right[1], 0);
-            EXPECT_EQ(right[2], 255);
-        } else {
+        if (row.r < 0) {
+            EXPECT_EQ(right[0], 0);
             EXPECT_EQ(right[1], 255);  // drawn over the layers below
             EXPECT_EQ(right[2], 0);
+        } else {
+            EXPECT_EQ(right[0], row.r);
+            EXPECT_EQ(right[1], row.g);
+            EXPECT_EQ(right[2], row.b);
         }
         releaseSceneShader();
     }

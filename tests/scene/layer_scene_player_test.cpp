@@ -9,7 +9,7 @@
 namespace kelm {
 namespace {
 
-TEST(ScenePlayerSettings, ColoursNeedExactlyThreeNumbersFrom0To255) {
+TEST(ScenePlayerSettings, ColoursNeedExactlyThreeNumbers) {
     struct Row {
         const char* value;  // nullptr: no key
         bool valid;
@@ -20,8 +20,10 @@ TEST(ScenePlayerSettings, ColoursNeedExactlyThreeNumbersFrom0To255) {
         {"255  128 0", false, 0, 0, 0},  // two blanks read a fourth number
         {"10 20", false, 0, 0, 0},
         {"10 20 30 ", true, 10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f},
-        {"300 0 0", false, 0, 0, 0},
-        {"-1 0 0", false, 0, 0, 0},
+        {"1 2 3 4", false, 0, 0, 0},
+        // Three numbers, some outside 0 to 255: held at the nearer end.
+        {"300 0 0", true, 1.0f, 0.0f, 0.0f},
+        {"128 -1 999", true, 128.0f / 255.0f, 0.0f, 1.0f},
         {"", false, 0, 0, 0},
         {nullptr, false, 0, 0, 0},
     };

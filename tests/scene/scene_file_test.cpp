@@ -183,11 +183,6 @@ std::vector<Damage> damages() {
     }
     {
         SceneBytes s = objectHead();
-        s.u32(0).u32(0).u32(3).u32(0).noMaterialsCameraLights();
-        d.push_back({"vertices without frames", s, "vertex count 3 of object 0 without vertex frames"});
-    }
-    {
-        SceneBytes s = objectHead();
         s.u32(0).u32(1).f32(0).u32(1).f32s({0, 0, 0, 0, 0, 0, 0, 0});
         s.u32(3).u32(0).u32(1).u32(0).noMaterialsCameraLights();
         d.push_back({"index of V", s, "index 1 of object 0 is 1, not below the vertex count 1"});
@@ -206,6 +201,23 @@ std::vector<Damage> damages() {
         SceneBytes s = objectHead();
         s.u32(0).u32(0).u32(0).u32(0).u32(1).name("m").f32s({1, 1});
         d.push_back({"material cut short", s, "material count 1 is more than the remaining 264 bytes"});
+    }
+    {
+        SceneBytes s = objectHead();
+        s.u32(0).u32(0).u32(0).u32(0).noMaterialsCameraLights().u8(0);
+        d.push_back({"a byte after the lights", s, "1 byte after the last light key"});
+    }
+    {
+        // Object count 2 over one object, two all-zero materials, no camera, no
+        // lights. Read as a second object, the material count and the first 780
+        // bytes of materials make one without keys or geometry; four zero counts
+        // follow and 1108 - 784 - 16 bytes are left over.
+        SceneBytes s;
+        s.u32(2).emptyObject("root", "", "");
+        s.u32(2);
+        s.b.resize(s.b.size() + 2 * 546, 0);
+        s.u32(0).u32(0).u32(0);
+        d.push_back({"object count one too high", s, "308 bytes after the last light key"});
     }
     {
         // Objects all named "n" under "n": each is a child of every other, so
@@ -231,6 +243,53 @@ TEST(SceneFile, DamagedFilesGiveAnEmptySceneAndSayWhy) {
         EXPECT_NE(listener.heard.find("Scene file data/test.kelm: "), std::string::npos) << listener.heard;
         EXPECT_NE(listener.heard.find(damage.problem), std::string::npos) << listener.heard;
     }
+}
+
+TEST(SceneFile, CountsOneTooHighAreFoundOnlyByTheBytesLeftOver) {
+    // The "object count one too high" file with its true count reads whole.
+    test::ScopedWorkDir dir;
+    SceneBytes s;
+    s.u32(1).emptyObject("root", "", "");
+    s.u32(2);
+    s.b.resize(s.b.size() + 2 * 546, 0);
+    s.u32(0).u32(0).u32(0);
+    const Scene scene = readBytes(dir, s);
+    EXPECT_EQ(scene.objectCount, 1u);
+    EXPECT_EQ(scene.materialCount, 2u);
+}
+
+TEST(SceneFile, VerticesWithoutFramesReadAsAnObjectWithoutGeometry) {
+    test::ScopedWorkDir dir;
+    SceneBytes s;
+    s.u32(2);
+    // Five vertices in no frame: the three arrays take no bytes, the indices follow.
+    s.name("root").name("").name("stone").u32(1).key(0.0f, 3.0f, 1).u32(0).u32(5);
+    s.u32(3).u32(0).u32(4).u32(2);
+    s.emptyObject("child", "root", "");
+    s.u32(1).material("stone", 0.9f, 0.0f, "stone.png");
+    s.u32(0).u32(0).u32(0);
+
+    ScopedListener listener;
+    const Scene scene = readBytes(dir, s);
+    ASSERT_EQ(scene.objectCount, 2u) << listener.heard;
+    const SceneObject& root = scene.objects[0];
+    EXPECT_EQ(root.vertexCount, 5u);
+    EXPECT_EQ(root.frameCount(), 0u);
+    EXPECT_TRUE(root.positions.empty());
+    EXPECT_EQ(root.indices, (std::vector<std::uint32_t>{0, 4, 2}));
+    EXPECT_FALSE(root.hasGeometry());
+    EXPECT_EQ(root.keys[0].translation[0], 3.0f);
+    EXPECT_EQ(root.children, (std::vector<SceneObject*>{&scene.objects[1]}));
+    EXPECT_EQ(scene.objects[1].name, "child");
+    EXPECT_EQ(scene.materials[0].name, "stone");
+    // It writes back as it was read (name padding aside).
+    SceneContent back;
+    std::string problem;
+    const std::vector<std::uint8_t> bytes = encodeScene(*scene.content);
+    EXPECT_EQ(bytes.size(), s.b.size());
+    ASSERT_TRUE(parseScene(bytes.data(), bytes.size(), back, problem)) << problem;
+    EXPECT_EQ(back.objects[0].vertexCount, 5u);
+    EXPECT_EQ(back.objects[0].indices, root.indices);
 }
 
 TEST(SceneFile, MissingFileIsReported) {

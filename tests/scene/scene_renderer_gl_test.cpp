@@ -172,6 +172,87 @@ TEST_F(SceneRendererGl, CyclicNamesDrawEachObjectOnceAndEnd) {
     expectPixel(at(px, 5, 0), 0, 0.5f * kLit, 0, 0.25f);
 }
 
+TEST_F(SceneRendererGl, SharedNamesDrawEveryChildUnderEveryParentOfTheName) {
+    // 40 "G" under the root, 40 "H" under every "G": G i moves along x and
+    // H j along y, so each of the 1600 draws of an H fills the middle of a
+    // cell of its own (pixels 1 and 2 of 0 to 3, each way).
+    constexpr int kCells = 40, kCellPixels = 4, kPixels = kCells * kCellPixels;
+    const float cell = 20.0f / kCells;
+    const auto offset = [&](int k) { return -10.0f + (k + 0.5f) * cell; };
+    SceneContent c;
+    c.objects.push_back(group("root", "", 1));
+    for (int i = 0; i < kCells; ++i) {
+        c.objects.push_back(group("G", "root", 1));
+        c.objects.back().keys[0].translation[0] = offset(i);
+    }
+    for (int j = 0; j < kCells; ++j) {
+        c.objects.push_back(quad("H", "G", "red", {{-0.25f * cell, 0.25f * cell}}, -0.25f * cell, 0.25f * cell, 0));
+        c.objects.back().keys = {ObjectKey()};
+        c.objects.back().keys[0].translation[1] = offset(j);
+    }
+    c.materials = {material("red", "red.png")};
+    addCameraAndLights(c);
+    const Scene scene = load(std::move(c));
+
+    RenderTarget big;
+    big.create(kPixels, kPixels, false, true);
+    big.bind();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    applySceneSettings(kAmbient, 1.0f, 0.0f, 0.0f, kBlack, 10000.0f, 1e6f);
+    drawScene(scene, 0.0f, false);
+    const std::vector<std::uint8_t> px = test::readPixelsRgba(0, 0, kPixels, kPixels);
+    big.unbind();
+    const auto alpha = [&](int x, int y) { return px[(std::size_t(y) * kPixels + x) * 4 + 3]; };
+    const auto red = [&](int x, int y) { return px[(std::size_t(y) * kPixels + x) * 4]; };
+    int drawn = 0, strays = 0;
+    std::string missing;
+    for (int i = 0; i < kCells; ++i)
+        for (int j = 0; j < kCells; ++j) {
+            const int x = i * kCellPixels, y = j * kCellPixels;
+            const bool lit = alpha(x + 2, y + 2) == 255 && std::abs(red(x + 2, y + 2) - level(kLit)) <= 2;
+            drawn += lit;
+            if (!lit && missing.size() < 80) missing += " (" + std::to_string(i) + "," + std::to_string(j) + ")";
+            strays += alpha(x, y) != 0 || alpha(x + 3, y + 3) != 0;
+        }
+    EXPECT_EQ(drawn, kCells * kCells) << "cells left empty:" << missing;
+    EXPECT_EQ(strays, 0);  // the cells' edges show the clear colour
+}
+
+TEST_F(SceneRendererGl, ObjectsThatAreAllChildrenOfEachOtherLoadAndDraw) {
+    // 13 objects of one name under that name: each a child of every other.
+    SceneContent c;
+    for (int i = 0; i < 13; ++i) c.objects.push_back(quad("A", "A", "red", {{-10, 0}}, -10, 10, 0));
+    c.materials = {material("red", "red.png")};
+    addCameraAndLights(c);
+    const Scene scene = load(std::move(c));
+    for (std::uint32_t i = 0; i < scene.objectCount; ++i) EXPECT_NE(scene.objects[i].buffers, nullptr) << i;
+    const auto px = draw(scene, 0.0f);
+    expectPixel(at(px, -5, 0), kLit, 0, 0, 1);
+    expectPixel(at(px, 5, 0), 0, 0, 0, 0);
+    for (std::uint32_t i = 0; i < scene.objectCount; ++i) EXPECT_FALSE(scene.objects[i].onPath) << i;
+}
+
+TEST_F(SceneRendererGl, VerticesWithoutFramesAreNoGeometryButMoveTheirChildren) {
+    SceneContent c;
+    // Four vertices in no frame, six indices: nothing to upload or draw.
+    SceneObject empty = quad("empty", "", "red", {{-10, 0}}, -10, 10, 0);
+    empty.frameNumbers.clear();
+    empty.positions.clear();
+    empty.texcoords.clear();
+    empty.normals.clear();
+    empty.keys = {ObjectKey()};
+    empty.keys[0].translation[0] = 10.0f;
+    c.objects = {empty, quad("child", "empty", "red", {{-10, 0}}, -10, 10, 0)};
+    c.materials = {material("red", "red.png")};
+    addCameraAndLights(c);
+    const Scene scene = load(std::move(c));
+    EXPECT_EQ(scene.objects[0].buffers, nullptr);
+    const auto px = draw(scene, 0.0f);
+    expectPixel(at(px, -5, 0), 0, 0, 0, 0);
+    expectPixel(at(px, 5, 0), kLit, 0, 0, 1);  // the child, moved by its parent
+}
+
 TEST_F(SceneRendererGl, ObjectWithoutMaterialDrawsWithTheNeutralOne) {
     SceneContent c;
     c.objects = {quad("plain", "", "no such material", {{-10, 10}}, -10, 10, 0)};
