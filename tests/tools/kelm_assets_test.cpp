@@ -27,6 +27,7 @@
 #include "scene/mesh_obj.h"
 #include "layers/logo_trace.h"
 #include "platform/debug_output.h"
+#include "tests/scene/scene_bytes.h"
 #include "tests/support/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -724,6 +725,32 @@ TEST_F(KelmAssets, SceneInfoShowsASceneAndNamesTheProblemOfADamagedOne) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.output, "kelm-assets: Scene file " + broken.string() +
                                   ": object count 1 is more than the remaining 3 bytes can hold\n");
+}
+
+TEST_F(KelmAssets, SceneInfoWalksAChainDeeperThanTheCallStackAndNamesACycle) {
+    // 50000 objects each the child of the one before, then three "loop"
+    // objects: the first under "n0", the other two under "loop", so each of
+    // those two is the other's child.
+    constexpr std::uint32_t kDepth = 50000;
+    kelm::test::SceneBytes s;
+    s.u32(kDepth + 3);
+    for (std::uint32_t i = 0; i < kDepth; ++i)
+        s.emptyObject("n" + std::to_string(i), i == 0 ? "" : "n" + std::to_string(i - 1), "");
+    s.emptyObject("loop", "n0", "").emptyObject("loop", "loop", "").emptyObject("loop", "loop", "");
+    s.noMaterialsCameraLights();
+    const fs::path file = root_ / "chain.kelm";
+    std::ofstream(file, std::ios::binary) << s.str();
+
+    const Outcome shown = run(kAssets + " scene-info " + file.string());
+    ASSERT_EQ(shown.exitCode, 0) << shown.output.substr(0, 2000);
+    // Past 32 levels the indentation stops growing and the depth is written.
+    const std::string deepest = std::string(66, ' ') + "[depth 49999] \"n49999\"\n";
+    EXPECT_NE(shown.output.find(deepest), std::string::npos);
+    EXPECT_NE(shown.output.find("\n    \"loop\"\n      \"loop\"\n        \"loop\"\n          \"loop\" (its own ancestor: "
+                                "parent names form a cycle)\n"),
+              std::string::npos)
+        << shown.output.substr(shown.output.size() - 400);
+    EXPECT_EQ(shown.output.find("more paths than shown"), std::string::npos);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "scene/scene_file.h"
+#include "scene/scene_walk.h"
 #include "tools/kelm-assets/scenes.h"
 
 namespace kelm::assets {
@@ -26,15 +29,16 @@ std::string trackRange(std::uint32_t keys) {
     return keys == 0 ? "none" : std::to_string(keys) + " keys, " + range(0.0f, float(keys - 1));
 }
 
-void printObject(SceneObject& o, int depth, std::size_t& linesLeft) {
-    if (linesLeft == 0) return;
-    --linesLeft;
-    std::string line(std::size_t(depth) * 2 + 2, ' ');
-    line += "\"" + o.name + "\"";
-    if (o.onPath) {
-        std::printf("%s (its own ancestor: parent names form a cycle)\n", line.c_str());
-        return;
-    }
+// Deep trees keep a readable width: past a few levels the depth is written out.
+std::string indented(const std::string& name, std::size_t depth) {
+    constexpr std::size_t kIndentedLevels = 32;
+    std::string line(std::min(depth, kIndentedLevels) * 2 + 2, ' ');
+    if (depth > kIndentedLevels) line += "[depth " + std::to_string(depth) + "] ";
+    return line + "\"" + name + "\"";
+}
+
+std::string describeObject(const SceneObject& o, std::size_t depth) {
+    std::string line = indented(o.name, depth);
     if (o.vertexCount != 0)
         line += ", " + std::to_string(o.vertexCount) + " vertices x " + std::to_string(o.frameCount()) +
                 " frames, " + std::to_string(o.indexCount() / 3) + " triangles";
@@ -46,10 +50,40 @@ void printObject(SceneObject& o, int depth, std::size_t& linesLeft) {
         if (hidden) line += ", " + std::to_string(hidden) + " hiding";
     }
     if (o.frameCount() > 1) line += ", vertex frames " + range(o.frameNumbers.front(), o.frameNumbers.back());
-    std::printf("%s\n", line.c_str());
-    o.onPath = true;
-    for (SceneObject* child : o.children) printObject(*child, depth + 1, linesLeft);
-    o.onPath = false;
+    return line;
+}
+
+// The tree as drawing walks it, with its own stack: a chain of objects may be
+// far deeper than the call stack allows. Returns false when lines ran out.
+bool printTree(SceneObject& root, std::size_t linesLeft) {
+    std::vector<SceneWalkLevel> stack;
+    const auto enter = [&](SceneObject& o) {
+        std::printf("%s\n", describeObject(o, stack.size()).c_str());
+        o.onPath = true;
+        stack.push_back({&o, 0});
+    };
+    --linesLeft;
+    enter(root);
+    while (!stack.empty()) {
+        SceneWalkLevel& level = stack.back();
+        if (level.next == level.object->children.size()) {
+            level.object->onPath = false;
+            stack.pop_back();
+            continue;
+        }
+        SceneObject& child = *level.object->children[level.next++];
+        if (linesLeft == 0) {
+            for (const SceneWalkLevel& open : stack) open.object->onPath = false;
+            return false;
+        }
+        --linesLeft;
+        if (child.onPath) {
+            std::printf("%s (its own ancestor: parent names form a cycle)\n", indented(child.name, stack.size()).c_str());
+            continue;
+        }
+        enter(child);
+    }
+    return true;
 }
 
 // readScene says what went wrong through the debug output, amid the data
@@ -97,9 +131,8 @@ int sceneInfoMain(int argc, char** argv) {
                 trackRange(scene.lightKeyCount[1]).c_str());
 
     std::printf("objects (from the drawing root, object 0):\n");
-    std::size_t lines = std::size_t(4) * scene.objectCount + 1024;
-    if (SceneObject* root = scene.root()) printObject(*root, 0, lines);
-    if (lines == 0) std::printf("  ... (more paths than shown; names shared by many objects)\n");
+    if (SceneObject* root = scene.root(); root && !printTree(*root, std::size_t(4) * scene.objectCount + 1024))
+        std::printf("  ... (more paths than shown; names shared by many objects)\n");
     std::uint32_t reached = 0;
     // Objects outside the root's tree are never drawn; count them for the author.
     std::vector<bool> seen(scene.objectCount, false);
