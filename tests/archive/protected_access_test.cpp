@@ -101,7 +101,7 @@ TEST_F(ProtectedAccess, LockedOrDamagedMemberCountsAsMissingAndSaysWhyApart) {
     EXPECT_FALSE(r.extracted);
     EXPECT_FALSE(fs::exists("data/demo.ini"));
     EXPECT_EQ(output_, "Protected Access: data/demo.ini --- ERROR\n"
-                       "Archive data/data.rar: data/demo.ini: wrong password\n");
+                       "data/demo.ini: archive data/data.rar: wrong password\n");
     EXPECT_EQ(output_.find(archivePassword()), std::string::npos);
 }
 

@@ -12,7 +12,7 @@ width=960 height=540
 # "Postprocessor: invert colors", then run $1 to end it.
 session() {
   local ending="$1"; shift
-  "$kelm" -editor --no-dialog --windowed --width $width --height $height "$@" \
+  "$kelm" -editor --no-dialog --windowed --width $width --height $height --verbose "$@" \
     >"$work/stdout.txt" 2>"$work/stderr.txt" &
   kelm_pid=$!
   win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"

@@ -98,7 +98,8 @@ TEST_F(MeshLoad, MissingObjGivesAnEmptyMeshAndNoCacheThatWouldHideItLater) {
     EXPECT_TRUE(m.positions.empty());
     EXPECT_FALSE(r.objRead);
     EXPECT_FALSE(fs::exists("data/none.mesh"));
-    EXPECT_EQ(said_, "");
+    // The mesh its layer needs is not there: a failure of the run, said once.
+    EXPECT_EQ(said_, "Mesh: data/none.obj: neither it nor its cache could be read; the mesh is empty\n");
     // Once the file is there, the next load parses it.
     dir_.write("data/none.obj", kTri);
     EXPECT_EQ(loadMesh("data/none.obj", "", r).positions.size(), 3u);
