@@ -157,7 +157,9 @@ public:
 
     bool append(const std::string& text, std::string& why) {
         if (!ensureOpen(why)) return false;
-        return writeAll(fd_, text, why);
+        if (writeAll(fd_, text, why)) return true;
+        why = "cannot write the journal " + name_ + ": " + why;
+        return false;
     }
 
     bool ensureOpen(std::string& why) {
@@ -187,6 +189,7 @@ public:
             }
             ::fchmod(fd, 0644);
             if (!writeAll(fd, kJournalFirstLine, why)) {
+                why = "cannot write a journal in " + std::string(kJournalFolder) + "/: " + why;
                 ::unlink(name.c_str());
                 ::close(fd);
                 return false;
