@@ -190,8 +190,9 @@ ProtectedAccessResult protectedAccess(const std::string& requested, const char* 
 void reportUnavailable(const std::string& path, const ProtectedAccessResult& access, const std::string& subject) {
     if (access.openable || access.failureReported) return;
     const std::string shown = path.substr(0, kMaxPathBytes);
-    reportFileFailure(shown,
-                      subject + shown + ": " + (access.problem.empty() ? "cannot be opened" : access.problem) + "\n");
+    const std::string problem = access.problem.empty() ? "cannot be opened" : access.problem;
+    reportFileFailure(shown, subject.empty() ? shown + ": " + problem + "\n"
+                                             : subject + shown + ": cannot be opened (" + problem + ")\n");
 }
 
 bool deleteExtractedCopy(const std::string& requested) {

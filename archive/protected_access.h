@@ -28,8 +28,8 @@ constexpr const char* kDataArchivePath = "data/data.rar";
 ProtectedAccessResult protectedAccess(const std::string& path, const char* openMode);
 
 // For a caller that cannot do without the file: reports it as a failure of the
-// run when it did not open, unless protected access has already; the line is
-// `subject` followed by the path and the problem.
+// run when it did not open, unless protected access has already: "PATH: PROBLEM",
+// or with a subject "SUBJECT PATH: cannot be opened (PROBLEM)".
 void reportUnavailable(const std::string& path, const ProtectedAccessResult& access,
                        const std::string& subject = "");
 

@@ -252,7 +252,7 @@ TEST_F(ProtectedAccess, MissingMemberIsTheCallersToReportAndArchiveDamageIsAFail
     EXPECT_EQ(fileFailureCount(), 0u) << "an optional file may well be missing";
     output_.clear();
     reportUnavailable("data/light.png.light", missing, "Texture ");
-    EXPECT_EQ(output_, "Texture data/light.png.light: not on disk and not in data/data.rar\n");
+    EXPECT_EQ(output_, "Texture data/light.png.light: cannot be opened (not on disk and not in data/data.rar)\n");
     EXPECT_EQ(fileFailureCount(), 1u);
 
     // An archive that is there but no archive: every member fails, and says why.

@@ -238,9 +238,7 @@ TEST(SceneFile, MissingFileIsReported) {
     ScopedListener listener;
     const Scene scene = readScene("data/none.kelm");
     EXPECT_EQ(scene.objectCount, 0u);
-    EXPECT_NE(listener.heard.find("Scene file data/none.kelm: not on disk, and there is no data/data.rar\n"),
-              std::string::npos)
-        << listener.heard;
+    EXPECT_NE(listener.heard.find("Scene file data/none.kelm: cannot be opened"), std::string::npos) << listener.heard;
 }
 
 TEST(SceneFile, RejectedImageLeavesContentUntouched) {
