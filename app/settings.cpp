@@ -106,8 +106,12 @@ std::string readProfileString(const std::string& section, const std::string& key
     std::vector<std::uint8_t> bytes;
     if (path.empty() || !fileExists(path)) return readProfileStringFromText({}, section, key, defaultValue, bufferSize);
     if (!readWholeFile(path, bytes, MaxSettingsFileBytes)) {
-        reportFileFailure(path, "Settings: " + path + " cannot be read or is larger than " +
-                                    std::to_string(MaxSettingsFileBytes) + " bytes; using defaults\n");
+        // Every setting reads the file anew; one word of it is enough.
+        static std::string said;
+        if (said != path)
+            reportFileFailure(path, "Settings: " + path + " cannot be read or is larger than " +
+                                        std::to_string(MaxSettingsFileBytes) + " bytes; using defaults\n");
+        said = path;
         bytes.clear();
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

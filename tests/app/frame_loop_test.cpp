@@ -199,24 +199,27 @@ TEST(FrameLoop, StartInTheMiddle) {
     }
 }
 
+// Logs the value of one controller at every update and every draw.
+struct ControllerLayer : RecordingLayer {
+    using RecordingLayer::RecordingLayer;
+    Controller* c = nullptr;
+    std::vector<float> seen;
+    void update(const FrameTime& t) override {
+        RecordingLayer::update(t);
+        seen.push_back(c->value());
+    }
+    void draw() override {
+        RecordingLayer::draw();
+        seen.push_back(c->value());
+    }
+};
+
 TEST(FrameLoop, ControllersFollowTheClockWithoutMusic) {
     DemoHarness h;
     Controller& ramp = h.controllers.find("Test: ramp");
     ramp.addKey(0.0f, 0.0f);
     ramp.addKey(1.0f, 1.0f);
-    struct ControllerLayer : RecordingLayer {
-        using RecordingLayer::RecordingLayer;
-        Controller* c = nullptr;
-        std::vector<float> seen;
-        void update(const FrameTime& t) override {
-            RecordingLayer::update(t);
-            seen.push_back(c->value());
-        }
-        void draw() override {
-            RecordingLayer::draw();
-            seen.push_back(c->value());
-        }
-    } a("A", h.log);
+    ControllerLayer a("A", h.log);
     a.c = &ramp;
     h.demo.addLayer(&a, "A");
     h.demo.scheduleLayer("A", 0, 0, 500);
@@ -243,15 +246,7 @@ TEST(FrameLoop, ControllersCarryOnFromTheEndOfAShortTrack) {
     Controller& ramp = h.controllers.find("Test: ramp");
     ramp.addKey(0.0f, 0.0f);
     ramp.addKey(10.0f, 10.0f);
-    struct ControllerLayer : RecordingLayer {
-        using RecordingLayer::RecordingLayer;
-        Controller* c = nullptr;
-        std::vector<float> seen;
-        void update(const FrameTime& t) override {
-            RecordingLayer::update(t);
-            seen.push_back(c->value());
-        }
-    } a("A", h.log);
+    ControllerLayer a("A", h.log);
     a.c = &ramp;
     h.demo.addLayer(&a, "A");
     h.demo.scheduleLayer("A", 0, 0, 3000);
@@ -265,9 +260,9 @@ TEST(FrameLoop, ControllersCarryOnFromTheEndOfAShortTrack) {
     // The ramp reads the time; it keeps rising past the track's end, by one
     // frame's time per frame, and never jumps.
     // (The first frame has no frame delta yet, so the second counts two.)
-    ASSERT_EQ(a.seen.size(), 25u);
-    for (std::size_t i = 2; i < a.seen.size(); ++i)
-        EXPECT_NEAR(a.seen[i] - a.seen[i - 1], 0.125f, 0.04f) << "frame " << i;
+    ASSERT_EQ(a.seen.size(), 2 * 25u);
+    for (std::size_t i = 2; i < 25; ++i)
+        EXPECT_NEAR(a.seen[2 * i] - a.seen[2 * i - 2], 0.125f, 0.04f) << "frame " << i;
     EXPECT_GT(a.seen.back(), 2.8f);
     EXPECT_EQ(said, "Music: the track ended at 1.00 s, before the demo's end at 3.00 s; "
                     "the demo goes on on its own clock\n");

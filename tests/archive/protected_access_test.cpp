@@ -140,6 +140,22 @@ TEST_F(ProtectedAccess, EveryMemberOfAManyMemberArchiveAndARewrittenArchive) {
     EXPECT_FALSE(protectedAccess("data/f4.bin", "rb").openable);
 }
 
+// Runs `call` while writes past `bytes` fail with "File too large" (for root
+// as well, unlike a read-only folder).
+template <typename Call>
+auto withFileSizeLimit(rlim_t bytes, Call call) {
+    rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const auto result = call();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    return result;
+}
+
 // Ends the test binary if a call blocks (a FIFO opened for writing waits for
 // a reader for ever), so the hang shows as a failure.
 struct HangGuard {
@@ -197,16 +213,7 @@ TEST_F(ProtectedAccess, AnythingButARegularFileAtThePathIsRefusedUnopenedEvenWit
 
 TEST_F(ProtectedAccess, ACopyThatCannotBeWrittenWholeSaysWhyAndLeavesNothing) {
     writeDataArchive({{"data/big.bin", std::string(65536, 'b')}}, archivePassword());
-    // Writes past this size fail with "File too large", for root as well.
-    rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const ProtectedAccessResult r = protectedAccess("data/big.bin", "rb");
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previousHandler);
+    const ProtectedAccessResult r = withFileSizeLimit(4096, [] { return protectedAccess("data/big.bin", "rb"); });
 
     EXPECT_FALSE(r.openable);
     EXPECT_FALSE(r.extracted);
@@ -217,26 +224,14 @@ TEST_F(ProtectedAccess, ACopyThatCannotBeWrittenWholeSaysWhyAndLeavesNothing) {
         EXPECT_TRUE(e.path().filename() == "data.rar" || e.path().filename().string().rfind("extracted-", 0) == 0)
             << e.path() << " left behind";
     // A writing mode cannot turn the failed copy into an empty file that opens.
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const ProtectedAccessResult w = protectedAccess("data/big.bin", "wb");
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previousHandler);
+    const ProtectedAccessResult w = withFileSizeLimit(4096, [] { return protectedAccess("data/big.bin", "wb"); });
     EXPECT_FALSE(w.openable);
     EXPECT_FALSE(fs::exists("data/big.bin"));
 }
 
 TEST_F(ProtectedAccess, NoCopyIsWrittenThatCannotBeJournalled) {
     writeDataArchive({{"data/demo.ini", "x"}}, archivePassword());
-    rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = old;
-    none.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
-    const ProtectedAccessResult r = protectedAccess("data/demo.ini", "rb");
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previousHandler);
+    const ProtectedAccessResult r = withFileSizeLimit(0, [] { return protectedAccess("data/demo.ini", "rb"); });
     EXPECT_FALSE(r.extracted);
     EXPECT_FALSE(fs::exists("data/demo.ini"));
     EXPECT_EQ(output_, "Protected Access: data/demo.ini --- ERROR\n"
