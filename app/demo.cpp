@@ -174,8 +174,8 @@ float Demo::controllerTime(std::uint32_t nowMs) {
         return static_cast<float>(music + delta);
     }
     // A track shorter than the demo: the controllers follow the clock from
-    // where the music stopped instead of standing still.
-    // A track that ends with the demo is not worth a word.
+    // where the music stopped instead of standing still. One that ends with
+    // the demo is not worth a word.
     const double endSeconds = music_->timeSeconds();
     if (!musicEndSaid_ && endSeconds + kTrackEndSlackSeconds < static_cast<double>(lastEndMs_) / 1000.0) {
         musicEndSaid_ = true;

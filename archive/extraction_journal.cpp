@@ -168,7 +168,12 @@ public:
             why = systemErrorText(errno);
             return false;
         }
-        if (fd_ >= 0 && here.st_dev == folderDevice_ && here.st_ino == folderInode_) return true;
+        // The same folder, and the journal still in it (a folder removed and
+        // another made may get the same inode).
+        struct stat journal {};
+        if (fd_ >= 0 && here.st_dev == folderDevice_ && here.st_ino == folderInode_ && ::fstat(fd_, &journal) == 0 &&
+            journal.st_nlink > 0)
+            return true;
         close();
         for (int attempt = 0; attempt < 8; ++attempt) {
             std::string name = std::string(kJournalFolder) + "/" + kJournalPrefix + "XXXXXX" + kJournalSuffix;

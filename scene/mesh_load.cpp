@@ -68,7 +68,9 @@ void writeCache(const std::string& path, const Mesh& mesh, MeshLoadReport& repor
         warningOutput("Mesh cache: " + path + " not written: " + problem + "\n");
         return;
     }
-    protectedAccess(path, "wb");
+    // Something that is not a regular file (a link, a FIFO) was refused and
+    // said; the cache is not put in its place.
+    if (protectedAccess(path, "wb").failureReported) return;
     // Written beside and renamed into place: a run cut short never leaves half a cache.
     report.cacheWritten = writeFileAtomically(path, bytes.data(), bytes.size());
     if (!report.cacheWritten) warningOutput("Mesh cache: cannot write " + path + "\n");
