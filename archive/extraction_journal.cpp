@@ -108,8 +108,8 @@ std::string realFolder(const std::string& path) {
 }
 
 bool within(const std::string& folder, const std::string& root) {
-    return !root.empty() && (folder == root || (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
-                                                (root.back() == '/' || folder[root.size()] == '/')));
+    if (root.empty() || folder.size() < root.size() || folder.compare(0, root.size(), root) != 0) return false;
+    return folder.size() == root.size() || root.back() == '/' || folder[root.size()] == '/';
 }
 
 // Whether a journalled path lies, once its folders are resolved, in the run
@@ -177,7 +177,8 @@ public:
         close();
         for (int attempt = 0; attempt < 8; ++attempt) {
             std::string name = std::string(kJournalFolder) + "/" + kJournalPrefix + "XXXXXX" + kJournalSuffix;
-            const int fd = ::mkostemps(name.data(), static_cast<int>(std::strlen(kJournalSuffix)), O_APPEND | O_CLOEXEC);
+            const int suffix = static_cast<int>(std::strlen(kJournalSuffix));
+            const int fd = ::mkostemps(name.data(), suffix, O_APPEND | O_CLOEXEC);
             if (fd < 0) {
                 why = "cannot create a journal in " + std::string(kJournalFolder) + "/: " + systemErrorText(errno);
                 return false;

@@ -141,7 +141,8 @@ void upload(SceneObject& o, TextureManager& textures) {
     if (!b->lightMap) b->lightMap = textures.clearTexture();
     b->normalMap = m.texture.empty()
                        ? nullptr
-                       : textures.getOptionalTexture(m.texture + ".normal", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+                       : textures.getOptionalTexture(m.texture + ".normal", true, GL_REPEAT, GL_REPEAT, GL_LINEAR,
+                                                     false, false);
     o.buffers = std::move(b);
 }
 
