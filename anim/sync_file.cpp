@@ -9,6 +9,7 @@
 #include "platform/byte_writer.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "platform/run_failures.h"
 #include "archive/protected_access.h"
 
 namespace kelm {
@@ -127,6 +128,11 @@ bool walkSyncFile(const std::uint8_t* data, std::size_t size, SyncFileVisitor* v
 
 bool ControllerSet::readSyncFile(const std::string& path) {
     const ProtectedAccessResult access = protectedAccess(path, "rb");
+    if (!access.openable) {
+        if (access.extracted) deleteExtractedCopy(path);
+        reportUnavailable(path, access, "Sync file ");
+        return false;
+    }
 
     // Refuse an oversized file before reading any of it.
     std::error_code sizeError;
@@ -135,22 +141,18 @@ bool ControllerSet::readSyncFile(const std::string& path) {
 
     std::vector<std::uint8_t> bytes;
     const bool loaded = !tooLarge && readWholeFile(path, bytes, kSyncFileMaxBytes);
-    const bool existed = fileExists(path);
-    if (access.extracted) deleteFile(path);
+    if (access.extracted) deleteExtractedCopy(path);
     if (!loaded) {
-        // A missing file is routine (protected access has said so); anything else is worth a word.
-        if (tooLarge)
-            debugOutput("Sync file " + path + ": larger than " + std::to_string(kSyncFileMaxBytes) + " bytes\n");
-        else if (existed)
-            debugOutput("Sync file " + path + ": cannot be read or is larger than " +
-                        std::to_string(kSyncFileMaxBytes) + " bytes\n");
+        reportFileFailure(path, "Sync file " + path +
+                                    (tooLarge ? ": larger than " : ": cannot be read or is larger than ") +
+                                    std::to_string(kSyncFileMaxBytes) + " bytes\n");
         return false;
     }
 
     // Check the whole file before touching the set, so a damaged one changes nothing.
     std::string problem;
     if (!walkSyncFile(bytes.data(), bytes.size(), nullptr, problem)) {
-        debugOutput("Sync file " + path + ": " + problem + "\n");
+        reportFileFailure(path, "Sync file " + path + ": " + problem + "\n");
         return false;
     }
     ApplyToSet apply(*this);
@@ -165,12 +167,12 @@ bool ControllerSet::writeSyncFile(const std::string& path) const {
         const std::string& name = controller->name();
         // The reader could not take a longer name back; refuse rather than write a file it rejects.
         if (name.size() + 1 > kSyncNameLengthMax) {
-            debugOutput("Sync file " + path + ": not written, controller name longer than " +
+            warningOutput("Sync file " + path + ": not written, controller name longer than " +
                         std::to_string(kSyncNameLengthMax - 1) + " bytes\n");
             return false;
         }
         if (controller->keyCount() > kSyncKeysPerControllerMax) {
-            debugOutput("Sync file " + path + ": not written, controller \"" + name + "\" has more than " +
+            warningOutput("Sync file " + path + ": not written, controller \"" + name + "\" has more than " +
                         std::to_string(kSyncKeysPerControllerMax) + " keys\n");
             return false;
         }
@@ -192,7 +194,7 @@ bool ControllerSet::writeSyncFile(const std::string& path) const {
         }
     }
     if (!writeFileAtomically(path, out.bytes.data(), out.bytes.size())) {
-        debugOutput("Sync file " + path + ": could not be written; the previous file is unchanged\n");
+        warningOutput("Sync file " + path + ": could not be written; the previous file is unchanged\n");
         return false;
     }
     return true;

@@ -29,14 +29,14 @@ void packGlyph(const GlyphImage& glyph, std::vector<GLubyte>& bits) {
 BitmapFont::BitmapFont(const char* faceName, int height, int weight, bool italic) {
     listBase_ = glGenLists(kFontCharCount);
     if (listBase_ == 0) {
-        debugOutput("BitmapFont: no display lists (is a GL context current?)\n");
+        warningOutput("BitmapFont: no display lists (is a GL context current?)\n");
         return;
     }
     RasterFont font;
     std::string error;
     if (!rasteriseFont(faceName ? faceName : "", height, weight, italic, font, &error)) {
         // The lists stay empty: text simply does not show.
-        debugOutput("BitmapFont: " + error + "\n");
+        warningOutput("BitmapFont: " + error + "\n");
     }
     lineHeight_ = measureText(font, "abq").height;
     ascent_ = font.ascent;

@@ -48,10 +48,18 @@ const char* usageText() {
            "  --benchmark        render each section of the timeline with a fixed step as\n"
            "                     fast as possible and print milliseconds per frame\n"
            "                     (implies --no-dialog)\n"
+           "  --verbose          write the debug output (every data access, texture\n"
+           "                     loads, shader limits) to standard error; KELM_VERBOSE=1\n"
+           "                     in the environment does the same\n"
            "  --help             show this text\n"
            "\n"
            "The program runs from the folder that holds data/ and editor/.\n"
-           "KELM_ARCHIVE_PASSWORD overrides the data archive's password.\n";
+           "KELM_ARCHIVE_PASSWORD overrides the data archive's password.\n"
+           "\n"
+           "Exit status: 0 the demo played (or Leave was chosen); 1 it could not run\n"
+           "(no display for the dialog, a layer failed to load, frames not written);\n"
+           "2 a malformed command line; 3 it played, but files it needs were missing,\n"
+           "damaged or could not be written (each named on standard error).\n";
 }
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
@@ -80,6 +88,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.fullScreen = true;
         } else if (std::strcmp(arg, "--benchmark") == 0) {
             out.benchmark = true;
+        } else if (std::strcmp(arg, "--verbose") == 0) {
+            out.verbose = true;
         } else if (std::strcmp(arg, "--width") == 0 || std::strcmp(arg, "--height") == 0) {
             const char* v = value(arg);
             int n = 0;

@@ -19,6 +19,7 @@ struct CommandLine {
     std::string captureDir;  // empty: no capture
     int fps = 30;
     bool benchmark = false;
+    bool verbose = false;  // the debug output on standard error
 };
 
 // False with a one-line reason in `error` when an option is malformed.

@@ -18,6 +18,7 @@ namespace {
 EditorFactory g_editorFactory = nullptr;
 constexpr const char* kSyncFilePath = "data/demosynch.dat";
 constexpr std::int64_t kLoadingFrameMs = 10;
+constexpr double kTrackEndSlackSeconds = 0.1;
 }  // namespace
 
 Demo::Demo() = default;
@@ -79,7 +80,7 @@ void Demo::forwardMessage(WindowHandle window, std::uint32_t message, WordParam 
 void Demo::loadAll(WindowHandle window, LoadingScreen* screen) {
     (void)window;  // frames are presented through the host, which knows the window
     if (!textures_ || !controllers_) {
-        debugOutput("Loading: the demo was not initialised\n");
+        warningOutput("Loading: the demo was not initialised\n");
         return;
     }
     FrameHost& host = frameHost();
@@ -116,7 +117,7 @@ void Demo::loadAll(WindowHandle window, LoadingScreen* screen) {
         }
         Layer_Base* layer = layers_[i].layer;
         if (!layer) {
-            debugPrintf("Loading: no layer registered under \"%s\"\n", layers_[i].name.c_str());
+            warningPrintf("Loading: no layer registered under \"%s\"\n", layers_[i].name.c_str());
             ok = false;
             continue;
         }
@@ -164,6 +165,27 @@ void Demo::drawFrame(std::uint32_t nowMs) {
     host.present();
 }
 
+float Demo::controllerTime(std::uint32_t nowMs) {
+    if (!music_ || !music_->isOpen()) return static_cast<float>(nowMs) / 1000.0f;
+    const double delta = clock_.frameDelta();
+    if (!music_->atEnd()) {
+        const double music = music_->timeSeconds();
+        musicLead_ = music - static_cast<double>(clock_.now());
+        return static_cast<float>(music + delta);
+    }
+    // A track shorter than the demo: the controllers follow the clock from
+    // where the music stopped instead of standing still. One that ends with
+    // the demo is not worth a word.
+    const double endSeconds = music_->timeSeconds();
+    if (!musicEndSaid_ && endSeconds + kTrackEndSlackSeconds < static_cast<double>(lastEndMs_) / 1000.0) {
+        musicEndSaid_ = true;
+        warningPrintf("Music: the track ended at %.2f s, before the demo's end at %.2f s; "
+                      "the demo goes on on its own clock\n",
+                      endSeconds, static_cast<double>(lastEndMs_) / 1000.0);
+    }
+    return static_cast<float>(static_cast<double>(clock_.now()) + musicLead_ + delta);
+}
+
 void Demo::run(WindowHandle window, std::uint32_t startMs) {
     if (state_ != DemoState::Loaded) return;
     state_ = DemoState::Running;
@@ -184,15 +206,7 @@ void Demo::run(WindowHandle window, std::uint32_t startMs) {
         pumpMessages();
         if (state_ != DemoState::Running && state_ != DemoState::Paused) continue;
         const std::uint32_t nowMs = secondsToMs(clock_.now());
-        if (state_ == DemoState::Running) {
-            float t;
-            if (music_ && music_->isOpen())
-                t = static_cast<float>(static_cast<double>(music_->timeSeconds()) +
-                                       static_cast<double>(clock_.frameDelta()));
-            else
-                t = static_cast<float>(nowMs) / 1000.0f;
-            if (controllers_) controllers_->evaluateAll(t);
-        }
+        if (state_ == DemoState::Running && controllers_) controllers_->evaluateAll(controllerTime(nowMs));
         drawFrame(nowMs);
     }
 }

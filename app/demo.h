@@ -87,6 +87,7 @@ public:
 private:
     void pumpMessages();
     void drawFrame(std::uint32_t nowMs);
+    float controllerTime(std::uint32_t nowMs);
 
     DemoState state_ = DemoState::Created;
     std::vector<LayerEntry> layers_;
@@ -103,6 +104,10 @@ private:
     std::unique_ptr<DemoEditor> editor_;
     WindowHandle window_ = nullptr;
     bool pauseKeyFlag_ = false;
+    // Music position less demo time while the track plays: the clock carries
+    // the controllers on from there once a short track has ended.
+    double musicLead_ = 0.0;
+    bool musicEndSaid_ = false;
     FrameHost* host_ = nullptr;
     WindowProcedure procedure_ = nullptr;
 };

@@ -130,18 +130,18 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
     if (created_) destroy();
     if (!title) title = "";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        debugPrintf("Window: no video (%s)\n", SDL_GetError());
+        warningPrintf("Window: no video (%s)\n", SDL_GetError());
         return false;
     }
     Opened o = openWindow(width, height, samples, fullScreen, title);
     if (!o.window && samples > 0) {
         // No multisampled visual or context here: the same without it.
-        debugPrintf("Window: %dx multisampling unavailable (%s); going on without\n", samples, SDL_GetError());
+        warningPrintf("Window: %dx multisampling unavailable (%s); going on without\n", samples, SDL_GetError());
         o = openWindow(width, height, 0, fullScreen, title);
         samples = 0;
     }
     if (!o.window) {
-        debugPrintf("Window: no OpenGL window (%s)\n", SDL_GetError());
+        warningPrintf("Window: no OpenGL window (%s)\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -155,7 +155,7 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
     if (fullScreen) {
         isFullScreen = enterFullScreen(window_, width, height);
         if (!isFullScreen) {
-            debugPrintf("Window: full screen %dx%d refused; using a borderless window\n", width, height);
+            warningPrintf("Window: full screen %dx%d refused; using a borderless window\n", width, height);
             useBorderlessWindow(window_, width, height);
         }
     }
@@ -166,7 +166,7 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
     glewExperimental = GL_TRUE;
     const GLenum glew = glewInit();
     if (glew != GLEW_OK)
-        debugPrintf("Window: GLEW: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glew)));
+        warningPrintf("Window: GLEW: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glew)));
     glGetError();  // GLEW's probing may leave an error behind
 
     samples_ = samples;
@@ -180,7 +180,7 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
     int drawableH = height;
     SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
     if (drawableW != width || drawableH != height)
-        debugPrintf("Window: asked for %dx%d, drawing on %dx%d\n", width, height, drawableW, drawableH);
+        warningPrintf("Window: asked for %dx%d, drawing on %dx%d\n", width, height, drawableW, drawableH);
     width_ = drawableW;
     height_ = drawableH;
     viewport_ = computeLetterbox(width_, height_, aspect_);

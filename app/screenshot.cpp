@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/demo_window.h"
+#include "platform/file_io.h"
 
 namespace kelm {
 
@@ -22,7 +23,8 @@ bool writeScreenshotTga(const std::string& path, int width, int height, const un
     // The header holds 16-bit sizes.
     if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) return false;
     if (!rgbRows && width > 0 && height > 0) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Never through a link or into a FIFO that lies in the working directory.
+    std::FILE* file = createRegularFileStream(path);
     if (!file) return false;
 
     unsigned char header[kTgaHeaderSize] = {};

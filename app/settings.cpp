@@ -7,6 +7,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "platform/run_failures.h"
 
 namespace kelm {
 
@@ -105,8 +106,12 @@ std::string readProfileString(const std::string& section, const std::string& key
     std::vector<std::uint8_t> bytes;
     if (path.empty() || !fileExists(path)) return readProfileStringFromText({}, section, key, defaultValue, bufferSize);
     if (!readWholeFile(path, bytes, MaxSettingsFileBytes)) {
-        debugPrintf("Settings: %s cannot be read or is larger than %zu bytes; using defaults\n", path.c_str(),
-                    MaxSettingsFileBytes);
+        // Every setting reads the file anew; one word of it is enough.
+        static std::string said;
+        if (said != path)
+            reportFileFailure(path, "Settings: " + path + " cannot be read or is larger than " +
+                                        std::to_string(MaxSettingsFileBytes) + " bytes; using defaults\n");
+        said = path;
         bytes.clear();
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "anim/controller_set.h"
 #include "app/benchmark_mode.h"
@@ -16,10 +17,13 @@
 #include "app/loading_screen.h"
 #include "app/settings.h"
 #include "audio/music_stream.h"
+#include "archive/extraction_journal.h"
+#include "archive/protected_access.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "platform/hangup_signal.h"
 #include "platform/message_box.h"
-#include "archive/protected_access.h"
+#include "platform/run_failures.h"
 
 namespace kelm {
 
@@ -28,6 +32,8 @@ namespace {
 constexpr const char* kSettingsFile = "data/demo.ini";
 constexpr float kAspect = 16.0f / 9.0f;
 constexpr int kSamples = 4;
+// The run played, but without some of the files it needs.
+constexpr int kStatusFilesFailed = 3;
 
 MusicStream& theMusicStream() {
     static MusicStream music;
@@ -35,6 +41,27 @@ MusicStream& theMusicStream() {
 }
 
 std::uint32_t toMs(double seconds) { return static_cast<std::uint32_t>(seconds * 1000.0); }
+
+// What runs that died left in the run folder, removed before anything is
+// read: extracted copies that a later run would take for loose files, and the
+// temporary files of saves cut short.
+void removeLeftoversOfDeadRuns() {
+    std::vector<std::string> notes;
+    removeCopiesOfDeadRuns("data", notes);
+    for (const char* folder : {"data", "editor"})
+        for (const std::string& path : removeLeftoverTemporaryFiles(folder))
+            notes.push_back(path + ": removed what an interrupted save left");
+    for (const std::string& note : notes) warningOutput(note + "\n");
+}
+
+// Said once at the end: every file is named on a line of its own before.
+int statusAfterFailedFiles(int status) {
+    const std::size_t failed = fileFailureCount();
+    if (failed == 0) return status;
+    warningPrintf("Kelm: %zu file%s missing, damaged or not written (named above); the demo did not play as packed\n",
+                  failed, failed == 1 ? "" : "s");
+    return status != 0 ? status : kStatusFilesFailed;
+}
 
 int runSequence(const CommandLine& options, CompositionFunction composition) {
     // 1. and 2.: editor mode, then the display settings.
@@ -45,6 +72,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     // Leaving is a normal end; a dialog nobody can see is a failure.
     bool shown = true;
     if (!options.noDialog && !showDisplayDialog(width, height, fullScreen, &shown)) return shown ? 0 : 1;
+    installHangupHandler();
 
     Demo& demo = theDemo();
     DemoWindow& window = theDemoWindow();
@@ -60,6 +88,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
 
     // 5. and 6.
     const ProtectedAccessResult settings = protectedAccess(kSettingsFile, "r");
+    reportUnavailable(kSettingsFile, settings);
     ControllerSet controllers;
 
     // 7. to 9.
@@ -85,7 +114,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     host.setBeforePresentHook(nullptr);
     const double loadMs = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                           static_cast<double>(systemCounter().frequency());
-    if (demo.state() != DemoState::Loaded) debugOutput("Kelm: a layer failed to load; the demo does not run\n");
+    if (demo.state() != DemoState::Loaded) warningOutput("Kelm: a layer failed to load; the demo does not run\n");
 
     // 10. and 11.
     if (!automated) {
@@ -95,7 +124,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     music.setTimeMs(static_cast<std::int32_t>(demo.firstStartMs()));
 
     // 12. No setting is read after this point.
-    if (settings.extracted) deleteFile(kSettingsFile);
+    if (settings.extracted) deleteExtractedCopy(kSettingsFile);
 
     int status = 0;
     if (!options.captureDir.empty()) {
@@ -137,7 +166,8 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
                      static_cast<unsigned long long>(capture->framesWritten()), options.captureDir.c_str());
         if (capture->failed()) status = 1;
     }
-    if (automated && demo.state() == DemoState::Created) status = 1;
+    // A demo that never got past loading did not run, in every mode.
+    if (demo.state() == DemoState::Created) status = 1;
 
     // An editor still open (the timeline ran out) must close while the
     // controller set exists: it writes the unsaved edits from it.
@@ -148,7 +178,8 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     music.close();
     window.destroy();
     demo.setFrameHost(nullptr);
-    return status;
+    closeExtractionJournal();
+    return statusAfterFailedFiles(status);
 }
 
 }  // namespace
@@ -166,7 +197,9 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
         return 0;
     }
     if (!options.captureDir.empty() || options.benchmark) setAutomatedRun(true);
+    if (options.verbose) setVerboseOutput(true);
     setSettingsPath(kSettingsFile);
+    removeLeftoversOfDeadRuns();
     return runSequence(options, composition);
 }
 

@@ -52,7 +52,8 @@ std::string linkTarget(const MemberEntry& link) {
 
 bool readData(const std::string& archivePath, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
     if (size == 0) return true;
-    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a FIFO lying where the archive should be.
+    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = true;
     while (ok && size > 0) {

@@ -278,7 +278,8 @@ private:
 std::shared_ptr<const Directory> openDirectory(const std::string& archivePath, const std::string& password,
                                                ArchiveError& error) {
     error = ArchiveError::None;
-    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a FIFO lying where the archive should be.
+    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = ArchiveError::CannotOpen;
         return nullptr;

@@ -1,8 +1,13 @@
 #include "audio/decoded_track.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kelm {
 namespace {
@@ -26,8 +31,18 @@ bool decodeTrack(const char* path, DecodedTrack& track, std::string& error) {
         error = "no file name";
         return false;
     }
+    // The track may be a link to the author's own file, but never a FIFO or a
+    // device: opening one of those would wait or read for ever.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = fd < 0 ? std::strerror(errno) : "not a regular file";
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     SF_INFO info{};
-    SndFileCloser file{sf_open(path, SFM_READ, &info)};
+    SndFileCloser file{sf_open_fd(fd, SFM_READ, &info, SF_TRUE)};
     if (file.file == nullptr) {
         error = sf_strerror(nullptr);
         return false;

@@ -4,6 +4,7 @@
 #include "audio/decoded_track.h"
 #include "audio/playback_cursor.h"
 #include "platform/debug_output.h"
+#include "platform/run_failures.h"
 
 namespace kelm {
 
@@ -49,13 +50,18 @@ bool MusicStream::open(const char* path) {
     // Decoded whole up front: the callback then only copies from memory, and
     // seeking is exact and immediate. A four-minute stereo track is ~85 MB.
     if (!decodeTrack(path, impl_->track, error)) {
-        debugPrintf("Music: cannot read \"%s\": %s\n", path != nullptr ? path : "", error.c_str());
+        // No track named is a silent demo by choice (or the settings' loss,
+        // reported with them).
+        const std::string named = path != nullptr ? path : "";
+        const std::string line = "Music: cannot read \"" + named + "\": " + error + "\n";
+        if (named.empty()) debugOutput(line);
+        else reportFileFailure(named, line);
         open_ = false;
         return false;
     }
     const int latency = impl_->output->open(impl_->track.rate, &Impl::fill, impl_.get());
     if (latency <= 0) {
-        debugPrintf("Music: no audio device for \"%s\"\n", path);
+        warningPrintf("Music: no audio device for \"%s\"\n", path);
         impl_->track = DecodedTrack{};
         open_ = false;
         return false;
@@ -87,6 +93,8 @@ void MusicStream::setTimeMs(std::int32_t positionMs) {
     if (!impl_->hasStream) return;
     impl_->cursor.seek(static_cast<std::int64_t>(positionMs) * impl_->track.rate / 1000);
 }
+
+bool MusicStream::atEnd() const { return impl_->hasStream && impl_->cursor.atEnd(); }
 
 float MusicStream::timeSeconds() const {
     if (!impl_->hasStream) return 0.0f;

@@ -26,6 +26,9 @@ public:
     void close();
     void setTimeMs(std::int32_t positionMs);
     float timeSeconds() const;
+    // The position heard has reached the end of the track (one shorter than
+    // the demo); false while no stream is open.
+    bool atEnd() const;
     bool isOpen() const { return open_; }
 
     struct Impl;

@@ -112,6 +112,11 @@ std::int64_t PlaybackCursor::heardFrame() const {
     return heardLocked();
 }
 
+bool PlaybackCursor::atEnd() const {
+    std::lock_guard lock(mutex_);
+    return samples_ != nullptr && heardLocked() >= frames_;
+}
+
 std::int64_t PlaybackCursor::readFrame() const {
     std::lock_guard lock(mutex_);
     return read_;

@@ -34,6 +34,8 @@ public:
     void seek(std::int64_t frame);  // clamped to the track
 
     std::int64_t heardFrame() const;
+    // The frame heard is the track's last: nothing more will sound.
+    bool atEnd() const;
     std::int64_t readFrame() const;
     State state() const;
     int rate() const { return rate_; }

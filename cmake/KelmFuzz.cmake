@@ -4,6 +4,7 @@
 # The library of each parser: a target links it and what it depends on. A new
 # target gets its row here; until then it links everything.
 set(KELM_FUZZ_LIBS_archive_reader kelm_archive)
+set(KELM_FUZZ_LIBS_extraction_journal kelm_archive)
 set(KELM_FUZZ_LIBS_settings kelm_app)
 set(KELM_FUZZ_LIBS_sync_file kelm_anim)
 set(KELM_FUZZ_LIBS_scene_file kelm_scene)

@@ -64,7 +64,7 @@ Editor::Editor(Demo& owner, EditorHost& host)
     : demo(owner), timeline(host.graphics()), buttonTextures(std::make_unique<TextureManager>()), host_(host) {
     const ProtectedAccessResult access = protectedAccess(kEditorSoundtrack, "rb");
     timeline.loadWave(kEditorSoundtrack);
-    if (access.extracted) deleteFile(kEditorSoundtrack);
+    if (access.extracted) deleteExtractedCopy(kEditorSoundtrack);
     if (host_.graphics()) {
         smallFont = std::make_unique<BitmapFont>("Verdana", 10, 1, false);
         largeFont = std::make_unique<BitmapFont>("Verdana", 24, 1, false);

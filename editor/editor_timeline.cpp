@@ -61,20 +61,20 @@ bool EditorTimeline::loadWave(const std::string& path) {
 
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(path, bytes, kEditorWaveMaxBytes)) {
-        debugOutput("Editor: cannot read the soundtrack " + path + " (missing, or larger than " +
+        warningOutput("Editor: cannot read the soundtrack " + path + " (missing, or larger than " +
                     std::to_string(kEditorWaveMaxBytes) + " bytes); no waveform\n");
     } else {
         WaveLayout layout;
         std::string problem;
         if (!parseWaveLayout(bytes.data(), bytes.size(), layout, problem)) {
-            debugOutput("Editor: soundtrack " + path + ": " + problem + "; no waveform\n");
+            warningOutput("Editor: soundtrack " + path + ": " + problem + "; no waveform\n");
         } else if (!isStereo16(layout)) {
-            debugOutput("Editor: soundtrack " + path + " is not 16-bit stereo PCM (" +
+            warningOutput("Editor: soundtrack " + path + " is not 16-bit stereo PCM (" +
                         std::to_string(layout.channels) + " channels, " + std::to_string(layout.bitsPerSample) +
                         " bits, format " + std::to_string(layout.format) + "); no waveform\n");
         } else {
             if (layout.dataBytes < layout.declaredDataBytes)
-                debugOutput("Editor: soundtrack " + path + " holds " + std::to_string(layout.dataBytes) +
+                warningOutput("Editor: soundtrack " + path + " holds " + std::to_string(layout.dataBytes) +
                             " of the " + std::to_string(layout.declaredDataBytes) +
                             " data bytes it declares; showing what is there\n");
             // An odd size is rounded up to whole 16-bit values; a missing byte reads as 0.

@@ -45,10 +45,10 @@ bool Editor::writeRecoveryFile() {
     }
     const ControllerSet* set = demo.controllerSet();
     if (!set || taken || !set->writeSyncFile(name)) {
-        debugOutput("Editor: unsaved edits could not be written to " + name + "; they are lost\n");
+        warningOutput("Editor: unsaved edits could not be written to " + name + "; they are lost\n");
         return false;
     }
-    debugOutput("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
+    warningOutput("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
                 " to keep them (kelm-sync dump " + name + " lists them)\n");
     return true;
 }
@@ -65,7 +65,7 @@ void Editor::pushSnapshot() {
         // The edit goes ahead; its undo will find no file and change nothing.
         notice = "undo snapshot not written";
         updateStatus();
-        debugOutput("Editor: undo snapshot " + name + " could not be written\n");
+        warningOutput("Editor: undo snapshot " + name + " could not be written\n");
     }
     snapshotFiles.push_back(name);
 }

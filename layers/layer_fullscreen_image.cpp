@@ -28,7 +28,7 @@ bool Layer_FullscreenImage::load(TextureManager& textures, ControllerSet& contro
     fadeController_ = &controllers.find("Overlay: Fade Out");
     if (!texture_) {
         // Loading stops on this layer; say which file so it can be put back.
-        debugPrintf("Layer_FullscreenImage: missing image %s\n", fileName_);
+        warningPrintf("Layer_FullscreenImage: missing image %s\n", fileName_);
         return false;
     }
     return true;

@@ -1,21 +1,51 @@
 #pragma once
-// Whole-file reading with a size bound, atomic replacement, deletion.
+// Whole-file reading with a size bound, atomic replacement, deletion. Data
+// files are plain files only: nothing here reads or writes through a symbolic
+// link, or opens a FIFO or a device, which could hang the program or send its
+// bytes elsewhere.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace kelm {
 
+// A regular file (not a link to one) lies at path.
 bool fileExists(const std::string& path);
+
+// What lies at a path, with the words a message needs.
+struct PathCheck {
+    enum Kind { Missing, RegularFile, Other } kind = Missing;
+    std::string why;  // for Other: "a FIFO (named pipe), not a regular file", ... or the system's error text
+};
+PathCheck inspectPath(const std::string& path);
+
+// The system's text for an error number ("Permission denied").
+std::string systemErrorText(int error);
+
+// Opens a regular file for reading without following a final symbolic link
+// and without waiting on a FIFO. -1 with the reason in `why` otherwise.
+int openRegularFile(const std::string& path, std::string* why = nullptr);
+// The same as a stdio stream ("rb"); null on failure.
+std::FILE* openRegularFileStream(const std::string& path, std::string* why = nullptr);
+
+// Creates or empties a regular file for writing ("wb"), never through a link
+// and never into a FIFO; null with the reason otherwise.
+std::FILE* createRegularFileStream(const std::string& path, std::string* why = nullptr);
 
 // Reads the whole file; false when it cannot be opened or is larger than maxBytes.
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out,
                    std::size_t maxBytes = std::size_t(1) << 30);
 
-// Writes to a temporary file beside path and renames it into place, so the old
-// file stays intact when anything fails.
+// Writes to a temporary file beside path ("path.tmp-XXXXXX", locked while it
+// is written) and renames it into place, so the old file stays intact when
+// anything fails.
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
+
+// Deletes the temporary files of writeFileAtomically in `folder` that no
+// running program holds: what an interrupted save left. Returns their paths.
+std::vector<std::string> removeLeftoverTemporaryFiles(const std::string& folder);
 
 // Deletes a file; false when nothing was deleted.
 bool deleteFile(const std::string& path);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/hangup_signal.h"
 #include "platform/key_codes.h"
 #include "platform/key_state.h"
 
@@ -81,6 +82,7 @@ bool peekMessage(Message& out) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) translateSdlEvent(event);
     }
+    if (takeHangup()) postMessage({WM_QUIT, 0, 0});
     if (g_queue.size == 0) return false;
     out = g_queue.items[g_queue.head];
     g_queue.head = (g_queue.head + 1) % kQueueCapacity;

@@ -49,7 +49,7 @@ bool ShaderProgram::build(const std::string& vertexSource, const std::string& fr
         return true;
     }
     const std::string log = infoLog(program_);
-    debugOutput(log + "\n");
+    warningOutput(log + "\n");
     errorText_ = log;
     return false;
 }
@@ -68,7 +68,7 @@ bool ShaderProgram::compileShader(const std::string& source, GLenum kind) {
 
     if (!compiled) {
         errorText_ = infoLog(shader);
-        debugOutput(errorText_ + "\n");
+        warningOutput(errorText_ + "\n");
         glDeleteObjectARB(shader);
         return false;
     }

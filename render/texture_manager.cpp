@@ -7,6 +7,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "platform/run_failures.h"
 #include "archive/protected_access.h"
 
 namespace kelm {
@@ -80,11 +81,28 @@ TextureManager::~TextureManager() { clearAll(); }
 
 Texture* TextureManager::getTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT,
                                     GLint filter, bool keepPixels, bool bgrOrder) {
+    return load(name, mipmaps, wrapS, wrapT, filter, keepPixels, bgrOrder, false);
+}
+
+Texture* TextureManager::getOptionalTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT,
+                                            GLint filter, bool keepPixels, bool bgrOrder) {
+    return load(name, mipmaps, wrapS, wrapT, filter, keepPixels, bgrOrder, true);
+}
+
+Texture* TextureManager::load(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter,
+                              bool keepPixels, bool bgrOrder, bool optional) {
     if (auto found = textures_.find(name); found != textures_.end()) return found->second.get();
 
     debugOutput("Loading Texture: " + name + "\n");
     const std::string path = kDataFolder + name;
     const ProtectedAccessResult access = protectedAccess(path, "rb");
+    // The image library opens the file itself: never hand it what protected
+    // access refused (a FIFO would hold it for good).
+    if (!access.openable) {
+        if (access.extracted) deleteExtractedCopy(path);
+        if (!optional) reportUnavailable(path, access);
+        return nullptr;
+    }
 
     ILuint image = 0;
     ilGenImages(1, &image);
@@ -92,7 +110,7 @@ Texture* TextureManager::getTexture(const std::string& name, bool mipmaps, GLint
     // The type comes from the extension, or from the content when the
     // extension is not an image type ("stone.png.light").
     bool loaded = ilLoadImage(path.c_str()) == IL_TRUE;
-    if (access.extracted) deleteFile(path);
+    if (access.extracted) deleteExtractedCopy(path);
 
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -111,6 +129,7 @@ Texture* TextureManager::getTexture(const std::string& name, bool mipmaps, GLint
         loaded = false;
     }
     if (!loaded) {
+        reportFileFailure(path, path + ": not an image that can be decoded\n");
         discardImageLibraryErrors();
         ilBindImage(0);
         ilDeleteImages(1, &image);

@@ -19,13 +19,21 @@ public:
     TextureManager& operator=(const TextureManager&) = delete;
 
     // Name relative to the data folder; null when the file cannot be decoded.
+    // A file that is missing or damaged is a failure of the run (run_failures.h).
     Texture* getTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter,
                         bool keepPixels, bool bgrOrder);
+    // The same for an image that may well not exist (a material's light or
+    // normal map): only a file that is there and damaged counts as a failure.
+    Texture* getOptionalTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter,
+                                bool keepPixels, bool bgrOrder);
     Texture* whiteTexture();
     Texture* clearTexture();
     void clearAll();
 
 private:
+    Texture* load(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter, bool keepPixels,
+                  bool bgrOrder, bool optional);
+
     std::map<std::string, std::unique_ptr<Texture>> textures_;
 };
 

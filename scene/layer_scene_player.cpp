@@ -40,7 +40,7 @@ bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controller
 
     initSceneShader();
     if (scenePath_.empty())
-        debugOutput("Scene player [" + s + "]: no SCENE set, nothing to draw\n");
+        warningOutput("Scene player [" + s + "]: no SCENE set, nothing to draw\n");
     else
         scene_ = readScene(scenePath_);
     uploadSceneObjects(scene_.root(), textures);

@@ -9,6 +9,7 @@
 #include "archive/protected_access.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "platform/run_failures.h"
 #include "scene/mesh_cache.h"
 #include "scene/mesh_obj.h"
 
@@ -21,7 +22,7 @@ enum class ReadResult { Ok, CannotOpen, TooLarge, Failed };
 // One block read of a plain file of known size.
 ReadResult readFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out) {
     out.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openRegularFileStream(path);
     if (!f) return ReadResult::CannotOpen;
     struct stat st {};
     if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -54,9 +55,9 @@ bool readCache(const std::string& path, bool extracted, Mesh& mesh) {
     std::string problem;
     const bool read = readMeshCache(path, mesh, problem);
     // What was extracted goes, usable or not; a file that lay there stays.
-    if (extracted) deleteFile(path);
+    if (extracted) deleteExtractedCopy(path);
     if (read) return true;
-    debugOutput("Mesh cache: " + path + ": " + problem + "; parsing the OBJ file instead\n");
+    warningOutput("Mesh cache: " + path + ": " + problem + "; parsing the OBJ file instead\n");
     return false;
 }
 
@@ -64,21 +65,24 @@ void writeCache(const std::string& path, const Mesh& mesh, MeshLoadReport& repor
     std::vector<std::uint8_t> bytes;
     std::string problem;
     if (!encodeMeshCache(mesh, bytes, problem)) {
-        debugOutput("Mesh cache: " + path + " not written: " + problem + "\n");
+        warningOutput("Mesh cache: " + path + " not written: " + problem + "\n");
         return;
     }
-    protectedAccess(path, "wb");
+    // Something that is not a regular file (a link, a FIFO) was refused and
+    // said; the cache is not put in its place.
+    if (protectedAccess(path, "wb").failureReported) return;
     // Written beside and renamed into place: a run cut short never leaves half a cache.
     report.cacheWritten = writeFileAtomically(path, bytes.data(), bytes.size());
-    if (!report.cacheWritten) debugOutput("Mesh cache: cannot write " + path + "\n");
+    if (!report.cacheWritten) warningOutput("Mesh cache: cannot write " + path + "\n");
 }
 
 }  // namespace
 
 bool readMeshCache(const std::string& path, Mesh& mesh, std::string& problem) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string why;
+    std::FILE* f = openRegularFileStream(path, &why);
     if (!f) {
-        problem = "cannot be opened";
+        problem = "cannot be opened: " + why;
         return false;
     }
     struct stat st {};
@@ -123,17 +127,20 @@ Mesh loadMesh(const std::string& objPath, const std::string& mtlPath, MeshLoadRe
             mesh.materials = parseMtlText(asText(text));
             report.mtlRead = true;
         } else if (read == ReadResult::TooLarge) {
-            debugOutput("Mesh: " + mtlPath + " is larger than 256 MiB; no materials\n");
+            warningOutput("Mesh: " + mtlPath + " is larger than 256 MiB; no materials\n");
         }
     }
 
     const ReadResult read = readFile(objPath, kMeshTextMaxBytes, text);
-    if (read == ReadResult::TooLarge || read == ReadResult::Failed)
-        debugOutput("Mesh: " + objPath +
-                    (read == ReadResult::TooLarge ? " is larger than 256 MiB; not read\n" : " could not be read\n"));
     // Without the OBJ the mesh is empty, and no cache is written: an empty one
     // would hide the file from every later run once it is there.
-    if (read != ReadResult::Ok) return mesh;
+    if (read != ReadResult::Ok) {
+        const char* why = read == ReadResult::TooLarge ? " is larger than 256 MiB; not read\n"
+                          : read == ReadResult::Failed ? " could not be read\n"
+                                                       : ": neither it nor its cache could be read; the mesh is empty\n";
+        reportFileFailure(objPath, "Mesh: " + objPath + why);
+        return mesh;
+    }
     Mesh parsed = parseObjText(asText(text));
     parsed.materials = std::move(mesh.materials);
     mesh = std::move(parsed);

@@ -11,6 +11,7 @@
 #include "platform/byte_writer.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "platform/run_failures.h"
 
 namespace kelm {
 
@@ -275,19 +276,22 @@ Scene readScene(const std::string& path) {
     const bool tooLarge = !sizeError && size > kSceneFileMaxBytes;
     std::vector<std::uint8_t> bytes;
     const bool loaded = !tooLarge && access.openable && readWholeFile(path, bytes, kSceneFileMaxBytes);
-    if (access.extracted) deleteFile(path);
+    if (access.extracted) deleteExtractedCopy(path);
     if (!loaded) {
         if (tooLarge)
-            debugOutput("Scene file " + path + ": larger than " + std::to_string(kSceneFileMaxBytes) + " bytes\n");
+            reportFileFailure(path, "Scene file " + path + ": larger than " + std::to_string(kSceneFileMaxBytes) +
+                                        " bytes\n");
+        else if (!access.openable)
+            reportUnavailable(path, access, "Scene file ");
         else
-            debugOutput("Scene file " + path + ": cannot be opened\n");
+            reportFileFailure(path, "Scene file " + path + ": cannot be read\n");
         return Scene();
     }
 
     SceneContent content;
     std::string problem;
     if (!parseScene(bytes.data(), bytes.size(), content, problem)) {
-        debugOutput("Scene file " + path + ": " + problem + "\n");
+        reportFileFailure(path, "Scene file " + path + ": " + problem + "\n");
         return Scene();
     }
     return linkScene(std::move(content));

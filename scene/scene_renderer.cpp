@@ -139,11 +139,12 @@ void upload(SceneObject& o, TextureManager& textures) {
     if (!b->colourTexture) b->colourTexture = textures.whiteTexture();
     b->lightMap = m.texture.empty()
                       ? nullptr
-                      : textures.getTexture(m.texture + ".light", true, wrapS, wrapT, GL_LINEAR, false, false);
+                      : textures.getOptionalTexture(m.texture + ".light", true, wrapS, wrapT, GL_LINEAR, false, false);
     if (!b->lightMap) b->lightMap = textures.clearTexture();
     b->normalMap = m.texture.empty()
                        ? nullptr
-                       : textures.getTexture(m.texture + ".normal", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+                       : textures.getOptionalTexture(m.texture + ".normal", true, GL_REPEAT, GL_REPEAT, GL_LINEAR,
+                                                     false, false);
     o.buffers = std::move(b);
 }
 

@@ -44,6 +44,7 @@ TEST(CommandLine, NoOptionsMeansTheUsualRun) {
     EXPECT_FALSE(p.options.fullScreen.has_value());
     EXPECT_TRUE(p.options.captureDir.empty());
     EXPECT_FALSE(p.options.benchmark);
+    EXPECT_FALSE(p.options.verbose);
 }
 
 TEST(CommandLine, LongOptions) {
@@ -56,6 +57,11 @@ TEST(CommandLine, LongOptions) {
     EXPECT_TRUE(p.options.noDialog);
     EXPECT_DOUBLE_EQ(*p.options.startSeconds, 30.5);
     EXPECT_DOUBLE_EQ(*p.options.endSeconds, 40.0);
+    EXPECT_FALSE(p.options.verbose);
+    Parsed v = parse({"-editor", "--verbose"});
+    ASSERT_TRUE(v.ok) << v.error;
+    EXPECT_TRUE(v.options.verbose);
+    EXPECT_TRUE(v.options.editorMode);
 }
 
 TEST(CommandLine, CaptureAndBenchmarkSkipTheDialog) {

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "app/demo_editor.h"
+#include "platform/debug_output.h"
 #include "platform/key_codes.h"
 #include "tests/app/demo_harness.h"
+#include "tests/audio/simulated_audio_device.h"
 
 namespace kelm {
 namespace {
@@ -197,24 +199,27 @@ TEST(FrameLoop, StartInTheMiddle) {
     }
 }
 
+// Logs the value of one controller at every update and every draw.
+struct ControllerLayer : RecordingLayer {
+    using RecordingLayer::RecordingLayer;
+    Controller* c = nullptr;
+    std::vector<float> seen;
+    void update(const FrameTime& t) override {
+        RecordingLayer::update(t);
+        seen.push_back(c->value());
+    }
+    void draw() override {
+        RecordingLayer::draw();
+        seen.push_back(c->value());
+    }
+};
+
 TEST(FrameLoop, ControllersFollowTheClockWithoutMusic) {
     DemoHarness h;
     Controller& ramp = h.controllers.find("Test: ramp");
     ramp.addKey(0.0f, 0.0f);
     ramp.addKey(1.0f, 1.0f);
-    struct ControllerLayer : RecordingLayer {
-        using RecordingLayer::RecordingLayer;
-        Controller* c = nullptr;
-        std::vector<float> seen;
-        void update(const FrameTime& t) override {
-            RecordingLayer::update(t);
-            seen.push_back(c->value());
-        }
-        void draw() override {
-            RecordingLayer::draw();
-            seen.push_back(c->value());
-        }
-    } a("A", h.log);
+    ControllerLayer a("A", h.log);
     a.c = &ramp;
     h.demo.addLayer(&a, "A");
     h.demo.scheduleLayer("A", 0, 0, 500);
@@ -226,6 +231,41 @@ TEST(FrameLoop, ControllersFollowTheClockWithoutMusic) {
     // keeps the values of the last running frame.
     EXPECT_EQ(a.seen, (std::vector<float>{0.0f, 0.0f, 0.0f, 0.125f, 0.125f, 0.25f, 0.25f, 0.375f, 0.375f, 0.5f,
                                           0.5f}));
+}
+
+TEST(FrameLoop, ControllersCarryOnFromTheEndOfAShortTrack) {
+    // A one-second track under a three-second demo; the music and the clock
+    // advance together, 125 ms per frame.
+    DemoHarness h;
+    constexpr int kRate = 8000;
+    ASSERT_TRUE(test::writeRampWav("data/short.wav", kRate, kRate));
+    test::SimulatedAudioDevice device(256);
+    MusicStream music(device);
+    ASSERT_TRUE(music.open("data/short.wav"));
+    h.demo.init(h.controllers, music, false);
+    Controller& ramp = h.controllers.find("Test: ramp");
+    ramp.addKey(0.0f, 0.0f);
+    ramp.addKey(10.0f, 10.0f);
+    ControllerLayer a("A", h.log);
+    a.c = &ramp;
+    h.demo.addLayer(&a, "A");
+    h.demo.scheduleLayer("A", 0, 0, 3000);
+    h.host.onPresent = [&](int) { device.runSeconds(0.125); };
+    std::string said;
+    setDebugOutputListener([&](const char* text) { said += text; });
+    h.demo.loadAll(nullptr, nullptr);
+    h.demo.run(nullptr, 0);
+    setDebugOutputListener(nullptr);
+
+    // The ramp reads the time; it keeps rising past the track's end, by one
+    // frame's time per frame, and never jumps.
+    // (The first frame has no frame delta yet, so the second counts two.)
+    ASSERT_EQ(a.seen.size(), 2 * 25u);
+    for (std::size_t i = 2; i < 25; ++i)
+        EXPECT_NEAR(a.seen[2 * i] - a.seen[2 * i - 2], 0.125f, 0.04f) << "frame " << i;
+    EXPECT_GT(a.seen.back(), 2.8f);
+    EXPECT_EQ(said, "Music: the track ended at 1.00 s, before the demo's end at 3.00 s; "
+                    "the demo goes on on its own clock\n");
 }
 
 TEST(FrameLoop, StatisticsWhileF10IsHeld) {

@@ -43,5 +43,17 @@ TEST(ScreenshotTgaTest, UnwritablePathOrOversizeFails) {
     EXPECT_FALSE(std::filesystem::exists("big.tga"));
 }
 
+TEST(ScreenshotTgaTest, ALinkInTheWorkingDirectoryIsNotWrittenThrough) {
+    test::ScopedWorkDir dir;
+    const unsigned char rgb[3] = {1, 2, 3};
+    std::filesystem::create_symlink("data/elsewhere.tga", "screenshot_0.tga");
+    EXPECT_FALSE(writeScreenshotTga("screenshot_0.tga", 1, 1, rgb));
+    EXPECT_FALSE(std::filesystem::exists("data/elsewhere.tga"));
+    // A plain file there is replaced, as always.
+    dir.write("screenshot_1.tga", "old");
+    EXPECT_TRUE(writeScreenshotTga("screenshot_1.tga", 1, 1, rgb));
+    EXPECT_EQ(dir.read("screenshot_1.tga").size(), 18u + 3u);
+}
+
 }  // namespace
 }  // namespace kelm

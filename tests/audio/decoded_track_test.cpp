@@ -2,8 +2,11 @@
 #include "audio/decoded_track.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "tests/audio/audio_test_tracks.h"
 #include "tests/support/work_dir.h"
@@ -103,6 +106,27 @@ TEST(DecodeTrack, RejectsDamagedFilesWithAReason) {
         EXPECT_EQ(track.frames, 0) << path;
         EXPECT_TRUE(track.samples.empty()) << path;
     }
+}
+
+TEST(DecodeTrack, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    test::ScopedWorkDir dir;
+    ASSERT_EQ(::mkfifo("music.ogg", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.ogg");
+    ::alarm(20);  // a blocked open ends the test binary
+    for (const char* path : {"music.ogg", "zero.ogg"}) {
+        DecodedTrack track;
+        std::string error;
+        EXPECT_FALSE(decodeTrack(path, track, error)) << path;
+        EXPECT_EQ(error, "not a regular file") << path;
+    }
+    ::alarm(0);
+    // A link to a real track is the author's choice and plays.
+    ASSERT_TRUE(test::writeRampWav("real.wav", 441));
+    std::filesystem::create_symlink("real.wav", "link.wav");
+    DecodedTrack track;
+    std::string error;
+    EXPECT_TRUE(decodeTrack("link.wav", track, error)) << error;
+    EXPECT_EQ(track.frames, 441);
 }
 
 TEST(DecodeTrack, CutShortFileGivesWhatIsThere) {

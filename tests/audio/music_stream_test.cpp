@@ -210,8 +210,12 @@ TEST_F(MusicStreamTest, EndOfTrackHoldsTheLastPositionAndPlaysSilence) {
     SimulatedAudioDevice device;
     MusicStream stream(device);
     ASSERT_TRUE(stream.open("data/short.wav"));
+    EXPECT_FALSE(stream.atEnd());
     stream.play();
-    device.runSeconds(1.0);
+    device.runSeconds(0.2);
+    EXPECT_FALSE(stream.atEnd());
+    device.runSeconds(0.8);
+    EXPECT_TRUE(stream.atEnd());
     EXPECT_FLOAT_EQ(stream.timeSeconds(), 0.25f);
     EXPECT_EQ(device.heard, -1);
     expectContiguous(deliveredFrames(device.delivered), 0);

@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib/common.bash"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
-"$kelm" --no-dialog --windowed --width 640 --height 360 --start 27 >"$work/stdout.txt" 2>"$work/stderr.txt" &
+"$kelm" --no-dialog --windowed --width 640 --height 360 --start 27 --verbose >"$work/stdout.txt" 2>"$work/stderr.txt" &
 kelm_pid=$!
 
 win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"

@@ -3,7 +3,8 @@
 # Escape in the dialog does nothing.
 source "$(dirname "$0")/lib/common.bash"
 
-"$kelm" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+# Verbose, so that any data access would show.
+KELM_VERBOSE=1 "$kelm" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 kelm_pid=$!
 win="$(wait_for_window '^Orbweave$' 30)" || fail "the display dialog did not appear"
 xdotool key --window "$win" Escape

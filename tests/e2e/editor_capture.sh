@@ -8,7 +8,7 @@ export SDL_AUDIODRIVER=nonexistent
 for mode in plain editor; do
   flag=""
   [ "$mode" = editor ] && flag="-editor"
-  "$kelm" $flag --capture "$work/$mode" --fps 10 --start 30 --end 30.3 --width 320 --height 180 \
+  "$kelm" $flag --capture "$work/$mode" --fps 10 --start 30 --end 30.3 --width 320 --height 180 --verbose \
     >"$work/stdout.txt" 2>"$work/stderr.txt" &
   kelm_pid=$!
   wait_for_exit 120 || fail "$mode capture did not finish"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Unsaved edits survive the end of an editing session: a key inserted with a
 # middle click and never saved is written to one recovery file in editor/,
-# named on standard error, when the author quits with ESC and when the
-# timeline runs out. The sync file stays unwritten and no undo snapshot is left.
+# named on standard error, when the author quits with ESC, when the timeline
+# runs out and when the terminal closes (SIGHUP). The sync file stays unwritten and no undo snapshot is left.
 source "$(dirname "$0")/lib/common.bash"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=0
@@ -12,7 +12,7 @@ width=960 height=540
 # "Postprocessor: invert colors", then run $1 to end it.
 session() {
   local ending="$1"; shift
-  "$kelm" -editor --no-dialog --windowed --width $width --height $height "$@" \
+  "$kelm" -editor --no-dialog --windowed --width $width --height $height --verbose "$@" \
     >"$work/stdout.txt" 2>"$work/stderr.txt" &
   kelm_pid=$!
   win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
@@ -30,6 +30,7 @@ session() {
 
 escape() { xdotool key --window "$win" Escape; }
 run_out() { :; }
+hang_up() { kill -HUP "$kelm_pid"; }
 
 # The session's recovery file: the one named on standard error, alone in editor/.
 check_recovery() {
@@ -52,4 +53,6 @@ session escape
 check_recovery "ESC"
 session run_out --end 20
 check_recovery "end of the timeline"
+session hang_up
+check_recovery "SIGHUP"
 echo "editor_recovery: ok"

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib/common.bash"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=0
 width=960 height=540
 [ ! -e data/demosynch.dat ] || fail "a loose sync file is there before the session"
-"$kelm" -editor --no-dialog --windowed --width $width --height $height >"$work/stdout.txt" 2>"$work/stderr.txt" &
+"$kelm" -editor --no-dialog --windowed --width $width --height $height --verbose >"$work/stdout.txt" 2>"$work/stderr.txt" &
 kelm_pid=$!
 
 win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib/common.bash"
 # A display number with no server behind it.
 unset DISPLAY
 export DISPLAY=":$((60000 + RANDOM % 1000))"
-"$kelm" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+KELM_VERBOSE=1 "$kelm" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 kelm_pid=$!
 wait_for_exit 20 || fail "the program kept running without a display"
 [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, not 1"

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/support/work_dir.h"
@@ -42,6 +47,83 @@ TEST(FileIo, ExistsWriteAtomicallyDelete) {
     EXPECT_TRUE(deleteFile("data/x.dat"));
     EXPECT_FALSE(deleteFile("data/x.dat"));
     EXPECT_FALSE(fileExists("data/x.dat"));
+}
+
+// Ends the test binary if a call blocks on a FIFO, so the hang shows as a failure.
+struct HangGuard {
+    HangGuard() { ::alarm(20); }
+    ~HangGuard() { ::alarm(0); }
+};
+
+TEST(FileIo, OnlyRegularFilesAreReadOrWrittenNeverThroughALink) {
+    test::ScopedWorkDir dir;
+    dir.write("elsewhere/theirs.txt", "their file");
+    ASSERT_EQ(::mkfifo("data/fifo", 0644), 0);
+    std::filesystem::create_symlink("../elsewhere/theirs.txt", "data/link");
+    std::filesystem::create_symlink("../elsewhere/none.txt", "data/dangling");
+    std::filesystem::create_symlink("/dev/zero", "data/zero");
+    const struct {
+        const char* path;
+        const char* why;
+    } cases[] = {
+        {"data/fifo", "a FIFO (named pipe), not a regular file"},
+        {"data/link", "a symbolic link, not a regular file"},
+        {"data/dangling", "a symbolic link, not a regular file"},
+        {"data/zero", "a symbolic link, not a regular file"},
+        {"data", "a folder, not a regular file"},
+        {"data/none", "No such file or directory"},
+    };
+    HangGuard guard;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(fileExists(c.path));
+        const PathCheck check = inspectPath(c.path);
+        EXPECT_EQ(check.kind, std::string(c.path) == "data/none" ? PathCheck::Missing : PathCheck::Other);
+        std::vector<std::uint8_t> bytes{1};
+        EXPECT_FALSE(readWholeFile(c.path, bytes));
+        EXPECT_TRUE(bytes.empty());
+        std::string why;
+        EXPECT_EQ(openRegularFile(c.path, &why), -1);
+        EXPECT_EQ(why, c.why);
+        if (std::string(c.path) != "data/none" && std::string(c.path) != "data") {
+            EXPECT_EQ(createRegularFileStream(c.path, &why), nullptr);
+            EXPECT_EQ(why, c.why);
+        }
+    }
+    EXPECT_EQ(dir.read("elsewhere/theirs.txt"), "their file");
+    EXPECT_FALSE(std::filesystem::exists("elsewhere/none.txt"));
+    // A plain file reads and writes as ever.
+    std::FILE* f = createRegularFileStream("data/plain.bin");
+    ASSERT_NE(f, nullptr);
+    std::fputs("plain", f);
+    std::fclose(f);
+    EXPECT_EQ(inspectPath("data/plain.bin").kind, PathCheck::RegularFile);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(readWholeFile("data/plain.bin", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "plain");
+}
+
+TEST(FileIo, LeftoverTemporaryFilesGoUnlessASaveHoldsThem) {
+    test::ScopedWorkDir dir;
+    dir.write("data/demosynch.dat.tmp-Ab12Cd", "half a save");
+    dir.write("data/demosynch.dat.tmp-HeLd01", "a save in progress");
+    dir.write("data/notes.tmp-1", "a user's file");
+    dir.write("data/demosynch.dat.tmp-toolong", "a user's file");
+    dir.write("data/demosynch.dat", "the sync file");
+    std::filesystem::create_symlink("demosynch.dat", "data/link.tmp-Zz9Zz9");
+    // Another program's save holds its temporary file locked while it writes.
+    const int held = ::open("data/demosynch.dat.tmp-HeLd01", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::vector<std::string> removed = removeLeftoverTemporaryFiles("data");
+    ::close(held);
+    EXPECT_EQ(removed, std::vector<std::string>{"data/demosynch.dat.tmp-Ab12Cd"});
+    EXPECT_FALSE(std::filesystem::exists("data/demosynch.dat.tmp-Ab12Cd"));
+    for (const char* kept : {"data/demosynch.dat.tmp-HeLd01", "data/notes.tmp-1", "data/demosynch.dat.tmp-toolong",
+                             "data/demosynch.dat"})
+        EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+    EXPECT_TRUE(std::filesystem::is_symlink("data/link.tmp-Zz9Zz9"));
+    EXPECT_TRUE(removeLeftoverTemporaryFiles("nofolder").empty());
 }
 
 }  // namespace

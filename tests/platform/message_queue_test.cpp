@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include <csignal>
+
+#include "platform/hangup_signal.h"
 #include "platform/key_codes.h"
 #include "platform/key_state.h"
 
@@ -171,6 +174,24 @@ TEST(MousePacking, NegativeCoordinatesSurvive) {
     const LongParam p = packMousePosition(-5, -7);
     EXPECT_EQ(mouseX(p), -5);
     EXPECT_EQ(mouseY(p), -7);
+}
+
+TEST_F(MessageQueue, AHangUpEndsTheRunLikeSigterm) {
+    installHangupHandler();
+    ASSERT_EQ(std::raise(SIGHUP), 0) << "the process is still here: the signal was handled";
+    const std::vector<Message> messages = drain();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, static_cast<std::uint32_t>(WM_QUIT));
+    EXPECT_TRUE(drain().empty()) << "one hang-up, one quit";
+    std::signal(SIGHUP, SIG_DFL);
+}
+
+TEST_F(MessageQueue, AHangUpThatIsIgnoredStaysIgnored) {
+    std::signal(SIGHUP, SIG_IGN);
+    installHangupHandler();
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    EXPECT_TRUE(drain().empty());
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 }  // namespace

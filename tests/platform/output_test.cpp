@@ -28,6 +28,29 @@ TEST(DebugOutput, ListenerSeesTextAsIsAndBounded) {
     EXPECT_GT(seen[3].size(), 1000u);
 }
 
+TEST(DebugOutput, QuietUnlessVerboseWhileWarningsAlwaysShow) {
+    const bool was = verboseOutput();
+    std::vector<std::string> heard;
+    setDebugOutputListener([&](const char* t) { heard.push_back(t); });
+    for (bool verbose : {false, true}) {
+        setVerboseOutput(verbose);
+        heard.clear();
+        ::testing::internal::CaptureStderr();
+        debugOutput("Protected Access: data/demo.ini --- VALID\n");
+        debugPrintf("%d / %d, %d-%d, %d\n", 1, 2, 0, 1, 3);
+        warningOutput("Sync file data/demosynch.dat: damaged\n");
+        warningPrintf("Music: no audio device for \"%s\"\n", "data/music.ogg");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string warnings =
+            "Sync file data/demosynch.dat: damaged\nMusic: no audio device for \"data/music.ogg\"\n";
+        EXPECT_EQ(err, verbose ? "Protected Access: data/demo.ini --- VALID\n1 / 2, 0-1, 3\n" + warnings : warnings);
+        // Tests and tools hear everything either way.
+        EXPECT_EQ(heard.size(), 4u);
+    }
+    setDebugOutputListener(nullptr);
+    setVerboseOutput(was);
+}
+
 TEST(MessageBox, AutomatedRunsPrintInsteadOfBlocking) {
     setAutomatedRun(true);
     EXPECT_TRUE(isAutomatedRun());

@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "platform/debug_output.h"
 #include "platform/png_writer.h"
+#include "platform/run_failures.h"
 #include "archive/archive_writer.h"
 #include "archive/archive_reader.h"
 #include "archive/protected_access.h"
@@ -170,6 +173,42 @@ TEST_F(TextureManagerTest, UndecodableFileReturnsNullAndStaysOnDisk) {
     EXPECT_EQ(countOf(debug, "Loading Texture: broken.png\n"), 2u);
     EXPECT_TRUE(exists("data/broken.png"));
     EXPECT_TRUE(exists("data/text.jpg"));
+}
+
+TEST_F(TextureManagerTest, MissingOrDamagedImagesAreFailuresOfTheRunUnlessOptionalAndAbsent) {
+    dir.write("data/broken.png.light", "not an image either");
+    ASSERT_EQ(::mkfifo((dir.path() / "data/pipe.png").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        bool optional;
+        const char* said;  // the failure line, or empty when there is none
+    } cases[] = {
+        {"absent.png", false, "data/absent.png: not on disk, and there is no data/data.rar\n"},
+        {"absent.png.light", true, ""},
+        {"broken.png.light", true, "data/broken.png.light: not an image that can be decoded\n"},
+        {"pipe.png", true, "data/pipe.png: a FIFO (named pipe), not a regular file; refused\n"},
+    };
+    TextureManager manager;
+    ::alarm(20);  // the image library opening the FIFO would wait for ever
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFileFailures();
+        debug.clear();
+        Texture* t = c.optional ? manager.getOptionalTexture(c.name, true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false)
+                                : plain(manager, c.name);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(fileFailureCount(), c.said[0] ? 1u : 0u);
+        // What is said beside the debug lines.
+        std::string warnings;
+        for (std::size_t at = 0, end; at < debug.size(); at = end + 1) {
+            end = debug.find('\n', at);
+            const std::string line = debug.substr(at, end - at + 1);
+            if (line.rfind("Loading Texture: ", 0) != 0 && line.rfind("Protected Access: ", 0) != 0) warnings += line;
+        }
+        EXPECT_EQ(warnings, c.said);
+    }
+    ::alarm(0);
+    clearFileFailures();
 }
 
 TEST_F(TextureManagerTest, LooseFileIsNotDeletedAfterLoading) {

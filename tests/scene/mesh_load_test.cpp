@@ -2,6 +2,8 @@
 #include "scene/mesh_load.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -98,11 +100,31 @@ TEST_F(MeshLoad, MissingObjGivesAnEmptyMeshAndNoCacheThatWouldHideItLater) {
     EXPECT_TRUE(m.positions.empty());
     EXPECT_FALSE(r.objRead);
     EXPECT_FALSE(fs::exists("data/none.mesh"));
-    EXPECT_EQ(said_, "");
+    // The mesh its layer needs is not there: a failure of the run, said once.
+    EXPECT_EQ(said_, "Mesh: data/none.obj: neither it nor its cache could be read; the mesh is empty\n");
     // Once the file is there, the next load parses it.
     dir_.write("data/none.obj", kTri);
     EXPECT_EQ(loadMesh("data/none.obj", "", r).positions.size(), 3u);
     EXPECT_TRUE(r.cacheWritten);
+}
+
+TEST_F(MeshLoad, AFifoOrALinkAtTheCachePathIsNeitherReadNorReplacedNorWrittenThrough) {
+    dir_.write("data/tri.obj", kTri);
+    dir_.write("elsewhere/theirs.mesh", "their file");
+    ASSERT_EQ(::mkfifo("data/tri.mesh", 0644), 0);
+    fs::create_symlink("../elsewhere/theirs.mesh", "data/link.mesh");
+    dir_.write("data/link.obj", kTri);
+    ::alarm(20);  // reading or writing the FIFO would wait for ever
+    for (const char* obj : {"data/tri.obj", "data/link.obj"}) {
+        MeshLoadReport r;
+        EXPECT_EQ(loadMesh(obj, "", r).positions.size(), 3u) << obj;
+        EXPECT_FALSE(r.fromCache) << obj;
+        EXPECT_FALSE(r.cacheWritten) << obj;
+    }
+    ::alarm(0);
+    EXPECT_EQ(fs::status("data/tri.mesh").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink("data/link.mesh"));
+    EXPECT_EQ(dir_.read("elsewhere/theirs.mesh"), "their file");
 }
 
 TEST_F(MeshLoad, EmptyObjStillGetsItsTwentyByteCache) {

@@ -83,6 +83,9 @@ int usage() {
 
 std::string openProblem(const std::string& path) {
     if (std::filesystem::is_directory(path)) return path + ": cannot be opened (is a directory)";
+    // A FIFO or a link is not opened to find out: that could wait for ever.
+    const PathCheck check = inspectPath(path);
+    if (check.kind == PathCheck::Other) return path + ": cannot be opened (" + check.why + ")";
     errno = 0;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);

@@ -54,7 +54,8 @@ leftover_data_files() {
 
 # Waits until the editor has started in the window $win: it loads its buttons
 # once loading is over and the frame loop starts (the loading phase moves the
-# mouse itself, so clicks must wait for that).
+# mouse itself, so clicks must wait for that). The program must run with
+# --verbose, which shows the texture loads.
 wait_for_editor() {
   for _ in $(seq 1 600); do
     grep -q "button-record.png" "$work/stderr.txt" 2>/dev/null && break
