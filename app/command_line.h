@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "app/video/video_encoder.h"
+
 namespace kelm {
 
 struct CommandLine {
@@ -19,6 +21,9 @@ struct CommandLine {
     std::string captureDir;  // empty: no capture
     int fps = 30;
     bool benchmark = false;
+    std::string renderPath;  // empty: no video file
+    int quality = kDefaultVideoQuality;
+
 };
 
 // False with a one-line reason in `error` when an option is malformed.

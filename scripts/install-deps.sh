@@ -11,6 +11,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   p7zip-full unar
   libjpeg-dev libtinyobjloader-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  libegl1 libegl-mesa0
 )
 missing=()
 for p in "${packages[@]}"; do
