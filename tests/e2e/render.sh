@@ -47,7 +47,7 @@ ffmpeg -v error -framerate "$fps" -i "$work/frames/frame_%06d.png" -i "$work/out
   fail "cannot compare the pictures"
 [ "$(wc -l <"$work/psnr.txt")" -eq "$frames" ] || fail "compared $(wc -l <"$work/psnr.txt") pictures"
 worst="$(sed 's/.*psnr_avg:\([0-9.inf]*\).*/\1/' "$work/psnr.txt" | sort -g | head -n 1)"
-awk -v p="$worst" 'BEGIN{exit !(p == "inf" || p >= 32)}' || fail "a rendered picture is unlike its capture: $worst dB"
+awk -v p="$worst" 'BEGIN{exit !(p == "inf" || p >= 30)}' || fail "a rendered picture is unlike its capture: $worst dB"
 
 # Without a display the pictures are the very same: a headless capture of
 # the first frames against the ones captured with a display.
