@@ -48,7 +48,7 @@ const char* usageText() {
            "  --render OUT.mp4   render the frames of --capture with the soundtrack into one\n"
            "                     video file (H.264 and AAC; .mkv and .mov work too); no\n"
            "                     display or sound device needed (implies --no-dialog)\n"
-           "  --quality Q        constant quality of --render: 0 (lossless) to 51\n"
+           "  --quality Q        constant quality of --render: 0 (best) to 51\n"
            "                     (smallest); 18 by default\n"
            "  --benchmark        render each section of the timeline with a fixed step as\n"
            "                     fast as possible and print milliseconds per frame\n"

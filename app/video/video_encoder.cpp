@@ -78,7 +78,7 @@ bool checkSettings(const VideoSettings& s, std::string& error) {
         return false;
     }
     if (s.quality < 0 || s.quality > kMaxVideoQuality) {
-        error = "the quality runs from 0 (lossless) to " + std::to_string(kMaxVideoQuality);
+        error = "the quality runs from 0 (best) to " + std::to_string(kMaxVideoQuality);
         return false;
     }
     if (!avcodec_find_encoder_by_name(kVideoEncoder)) {

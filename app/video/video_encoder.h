@@ -19,7 +19,7 @@ struct VideoSettings {
     int width = 0;
     int height = 0;
     int fps = 30;
-    int quality = kDefaultVideoQuality;  // constant rate factor: 0 lossless ... 51 smallest
+    int quality = kDefaultVideoQuality;  // constant rate factor: 0 best ... 51 smallest
     std::string preset = "medium";
     int audioRate = 0;  // rate of the sound handed to writeAudio; 0 for a silent video
 };

@@ -7,12 +7,13 @@
 
 #include "tests/app/video/ffmpeg_cli.h"
 #include "tests/app/video/memory_sink.h"
+#include "tests/app/video/test_tracks.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRate = test::kChordRate;
 
 VideoSettings smallVideo(const std::string& name, int fps = 24, int audioRate = kRate) {
     VideoSettings s;
@@ -30,13 +31,6 @@ std::vector<std::uint8_t> solid(const VideoSettings& s, std::uint8_t level) {
     return std::vector<std::uint8_t>(static_cast<std::size_t>(s.width) * s.height * 3, level);
 }
 
-// A chord of three tones: any shift of the sound changes it sample by sample.
-float chord(std::int64_t i) {
-    const double t = static_cast<double>(i) / kRate;
-    return static_cast<float>(0.2 * std::sin(2 * M_PI * 440 * t) + 0.15 * std::sin(2 * M_PI * 1250 * t) +
-                              0.1 * std::sin(2 * M_PI * 2900 * t));
-}
-
 // Encodes `frames` pictures of level 30 + 40 * index with the chord as sound,
 // handed over picture by picture as a render does.
 bool encodeClip(VideoEncoder& encoder, const VideoSettings& s, int frames) {
@@ -48,8 +42,8 @@ bool encodeClip(VideoEncoder& encoder, const VideoSettings& s, int frames) {
         const std::int64_t until = static_cast<std::int64_t>(f + 1) * s.audioRate / s.fps;
         sound.clear();
         for (std::int64_t i = soundDone; i < until; ++i) {
-            sound.push_back(chord(i));
-            sound.push_back(chord(i));
+            sound.push_back(test::chord(i));
+            sound.push_back(test::chord(i));
         }
         if (!encoder.writeAudio(sound.data(), static_cast<int>(until - soundDone))) return false;
         soundDone = until;
@@ -121,18 +115,6 @@ TEST(VideoEncoder, PicturesComeBackInOrderTheRightWayUpInTheirColours) {
     }
 }
 
-double differenceLevel(const std::vector<float>& decoded, std::int64_t lag) {
-    double signal = 0;
-    double difference = 0;
-    // Skips the encoder's first and last block, where AAC fades in and out.
-    for (std::size_t i = 2048; i + 2048 < decoded.size() / 2; ++i) {
-        const double expected = chord(static_cast<std::int64_t>(i) + lag);
-        signal += expected * expected;
-        difference += (decoded[2 * i] - expected) * (decoded[2 * i] - expected);
-    }
-    return 10.0 * std::log10(signal / difference);
-}
-
 TEST(VideoEncoder, SoundStartsWithTheFirstPictureAndLastsAsLongAsThePictures) {
     test::ScopedWorkDir dir;
     // 30 pictures at 24 a second: 1.25 s, 55125 sound frames handed over in
@@ -151,8 +133,8 @@ TEST(VideoEncoder, SoundStartsWithTheFirstPictureAndLastsAsLongAsThePictures) {
     EXPECT_LT(decoded.size() / 2, 55125u + 1024u);
     // Well above the coding noise at the right place; a shift of even a few
     // samples (or the encoder's 1024 priming samples) drowns the tones.
-    EXPECT_GT(differenceLevel(decoded, 0), 15.0);
-    for (int lag : {-1024, -8, 8, 1024}) EXPECT_LT(differenceLevel(decoded, lag), 10.0) << "lag " << lag;
+    EXPECT_GT(test::chordLevel(decoded, 0), 15.0);
+    for (int lag : {-1024, -8, 8, 1024}) EXPECT_LT(test::chordLevel(decoded, lag), 10.0) << "lag " << lag;
 }
 
 TEST(VideoEncoder, SettingsItCannotWriteAreRefusedWithAReason) {

@@ -12,12 +12,7 @@
 namespace kelm {
 namespace {
 
-constexpr int kRate = 44100;
-
-float chord(std::int64_t i) {
-    const double t = static_cast<double>(i) / kRate;
-    return static_cast<float>(0.2 * std::sin(2 * M_PI * 440 * t) + 0.15 * std::sin(2 * M_PI * 1250 * t));
-}
+constexpr int kRate = test::kChordRate;
 
 VideoSettings smallVideo() {
     VideoSettings s;
@@ -30,7 +25,7 @@ VideoSettings smallVideo() {
 }
 
 std::unique_ptr<SoundtrackReader> chordFrom(std::uint32_t startMs) {
-    if (!test::writeFloatWav("chord.wav", kRate, 2, 2 * kRate, [](int i, int) { return chord(i); })) return nullptr;
+    if (!test::writeFloatWav("chord.wav", kRate, 2, 2 * kRate, [](int i, int) { return test::chord(i); })) return nullptr;
     auto reader = std::make_unique<SoundtrackReader>();
     std::string error;
     if (!reader->open("chord.wav", startMs, error)) return nullptr;
@@ -46,17 +41,6 @@ bool handOver(VideoEncodingThread& thread, const VideoSettings& s, int frames) {
         thread.submitFrame();
     }
     return true;
-}
-
-double levelAgainstTrack(const std::vector<float>& decoded, std::int64_t firstTrackFrame) {
-    double signal = 0;
-    double difference = 0;
-    for (std::size_t i = 2048; i + 2048 < decoded.size() / 2; ++i) {
-        const double expected = chord(static_cast<std::int64_t>(i) + firstTrackFrame);
-        signal += expected * expected;
-        difference += (decoded[2 * i + 1] - expected) * (decoded[2 * i + 1] - expected);
-    }
-    return 10.0 * std::log10(signal / difference);
 }
 
 TEST(VideoEncodingThread, PicturesInOrderWithTheSoundtrackFromTheStartTime) {
@@ -81,10 +65,10 @@ TEST(VideoEncodingThread, PicturesInOrderWithTheSoundtrackFromTheStartTime) {
     const std::vector<float> sound = test::decodeSound(s.fileName);
     EXPECT_GE(sound.size() / 2, 35280u);
     EXPECT_LT(sound.size() / 2, 35280u + 1024u);
-    EXPECT_GT(levelAgainstTrack(sound, kRate * 510 / 1000), 15.0);
+    EXPECT_GT(test::chordLevel(sound, kRate * 510 / 1000), 15.0);
     // From the track's start, or 10 ms off, is another sound.
     for (std::int64_t first : {0, kRate * 500 / 1000, kRate * 520 / 1000})
-        EXPECT_LT(levelAgainstTrack(sound, first), 10.0) << first;
+        EXPECT_LT(test::chordLevel(sound, first), 10.0) << first;
 }
 
 TEST(VideoEncodingThread, WithoutASoundtrackTheVideoIsSilent) {
