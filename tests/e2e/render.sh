@@ -111,6 +111,7 @@ for bad in "$work/no/such/folder/demo.mp4" "$work/taken.mp4" "$work/out/demo.web
   set -e
   [ "$status" -eq 1 ] || fail "status $status for $bad"
   grep -q "kelm: cannot render to $bad: " "$work/stderr.txt" || fail "no reason given for $bad"
+  grep -q "Protected Access" "$work/stderr.txt" && fail "data was opened for $bad"
 done
 [ "$(ls "$work/out")" = "demo.mp4" ] || fail "a refused render left: $(ls "$work/out")"
 
