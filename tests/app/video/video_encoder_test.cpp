@@ -137,6 +137,33 @@ TEST(VideoEncoder, SoundStartsWithTheFirstPictureAndLastsAsLongAsThePictures) {
     for (int lag : {-1024, -8, 8, 1024}) EXPECT_LT(test::chordLevel(decoded, lag), 10.0) << "lag " << lag;
 }
 
+TEST(VideoEncoder, ARateThatAacCannotTakeIsResampledKeepingPitchAndLength) {
+    test::ScopedWorkDir dir;
+    // 30000 Hz is no AAC rate: the sound goes out at 48000 Hz.
+    const VideoSettings s = smallVideo("resampled.mp4", 25, 30000);
+    test::MemorySink sink;
+    VideoEncoder encoder;
+    std::string error;
+    ASSERT_TRUE(encoder.open(s, sink, error)) << error;
+    std::vector<float> tone(2 * 1200);
+    for (int f = 0; f < 25; ++f) {
+        ASSERT_TRUE(encoder.writeFrame(solid(s, 100).data()));
+        for (int i = 0; i < 1200; ++i)
+            tone[2 * i] = tone[2 * i + 1] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000 * (f * 1200 + i) / 30000.0));
+        ASSERT_TRUE(encoder.writeAudio(tone.data(), 1200));
+    }
+    ASSERT_TRUE(encoder.finish()) << encoder.error();
+    sink.saveAs(s.fileName);
+    EXPECT_EQ(test::probeStream(s.fileName, "a:0", "sample_rate"), "sample_rate=48000\n");
+    const std::vector<float> sound = test::decodeSound(s.fileName);
+    EXPECT_GE(sound.size() / 2, 48000u - 64u);
+    EXPECT_LT(sound.size() / 2, 48000u + 1024u);
+    // A 1000 Hz tone rises through zero 1000 times a second.
+    int rises = 0;
+    for (std::size_t i = 1; i < 48000 && i < sound.size() / 2; ++i) rises += sound[2 * i - 2] < 0 && sound[2 * i] >= 0;
+    EXPECT_NEAR(rises, 1000, 3);
+}
+
 TEST(VideoEncoder, SettingsItCannotWriteAreRefusedWithAReason) {
     struct Case {
         const char* name;
