@@ -1,9 +1,6 @@
 #include "app/capture_mode.h"
 
-#include <GL/glew.h>
-
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "app/demo.h"
@@ -12,16 +9,8 @@
 
 namespace kelm {
 
-namespace {
-constexpr std::int64_t kCountsPerFrame = 1000000;
-}
-
 FrameCapture::FrameCapture(std::string folder, int fps, Demo& demo, DemoWindow& window)
-    : folder_(std::move(folder)),
-      fps_(fps),
-      demo_(demo),
-      window_(window),
-      counter_(static_cast<std::int64_t>(fps) * kCountsPerFrame) {}
+    : folder_(std::move(folder)), demo_(demo), window_(window), clock_(fps), progress_(stderr, "capture") {}
 
 bool FrameCapture::prepare(std::string& error) {
     std::error_code ec;
@@ -33,23 +22,23 @@ bool FrameCapture::prepare(std::string& error) {
     return true;
 }
 
+void FrameCapture::begin(std::uint32_t startMs, std::uint32_t endMs) {
+    total_ = FixedStepClock::framesBetween(startMs, endMs, clock_.fps());
+    started_ = std::chrono::steady_clock::now();
+}
+
 void FrameCapture::onBeforePresent() {
+    if (!FixedStepClock::frameInRun(demo_)) return;
     const int w = window_.width();
     const int h = window_.height();
-    const std::size_t row = static_cast<std::size_t>(w) * 3;
-    pixels_.resize(row * h);
-    flipped_.resize(row * h);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels_.data());
-    // OpenGL gives the bottom row first; PNG wants the top row first.
-    for (int y = 0; y < h; ++y) std::memcpy(&flipped_[row * y], &pixels_[row * (h - 1 - y)], row);
+    pixels_.resize(static_cast<std::size_t>(w) * h * 3);
+    readback_.read(w, h, pixels_.data());
 
     char name[64];
     std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frames_));
     path_ = folder_;
     path_ += name;
-    if (!writePng(path_, w, h, 3, reinterpret_cast<const std::uint8_t*>(flipped_.data()))) {
+    if (!writePng(path_, w, h, 3, pixels_.data())) {
         // A capture with holes is worthless: stop at the first frame that cannot be written.
         std::fprintf(stderr, "capture: cannot write %s; stopping\n", path_.c_str());
         failed_ = true;
@@ -57,11 +46,13 @@ void FrameCapture::onBeforePresent() {
         return;
     }
     ++frames_;
-    if (frames_ % static_cast<std::uint64_t>(fps_) == 0) {
-        std::fprintf(stderr, "capture: %llu frames, demo time %.2f s\n",
-                     static_cast<unsigned long long>(frames_), demo_.clock().now());
-    }
-    counter_.advance(kCountsPerFrame);
+    progress_.update(frames_, total_,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+    clock_.nextFrame();
+}
+
+void FrameCapture::end() {
+    progress_.finish(frames_, std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
 }
 
 }  // namespace kelm

@@ -1,10 +1,14 @@
 #pragma once
-// Capture mode: a fixed time step of 1/fps seconds per frame from a driven
-// counter, every presented frame written as DIR/frame_NNNNNN.png.
+// Capture mode: the fixed step of the capture clock, every frame from the start
+// up to and including the end written as DIR/frame_NNNNNN.png.
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "app/performance_counter.h"
+#include "app/fixed_step_clock.h"
+#include "app/frame_readback.h"
+#include "app/video/progress_line.h"
 
 namespace kelm {
 
@@ -16,22 +20,28 @@ public:
     FrameCapture(std::string folder, int fps, Demo& demo, DemoWindow& window);
 
     bool prepare(std::string& error);
-    PerformanceCounter& counter() { return counter_; }
+    // The run's first and last times, for the progress line.
+    void begin(std::uint32_t startMs, std::uint32_t endMs);
+    PerformanceCounter& counter() { return clock_.counter(); }
     // Called right before each frame is presented.
     void onBeforePresent();
+    // Ends the progress line.
+    void end();
     std::uint64_t framesWritten() const { return frames_; }
     bool failed() const { return failed_; }
 
 private:
     std::string folder_;
-    int fps_;
     Demo& demo_;
     DemoWindow& window_;
-    ManualCounter counter_;
+    FixedStepClock clock_;
+    FrameReadback readback_;
+    ProgressLine progress_;
+    std::chrono::steady_clock::time_point started_;
+    std::uint64_t total_ = 0;
     std::uint64_t frames_ = 0;
     bool failed_ = false;
-    std::string pixels_;
-    std::string flipped_;
+    std::vector<std::uint8_t> pixels_;
     std::string path_;
 };
 

@@ -44,7 +44,12 @@ const char* usageText() {
            "  --end SECONDS      end the demo at this time\n"
            "  --capture DIR      write every frame as DIR/frame_NNNNNN.png with a fixed\n"
            "                     time step; no sound device needed (implies --no-dialog)\n"
-           "  --fps N            frames per second of --capture (default 30)\n"
+           "  --fps N            frames per second of --capture and --render (default 30)\n"
+           "  --render OUT.mp4   render the frames of --capture with the soundtrack into one\n"
+           "                     video file (H.264 and AAC; .mkv and .mov work too); no\n"
+           "                     display or sound device needed (implies --no-dialog)\n"
+           "  --quality Q        constant quality of --render: 0 (best) to 51\n"
+           "                     (smallest); 18 by default\n"
            "  --benchmark        render each section of the timeline with a fixed step as\n"
            "                     fast as possible and print milliseconds per frame\n"
            "                     (implies --no-dialog)\n"
@@ -116,6 +121,21 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.captureDir = v;
+        } else if (std::strcmp(arg, "--render") == 0) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (*v == '\0') {
+                error = "--render needs a file name";
+                return false;
+            }
+            out.renderPath = v;
+        } else if (std::strcmp(arg, "--quality") == 0) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (!parseInt(v, 0, 51, out.quality)) {
+                error = std::string("--quality takes a whole number from 0 to 51, not \"") + v + "\"";
+                return false;
+            }
         } else if (std::strcmp(arg, "--fps") == 0) {
             const char* v = value(arg);
             if (!v) return false;
@@ -137,7 +157,15 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         error = "--capture and --benchmark do not go together";
         return false;
     }
-    if (!out.captureDir.empty() || out.benchmark) out.noDialog = true;
+    if (!out.renderPath.empty() && (!out.captureDir.empty() || out.benchmark)) {
+        error = "--render goes with neither --capture nor --benchmark";
+        return false;
+    }
+    if (!out.renderPath.empty() && ((out.width && *out.width % 2) || (out.height && *out.height % 2))) {
+        error = "--render needs an even --width and --height";
+        return false;
+    }
+    if (!out.captureDir.empty() || out.benchmark || !out.renderPath.empty()) out.noDialog = true;
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "app/video/video_encoder.h"
+
 namespace kelm {
 
 struct CommandLine {
@@ -20,6 +22,8 @@ struct CommandLine {
     int fps = 30;
     bool benchmark = false;
     bool verbose = false;  // the debug output on standard error
+    std::string renderPath;  // empty: no video file
+    int quality = kDefaultVideoQuality;
 };
 
 // False with a one-line reason in `error` when an option is malformed.

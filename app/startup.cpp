@@ -14,8 +14,10 @@
 #include "app/demo_window.h"
 #include "app/display_dialog.h"
 #include "app/gl_frame_host.h"
+#include "app/headless_video.h"
 #include "app/loading_screen.h"
 #include "app/settings.h"
+#include "app/video_render.h"
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
 #include "archive/protected_access.h"
@@ -65,7 +67,7 @@ int statusAfterFailedFiles(int status) {
 
 int runSequence(const CommandLine& options, CompositionFunction composition) {
     // 1. and 2.: editor mode, then the display settings.
-    const bool automated = !options.captureDir.empty() || options.benchmark;
+    const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
     int width = options.width.value_or(automated ? 1280 : 1920);
     int height = options.height.value_or(automated ? 720 : 1200);
     bool fullScreen = options.fullScreen.value_or(!automated);
@@ -77,6 +79,18 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     Demo& demo = theDemo();
     DemoWindow& window = theDemoWindow();
     MusicStream& music = theMusicStream();
+    // A bad output name or folder is told before anything is loaded.
+    std::unique_ptr<VideoRender> render;
+    if (!options.renderPath.empty()) {
+        render = std::make_unique<VideoRender>(RenderRequest{options.renderPath, options.fps, options.quality}, demo,
+                                               window);
+        std::string error;
+        if (!render->check(width, height, error)) {
+            std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options.renderPath.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    if (!options.captureDir.empty() || render) chooseOffscreenVideoWithoutDisplay();
     GlFrameHost host;
     demo.setFrameHost(&host);
 
@@ -116,17 +130,18 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
                           static_cast<double>(systemCounter().frequency());
     if (demo.state() != DemoState::Loaded) warningOutput("Kelm: a layer failed to load; the demo does not run\n");
 
-    // 10. and 11.
-    if (!automated) {
-        const std::string soundtrack = readSettingString("MUSIC", "SOUNDTRACK", "");
-        music.open(soundtrack.c_str());
-    }
+    // 10. and 11. A render reads the soundtrack itself.
+    const std::string soundtrack = readSettingString("MUSIC", "SOUNDTRACK", "");
+    if (!automated) music.open(soundtrack.c_str());
     music.setTimeMs(static_cast<std::int32_t>(demo.firstStartMs()));
 
     // 12. No setting is read after this point.
     if (settings.extracted) deleteExtractedCopy(kSettingsFile);
 
     int status = 0;
+    const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
+    // The frame loop's rule: a start of 0 is the schedule's first.
+    const std::uint32_t firstMs = static_cast<std::int32_t>(startMs) > 0 ? startMs : demo.firstStartMs();
     if (!options.captureDir.empty()) {
         capture = std::make_unique<FrameCapture>(options.captureDir, options.fps, demo, window);
         std::string error;
@@ -136,7 +151,19 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
             status = 1;
         } else {
             demo.clock().setCounter(capture->counter());
+            capture->begin(firstMs, demo.lastEndMs());
             host.setBeforePresentHook([&] { capture->onBeforePresent(); });
+        }
+    } else if (render) {
+        std::string error;
+        if (!render->begin(firstMs, demo.lastEndMs(), soundtrack, error)) {
+            std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options.renderPath.c_str(), error.c_str());
+            demo.shutdown();
+            render.reset();
+            status = 1;
+        } else {
+            demo.clock().setCounter(render->counter());
+            host.setBeforePresentHook([&] { render->onBeforePresent(); });
         }
     } else if (options.benchmark) {
         benchmark = std::make_unique<FrameBenchmark>(demo);
@@ -146,7 +173,6 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     }
 
     // 13. The frame loop.
-    const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
     demo.run(window.windowHandle(), startMs);
     // The driven counters and the hooks live in this function only.
     host.setBeforePresentHook(nullptr);
@@ -161,7 +187,9 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
                     loadMs - framesMs);
         benchmarkPostProcessing(demo, stdout);
     }
+    if (render && !render->end()) status = 1;
     if (capture) {
+        capture->end();
         std::fprintf(stderr, "capture: %llu frames written to %s\n",
                      static_cast<unsigned long long>(capture->framesWritten()), options.captureDir.c_str());
         if (capture->failed()) status = 1;
@@ -196,7 +224,7 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    if (!options.captureDir.empty() || options.benchmark) setAutomatedRun(true);
+    if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
     setSettingsPath(kSettingsFile);
     removeLeftoversOfDeadRuns();

@@ -12,6 +12,8 @@ packages=(
   p7zip-full unar
   libjpeg-dev libtinyobjloader-dev
   libassimp-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  libegl1 libegl-mesa0
 )
 missing=()
 for p in "${packages[@]}"; do

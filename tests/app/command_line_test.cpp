@@ -80,12 +80,28 @@ TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
         {"--width"},          {"--width", "abc"},          {"--width", "12"},     {"--height", "-5"},
         {"--fps", "0"},       {"--start", "-1"},           {"--start", "nan"},    {"--end", "1", "--start", "2"},
         {"--capture", ""},    {"--capture", "x", "--benchmark"}, {"--editor"},
+        {"--render", ""},     {"--render", "a.mp4", "--capture", "x"}, {"--render", "a.mp4", "--benchmark"},
+        {"--quality", "52"},  {"--quality", "-1"},         {"--render", "a.mp4", "--width", "321"},
+        {"--render", "a.mp4", "--height", "181"},
     };
     for (const auto& args : bad) {
         Parsed p = parse(args);
         EXPECT_FALSE(p.ok) << args[0];
         EXPECT_FALSE(p.error.empty()) << args[0];
     }
+}
+
+TEST(CommandLine, RenderTakesAFileAQualityAndSkipsTheDialog) {
+    Parsed p = parse({"--render", "out/demo.mp4", "--fps", "60", "--quality", "23", "--width", "320", "--height", "180"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.renderPath, "out/demo.mp4");
+    EXPECT_EQ(p.options.fps, 60);
+    EXPECT_EQ(p.options.quality, 23);
+    EXPECT_TRUE(p.options.noDialog);
+    Parsed plain = parse({"--render", "demo.mkv"});
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_EQ(plain.options.quality, 18);
+    EXPECT_EQ(plain.options.fps, 30);
 }
 
 }  // namespace

@@ -12,14 +12,20 @@ kelm_pid=$!
 wait_for_exit 120 || fail "capture did not finish"
 [ "$exit_status" -eq 0 ] || fail "capture ended with status $exit_status"
 count=$(find "$work/frames" -name 'frame_*.png' | wc -l)
-# 30.000 s to 31.000 s at 10 frames a second, both ends drawn, and the frame that steps past the end.
-[ "$count" -ge 11 ] && [ "$count" -le 13 ] || fail "captured $count frames"
+# 30.0 s to 31.0 s at 10 frames a second, both ends drawn, nothing past the end.
+[ "$count" -eq 11 ] || fail "captured $count frames from 30 s to 31 s at 10 a second"
 [ -s "$work/frames/frame_000000.png" ] || fail "no first frame"
 [ "$(head -c 8 "$work/frames/frame_000005.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
   fail "frame_000005.png is not a PNG"
 left="$(leftover_data_files)"
 [ -z "$left" ] || fail "extracted files left in data/: $left"
 grep -q "capture:" "$work/stderr.txt" || fail "no progress shown"
+
+# From the start of the timeline to 10 s at one frame a second: 0 s to 10 s.
+"$kelm" --capture "$work/seconds" --fps 1 --start 0 --end 10 --width 320 --height 180 >"$work/seconds.txt" 2>&1 ||
+  fail "capture at one frame a second failed: $(tail -n 5 "$work/seconds.txt")"
+count=$(find "$work/seconds" -name 'frame_*.png' | wc -l)
+[ "$count" -eq 11 ] || fail "captured $count frames from 0 s to 10 s at 1 a second"
 
 # The picture check. A failing frame is kept in the build folder to look at;
 # scripts/update-reference-frames.sh makes new references when the look changes on purpose.

@@ -1,0 +1,22 @@
+#pragma once
+// Where an encoded video goes: bytes written in order, with seeks back to fill
+// in sizes (MP4 writes its index last). The real one is a file; tests use one
+// that fails as a full disk does.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kelm {
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // All of the bytes or false, with the reason in `error`.
+    virtual bool write(const std::uint8_t* data, std::size_t size, std::string& error) = 0;
+    // As lseek: the new position, or -1 with the reason in `error`.
+    virtual std::int64_t seek(std::int64_t offset, int whence, std::string& error) = 0;
+    // Bytes in the sink so far, or -1.
+    virtual std::int64_t size() = 0;
+};
+
+}  // namespace kelm

@@ -1,0 +1,127 @@
+#include "app/video/partial_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace kelm {
+
+namespace {
+
+std::string systemError(const std::string& what, int code) { return what + ": " + std::strerror(code); }
+
+std::string randomSuffix() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::string s(6, 'x');
+    for (char& c : s) c = kLetters[device() % (sizeof kLetters - 1)];
+    return s;
+}
+
+// Creates FINAL.part-XXXXXX exclusively; the descriptor, or -1 with `error`.
+int createTemporary(const std::string& finalPath, std::string& temporary, std::string& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = finalPath + ".part-" + randomSuffix();
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            error = systemError("cannot create " + temporary, errno);
+            temporary.clear();
+            return -1;
+        }
+    }
+    error = "cannot find a free temporary name beside " + finalPath;
+    temporary.clear();
+    return -1;
+}
+
+}  // namespace
+
+PartialFile::~PartialFile() { discard(); }
+
+bool PartialFile::create(const std::string& finalPath, std::string& error) {
+    discard();
+    struct stat st {};
+    if (::stat(finalPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = finalPath + " is a folder";
+        return false;
+    }
+    fd_ = createTemporary(finalPath, temporary_, error);
+    if (fd_ < 0) return false;
+    final_ = finalPath;
+    return true;
+}
+
+bool PartialFile::write(const std::uint8_t* data, std::size_t size, std::string& error) {
+    if (fd_ < 0) {
+        error = "the file is not open";
+        return false;
+    }
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = systemError("cannot write " + temporary_, n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::int64_t PartialFile::seek(std::int64_t offset, int whence, std::string& error) {
+    const off_t at = fd_ < 0 ? -1 : ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (at < 0) error = systemError("cannot seek in " + temporary_, fd_ < 0 ? EBADF : errno);
+    return at;
+}
+
+std::int64_t PartialFile::size() {
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+}
+
+bool PartialFile::commit(std::string& error) {
+    if (fd_ < 0) {
+        error = "the file is not open";
+        return false;
+    }
+    // A full disk may only show when the data reach it.
+    if (::fsync(fd_) != 0) {
+        error = systemError("cannot write " + temporary_, errno);
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        error = systemError("cannot write " + temporary_, errno);
+        discard();
+        return false;
+    }
+    if (std::rename(temporary_.c_str(), final_.c_str()) != 0) {
+        error = systemError("cannot rename " + temporary_ + " to " + final_, errno);
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void PartialFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool PartialFile::canCreateBeside(const std::string& finalPath, std::string& error) {
+    PartialFile trial;
+    return trial.create(finalPath, error);
+}
+
+}  // namespace kelm

@@ -1,0 +1,41 @@
+#pragma once
+// A file written under a temporary name beside its final one and renamed into
+// place only when complete, so an interrupted write never leaves a half file
+// under the final name. The temporary is "FINAL.part-XXXXXX", created
+// exclusively (never through a link); it is removed unless committed.
+#include <string>
+
+#include "app/video/byte_sink.h"
+
+namespace kelm {
+
+class PartialFile : public ByteSink {
+public:
+    PartialFile() = default;
+    ~PartialFile() override;
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    bool create(const std::string& finalPath, std::string& error);
+    bool write(const std::uint8_t* data, std::size_t size, std::string& error) override;
+    std::int64_t seek(std::int64_t offset, int whence, std::string& error) override;
+    std::int64_t size() override;
+
+    // Flushes to the disk, closes and renames onto the final name.
+    bool commit(std::string& error);
+    // Closes and removes the temporary file.
+    void discard();
+
+    const std::string& temporaryPath() const { return temporary_; }
+
+    // Whether a file can be created beside finalPath: a trial one is made and
+    // removed at once, so a bad folder is told before any long work.
+    static bool canCreateBeside(const std::string& finalPath, std::string& error);
+
+private:
+    int fd_ = -1;
+    std::string final_;
+    std::string temporary_;
+};
+
+}  // namespace kelm

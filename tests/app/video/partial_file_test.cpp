@@ -1,0 +1,111 @@
+#include "app/video/partial_file.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/work_dir.h"
+
+namespace kelm {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool write(PartialFile& file, const std::string& text) {
+    std::string error;
+    return file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error);
+}
+
+TEST(PartialFile, WritesBesideTheFinalNameAndAppearsThereOnlyWhenCommitted) {
+    test::ScopedWorkDir dir;
+    fs::create_directory("out");
+    PartialFile file;
+    std::string error;
+    ASSERT_TRUE(file.create("out/demo.mp4", error)) << error;
+    EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), "out");
+    EXPECT_EQ(fs::path(file.temporaryPath()).filename().string().rfind("demo.mp4.part-", 0), 0u);
+    ASSERT_TRUE(write(file, "header-size-later"));
+    // MP4 fills in sizes at the end: a seek back and an overwrite.
+    ASSERT_EQ(file.seek(0, SEEK_SET, error), 0);
+    ASSERT_TRUE(write(file, "HEADER"));
+    EXPECT_EQ(file.size(), 17);
+    EXPECT_FALSE(fs::exists("out/demo.mp4"));
+
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(contents("out/demo.mp4"), "HEADER-size-later");
+    EXPECT_EQ(namesIn("out"), std::vector<std::string>{"demo.mp4"});
+}
+
+TEST(PartialFile, DiscardedOrAbandonedLeavesNothingAndKeepsAnEarlierFile) {
+    test::ScopedWorkDir dir;
+    std::ofstream("old.mp4") << "the earlier render";
+    {
+        PartialFile discarded;
+        std::string error;
+        ASSERT_TRUE(discarded.create("old.mp4", error)) << error;
+        ASSERT_TRUE(write(discarded, "half"));
+        discarded.discard();
+        PartialFile abandoned;
+        ASSERT_TRUE(abandoned.create("old.mp4", error)) << error;
+        ASSERT_TRUE(write(abandoned, "half"));
+    }
+    EXPECT_EQ(contents("old.mp4"), "the earlier render");
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"data", "editor", "old.mp4"}));
+}
+
+TEST(PartialFile, ALinkAtTheFinalNameIsReplacedNotWrittenThrough) {
+    test::ScopedWorkDir dir;
+    std::ofstream("precious.txt") << "keep me";
+    fs::create_symlink("precious.txt", "video.mp4");
+    PartialFile file;
+    std::string error;
+    ASSERT_TRUE(file.create("video.mp4", error)) << error;
+    ASSERT_TRUE(write(file, "video"));
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(contents("precious.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink("video.mp4"));
+    EXPECT_EQ(contents("video.mp4"), "video");
+}
+
+TEST(PartialFile, FoldersThatCannotTakeTheFileAreToldWithTheReason) {
+    test::ScopedWorkDir dir;
+    fs::create_directory("taken.mp4");
+    std::ofstream("plain") << "a file, not a folder";
+    struct Case {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"no/such/folder/out.mp4", "No such file or directory"},
+        {"taken.mp4", "taken.mp4 is a folder"},
+        {"plain/out.mp4", "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(PartialFile::canCreateBeside(c.path, error)) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(PartialFile::canCreateBeside("fine.mp4", error)) << error;
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"data", "editor", "plain", "taken.mp4"}));
+}
+
+}  // namespace
+}  // namespace kelm
