@@ -208,6 +208,14 @@ TEST_F(EffectLayer, SwooshDrawsItsFanEvenAtZero) {
     for (std::size_t i = 0; i < atZero.size(); i += 4) EXPECT_GE(atZero[i + 2], atZero[i]);
 }
 
+// A scene camera's view for the particles: 16:9, from 0.1 to 2000 units.
+void particleProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.1, 0.1, -0.05625, 0.05625, 0.1, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // Particles: the whole frame is multiplied by 1 - v after they are added.
 struct FadeCase {
     float v;
@@ -232,10 +240,7 @@ TEST_P(ParticleFade, DarkensThePictureBeneath) {
     const float white[3] = {0.8f, 0.6f, 0.4f};
     const Pixels px = frame(
         [&] {
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glFrustum(-0.1, 0.1, -0.05625, 0.05625, 0.1, 2000.0);
-            glMatrixMode(GL_MODELVIEW);
+            particleProjection();
             layer.draw();
         },
         white);
@@ -317,6 +322,32 @@ TEST_F(EffectLayer, TumblewickLoadsItsGroundProgramAndDrawsNothing) {
     for (std::size_t i = 0; i < px.size(); i += 4) ASSERT_NEAR(px[i], background(0), 1) << i / 4;
 }
 
+// The floor from above, one unit a pixel (x across, -z up the picture), as a
+// grid of unit quads, since the light is worked out per vertex as it would be
+// on a floor mesh; drawn with the layer's ground program and image.
+void drawFloor(const Layer_Tumblewick& layer) {
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-64.0, 64.0, -36.0, 36.0, -10.0, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    ShaderProgram& program = const_cast<ShaderProgram&>(layer.groundProgram());
+    program.bind();
+    glUniform1iARB(program.uniformLocation("diffuse_tex"), 0);
+    layer.groundTexture()->bind();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    for (int z = -40; z < 40; ++z)
+        for (int x = -64; x < 64; ++x) {
+            glVertex3f(float(x), 0.0f, float(z));
+            glVertex3f(float(x + 1), 0.0f, float(z));
+            glVertex3f(float(x + 1), 0.0f, float(z + 1));
+            glVertex3f(float(x), 0.0f, float(z + 1));
+        }
+    glEnd();
+    layer.groundTexture()->unbind();
+    program.unbind();
+}
+
 // The floor seen from above: texture times a light fading to black at 50 units.
 TEST_F(EffectLayer, TumblewickGroundFadesWithDistance) {
     test::writeFlatJpeg("skyboxground.jpg", 16, 16, 255);
@@ -325,31 +356,7 @@ TEST_F(EffectLayer, TumblewickGroundFadesWithDistance) {
     ASSERT_TRUE(layer.groundProgram().usable());
     ASSERT_NE(layer.groundTexture(), nullptr);
     const float black[3] = {0, 0, 0};
-    const Pixels px = frame(
-        [&] {
-            glMatrixMode(GL_PROJECTION);
-            glOrtho(-64.0, 64.0, -36.0, 36.0, -10.0, 10.0);
-            glMatrixMode(GL_MODELVIEW);
-            glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // look down onto the x-z floor
-            ShaderProgram& program = const_cast<ShaderProgram&>(layer.groundProgram());
-            program.bind();
-            glUniform1iARB(program.uniformLocation("diffuse_tex"), 0);
-            layer.groundTexture()->bind();
-            glColor3f(1.0f, 1.0f, 1.0f);
-            // The light is worked out per vertex: a fine grid, as a floor mesh would be.
-            glBegin(GL_QUADS);
-            for (int z = -40; z < 40; ++z)
-                for (int x = -64; x < 64; ++x) {
-                    glVertex3f(float(x), 0.0f, float(z));
-                    glVertex3f(float(x + 1), 0.0f, float(z));
-                    glVertex3f(float(x + 1), 0.0f, float(z + 1));
-                    glVertex3f(float(x), 0.0f, float(z + 1));
-                }
-            glEnd();
-            layer.groundTexture()->unbind();
-            program.unbind();
-        },
-        black);
+    const Pixels px = frame([&] { drawFloor(layer); }, black);
     // One pixel per unit across: column 64 + d lies d units from the centre.
     for (int d : {0, 12, 25, 40, 55}) {
         const float expected = 255.0f * (1.0f - std::min(1.0f, (float(d) + 0.5f) / 50.0f));
@@ -559,10 +566,7 @@ TEST_F(EffectLayer, ParticlesGlowInTheirColourWhereTheyAre) {
         setController(controllers, "Zquintrel-Fade Out", v);
         const Pixels px = frame(
             [&] {
-                glMatrixMode(GL_PROJECTION);
-                glLoadIdentity();
-                glFrustum(-0.1, 0.1, -0.05625, 0.05625, 0.1, 2000.0);
-                glMatrixMode(GL_MODELVIEW);
+                particleProjection();
                 glLoadIdentity();
                 gluLookAt(eye.x, eye.y, eye.z, first.x, first.y, first.z, 0, 1, 0);
                 layer.draw();
@@ -610,30 +614,7 @@ TEST_F(EffectLayer, TumblewickGroundLaysItsImageOnTheFloor) {
     ASSERT_TRUE(layer.groundProgram().usable());
     ASSERT_NE(layer.groundTexture(), nullptr);
     const float black[3] = {0, 0, 0};
-    const Pixels px = frame(
-        [&] {
-            glMatrixMode(GL_PROJECTION);
-            glOrtho(-64.0, 64.0, -36.0, 36.0, -10.0, 10.0);
-            glMatrixMode(GL_MODELVIEW);
-            glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // look down onto the x-z floor, -z up the picture
-            ShaderProgram& program = const_cast<ShaderProgram&>(layer.groundProgram());
-            program.bind();
-            glUniform1iARB(program.uniformLocation("diffuse_tex"), 0);
-            layer.groundTexture()->bind();
-            glColor3f(1.0f, 1.0f, 1.0f);
-            glBegin(GL_QUADS);
-            for (int z = -40; z < 40; ++z)
-                for (int x = -64; x < 64; ++x) {
-                    glVertex3f(float(x), 0.0f, float(z));
-                    glVertex3f(float(x + 1), 0.0f, float(z));
-                    glVertex3f(float(x + 1), 0.0f, float(z + 1));
-                    glVertex3f(float(x), 0.0f, float(z + 1));
-                }
-            glEnd();
-            layer.groundTexture()->unbind();
-            program.unbind();
-        },
-        black);
+    const Pixels px = frame([&] { drawFloor(layer); }, black);
     struct Row {
         float x, z;
         int quarter;  // of the image: 0 top left, 1 top right, 2 bottom left, 3 bottom right

@@ -52,8 +52,13 @@ Pixels readTarget(RenderTarget& target) {
     return p;
 }
 
-// The screen target filled with colour left of x = split, and right colour beyond.
-void paintScreen(RenderTarget& screen, const float (&left)[3], const float (&right)[3], float split = 0.5f) {
+// Flat-coloured rectangles over the screen target, in 0..1 of its width and height.
+struct Patch {
+    float x0, y0, x1, y1;
+    const float* colour;
+};
+
+void paintScreen(RenderTarget& screen, std::initializer_list<Patch> patches) {
     screen.bind();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
@@ -64,12 +69,17 @@ void paintScreen(RenderTarget& screen, const float (&left)[3], const float (&rig
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glBegin(GL_QUADS);
-    glColor3fv(left);
-    glVertex2f(0.0f, 0.0f); glVertex2f(split, 0.0f); glVertex2f(split, 1.0f); glVertex2f(0.0f, 1.0f);
-    glColor3fv(right);
-    glVertex2f(split, 0.0f); glVertex2f(1.0f, 0.0f); glVertex2f(1.0f, 1.0f); glVertex2f(split, 1.0f);
+    for (const Patch& p : patches) {
+        glColor3fv(p.colour);
+        glVertex2f(p.x0, p.y0); glVertex2f(p.x1, p.y0); glVertex2f(p.x1, p.y1); glVertex2f(p.x0, p.y1);
+    }
     glEnd();
     glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+// The screen target filled with colour left of x = split, and right colour beyond.
+void paintScreen(RenderTarget& screen, const float (&left)[3], const float (&right)[3], float split = 0.5f) {
+    paintScreen(screen, {{0.0f, 0.0f, split, 1.0f, left}, {split, 0.0f, 1.0f, 1.0f, right}});
 }
 
 int channel(const Pixels& p, int width, int x, int y, int c) { return p[(std::size_t(y) * width + x) * 4 + c]; }
@@ -555,27 +565,8 @@ TEST_F(UnderWater, SurfaceRefractsTheSeabedByTheRipplePicture) {
     loadLayer(kNoBall);
     const float quarters[4][3] = {{0.9f, 0.1f, 0.1f}, {0.1f, 0.9f, 0.1f}, {0.1f, 0.1f, 0.9f}, {0.9f, 0.9f, 0.9f}};
     // Quarters: bottom left, bottom right, top left, top right.
-    screen.bind();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    for (int q = 0; q < 4; ++q) {
-        const float x0 = 0.5f * float(q % 2), y0 = 0.5f * float(q / 2);
-        glColor3fv(quarters[q]);
-        glVertex2f(x0, y0);
-        glVertex2f(x0 + 0.5f, y0);
-        glVertex2f(x0 + 0.5f, y0 + 0.5f);
-        glVertex2f(x0, y0 + 0.5f);
-    }
-    glEnd();
-    glColor3f(1.0f, 1.0f, 1.0f);
-    screen.unbind();
+    paintScreen(screen, {{0.0f, 0.0f, 0.5f, 0.5f, quarters[0]}, {0.5f, 0.0f, 1.0f, 0.5f, quarters[1]},
+                         {0.0f, 0.5f, 0.5f, 1.0f, quarters[2]}, {0.5f, 0.5f, 1.0f, 1.0f, quarters[3]}});
 
     const float start = 135.0f, time = Layer_UnderWater::kRippleStart;
     frame(time, start);
