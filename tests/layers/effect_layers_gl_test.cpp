@@ -67,6 +67,10 @@ protected:
         return px;
     }
 
+    // The floor drawn with a skybox layer's ground program and image, over black;
+    // empty when the layer has neither.
+    Pixels floorFromAbove();
+
     test::ScopedWorkDir dir;
     std::unique_ptr<test::GlTestContext> gl = std::make_unique<test::GlTestContext>(kW, kH);
     TextureManager textures;
@@ -348,15 +352,20 @@ void drawFloor(const Layer_Tumblewick& layer) {
     program.unbind();
 }
 
+Pixels EffectLayer::floorFromAbove() {
+    Layer_Tumblewick layer;
+    EXPECT_TRUE(layer.load(textures, controllers));
+    EXPECT_TRUE(layer.groundProgram().usable()) << layer.groundProgram().errorText();
+    if (!layer.groundProgram().usable() || !layer.groundTexture()) return {};
+    const float black[3] = {0, 0, 0};
+    return frame([&] { drawFloor(layer); }, black);
+}
+
 // The floor seen from above: texture times a light fading to black at 50 units.
 TEST_F(EffectLayer, TumblewickGroundFadesWithDistance) {
     test::writeFlatJpeg("skyboxground.jpg", 16, 16, 255);
-    Layer_Tumblewick layer;
-    ASSERT_TRUE(layer.load(textures, controllers));
-    ASSERT_TRUE(layer.groundProgram().usable());
-    ASSERT_NE(layer.groundTexture(), nullptr);
-    const float black[3] = {0, 0, 0};
-    const Pixels px = frame([&] { drawFloor(layer); }, black);
+    const Pixels px = floorFromAbove();
+    ASSERT_FALSE(px.empty());
     // One pixel per unit across: column 64 + d lies d units from the centre.
     for (int d : {0, 12, 25, 40, 55}) {
         const float expected = 255.0f * (1.0f - std::min(1.0f, (float(d) + 0.5f) / 50.0f));
@@ -609,12 +618,8 @@ TEST_F(EffectLayer, TumblewickGroundLaysItsImageOnTheFloor) {
             quarters.insert(quarters.end(), c, c + 3);
         }
     test::writeJpeg("skyboxground.jpg", 16, 16, quarters);
-    Layer_Tumblewick layer;
-    ASSERT_TRUE(layer.load(textures, controllers));
-    ASSERT_TRUE(layer.groundProgram().usable());
-    ASSERT_NE(layer.groundTexture(), nullptr);
-    const float black[3] = {0, 0, 0};
-    const Pixels px = frame([&] { drawFloor(layer); }, black);
+    const Pixels px = floorFromAbove();
+    ASSERT_FALSE(px.empty());
     struct Row {
         float x, z;
         int quarter;  // of the image: 0 top left, 1 top right, 2 bottom left, 3 bottom right
