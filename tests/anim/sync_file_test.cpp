@@ -8,10 +8,9 @@
 
 #include "anim/controller_set.h"
 #include "platform/debug_output.h"
-#include "archive/archive_writer.h"
-#include "archive/archive_reader.h"
 #include "archive/protected_access.h"
 #include "tests/anim/sync_bytes.h"
+#include "tests/support/data_archive.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -259,18 +258,10 @@ TEST_F(SyncFile, NewControllersFromTheFileAndLaterLookupsAreAppendedInOrder) {
     EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
 }
 
-void writeDataArchive(const std::string& member, const std::string& bytes) {
-    ArchiveWriteOptions options;
-    options.password = archivePassword();
-    options.kdfCount = 10;  // fewer rounds keep the test quick
-    ArchiveWriter writer;
-    ASSERT_TRUE(writer.open(kDataArchivePath, options)) << writer.error();
-    ASSERT_TRUE(writer.add(member, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    ASSERT_TRUE(writer.finish()) << writer.error();
-}
+using test::writeDataArchive;
 
 TEST_F(SyncFile, ArchivedCopyIsReadAndDeletedAfterwards) {
-    writeDataArchive("data/demosynch.dat", sampleFileBytes());
+    writeDataArchive({{"data/demosynch.dat", sampleFileBytes()}});
     ControllerSet set;
     ASSERT_TRUE(set.readSyncFile("data/demosynch.dat"));
     ASSERT_EQ(set.count(), 2u);
@@ -281,7 +272,7 @@ TEST_F(SyncFile, ArchivedCopyIsReadAndDeletedAfterwards) {
 }
 
 TEST_F(SyncFile, DamagedArchivedCopyIsRejectedAndStillDeleted) {
-    writeDataArchive("data/demosynch.dat", sampleFileBytes().substr(0, 20));
+    writeDataArchive({{"data/demosynch.dat", sampleFileBytes().substr(0, 20)}});
     ControllerSet set;
     EXPECT_FALSE(set.readSyncFile("data/demosynch.dat"));
     EXPECT_EQ(set.count(), 0u);
@@ -290,7 +281,7 @@ TEST_F(SyncFile, DamagedArchivedCopyIsRejectedAndStillDeleted) {
 }
 
 TEST_F(SyncFile, FileOnDiskWinsOverTheArchiveAndStays) {
-    writeDataArchive("data/demosynch.dat", sampleFileBytes());
+    writeDataArchive({{"data/demosynch.dat", sampleFileBytes()}});
     const std::string own = SyncBytes{}.u32(1).name("authored").u32(1).key(2.0f, 0.5f).bytes;
     dir.write("data/demosynch.dat", own);
     ControllerSet set;

@@ -127,55 +127,50 @@ protected:
     test::ScopedWorkDir dir_;  // no artwork unless a test writes it
 };
 
-TEST_F(DisplayDialogGlTest, LeaveEndsWithFalseAndKeepsTheValues) {
-    pushClick(kDialogLeave);
-    const Result r = show(1920, 1200, true);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.width, 1920);
-    EXPECT_EQ(r.height, 1200);
-    EXPECT_TRUE(r.fullScreen);
-}
-
-TEST_F(DisplayDialogGlTest, GoWithoutChangeGives1920x1080FullScreen) {
-    pushClick(kDialogGo);
-    const Result r = show(1920, 1200, true);
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.width, 1920);
-    EXPECT_EQ(r.height, 1080);
-    EXPECT_TRUE(r.fullScreen);
-}
-
-TEST_F(DisplayDialogGlTest, ChosenButtonAndBoxReachTheCaller) {
-    pushClick(1022);
-    pushClick(kDialogFullscreen);
-    pushClick(kDialogGo);
-    const Result r = show(1920, 1200, true);
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.width, 1368);
-    EXPECT_EQ(r.height, 768);
-    EXPECT_FALSE(r.fullScreen);
-}
-
-TEST_F(DisplayDialogGlTest, ClosingTheWindowOrQuittingEndsWithFalse) {
-    pushWindowClose();
-    EXPECT_FALSE(show(1024, 768, false).ok);
-    pushQuit();
-    EXPECT_FALSE(show(1024, 768, false).ok);
-    pushKey(SDLK_F4, KMOD_LALT);
-    const Result r = show(1024, 768, false);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.width, 1024);
-}
-
-TEST_F(DisplayDialogGlTest, EscapeIsIgnoredAndKeyboardReachesGo) {
-    pushKey(SDLK_ESCAPE);
-    for (int i = 0; i < 4; ++i) pushKey(SDLK_TAB);  // 1020, 1021, Fullscreen, Go
-    pushKey(SDLK_SPACE);
-    const Result r = show(1280, 720, false);
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.width, 1280);
-    EXPECT_EQ(r.height, 720);
-    EXPECT_FALSE(r.fullScreen);
+// What the caller gets back for the events a user sends, from the values the
+// dialog was shown with.
+TEST_F(DisplayDialogGlTest, EventsDecideWhatTheCallerGets) {
+    struct Case {
+        const char* what;
+        std::function<void()> events;
+        Result shown;
+        Result got;
+    };
+    const Case cases[] = {
+        {"Leave ends with false and keeps the values", [] { pushClick(kDialogLeave); }, {false, 1920, 1200, true},
+         {false, 1920, 1200, true}},
+        {"Go without a change gives the button the size chose", [] { pushClick(kDialogGo); },
+         {false, 1920, 1200, true}, {true, 1920, 1080, true}},
+        {"the chosen button and box reach the caller",
+         [] {
+             pushClick(1022);
+             pushClick(kDialogFullscreen);
+             pushClick(kDialogGo);
+         },
+         {false, 1920, 1200, true}, {true, 1368, 768, false}},
+        {"closing the window ends with false", [] { pushWindowClose(); }, {false, 1024, 768, false},
+         {false, 1024, 768, false}},
+        {"quitting ends with false", [] { pushQuit(); }, {false, 1024, 768, false}, {false, 1024, 768, false}},
+        {"Alt+F4 ends with false", [] { pushKey(SDLK_F4, KMOD_LALT); }, {false, 1024, 768, false},
+         {false, 1024, 768, false}},
+        {"Escape is ignored and the keyboard reaches Go",
+         [] {
+             pushKey(SDLK_ESCAPE);
+             for (int i = 0; i < 4; ++i) pushKey(SDLK_TAB);  // 1020, 1021, Fullscreen, Go
+             pushKey(SDLK_SPACE);
+         },
+         {false, 1280, 720, false}, {true, 1280, 720, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        c.events();
+        const Result r = show(c.shown.width, c.shown.height, c.shown.fullScreen);
+        EXPECT_EQ(r.ok, c.got.ok);
+        EXPECT_EQ(r.width, c.got.width);
+        EXPECT_EQ(r.height, c.got.height);
+        EXPECT_EQ(r.fullScreen, c.got.fullScreen);
+    }
 }
 
 TEST_F(DisplayDialogGlTest, NothingOfTheDialogReachesTheNextWindow) {

@@ -17,6 +17,7 @@
 #include "archive/extraction_journal.h"
 #include "platform/debug_output.h"
 #include "platform/run_failures.h"
+#include "tests/support/data_archive.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -24,21 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Member {
-    std::string name;
-    std::string bytes;
-};
-
-void writeDataArchive(const std::vector<Member>& members, const std::string& password, bool encryptHeaders = false) {
-    ArchiveWriteOptions options;
-    options.password = password;
-    options.encryptHeaders = encryptHeaders && !password.empty();
-    ArchiveWriter writer;
-    ASSERT_TRUE(writer.open(kDataArchivePath, options)) << writer.error();
-    for (const Member& m : members)
-        ASSERT_TRUE(writer.add(m.name, reinterpret_cast<const std::uint8_t*>(m.bytes.data()), m.bytes.size()));
-    ASSERT_TRUE(writer.finish()) << writer.error();
-}
+using test::ArchiveMember;
+using test::writeDataArchive;
 
 class ProtectedAccess : public ::testing::Test {
 protected:
@@ -58,8 +46,9 @@ protected:
 TEST_F(ProtectedAccess, MemberInArchiveIsWrittenOpenableAndRemovedByTheCaller) {
     for (bool headers : {false, true}) {
         output_.clear();
-        writeDataArchive({{"data/other.txt", "x"}, {"data/demo.ini", "[Demo]\nfullscreen=0\n"}}, archivePassword(),
-                         headers);
+        test::DataArchiveOptions options;
+        options.encryptHeaders = headers;
+        writeDataArchive({{"data/other.txt", "x"}, {"data/demo.ini", "[Demo]\nfullscreen=0\n"}}, options);
         const ProtectedAccessResult r = protectedAccess("data/demo.ini", "rb");
         EXPECT_TRUE(r.openable);
         EXPECT_TRUE(r.extracted);
@@ -73,7 +62,7 @@ TEST_F(ProtectedAccess, MemberInArchiveIsWrittenOpenableAndRemovedByTheCaller) {
 }
 
 TEST_F(ProtectedAccess, FileOnDiskWinsOverTheArchiveAndStays) {
-    writeDataArchive({{"data/demo.ini", "from the archive"}}, archivePassword());
+    writeDataArchive({{"data/demo.ini", "from the archive"}});
     dir_.write("data/demo.ini", "loose file");
     const ProtectedAccessResult r = protectedAccess("data/demo.ini", "r");
     EXPECT_TRUE(r.openable);
@@ -83,7 +72,7 @@ TEST_F(ProtectedAccess, FileOnDiskWinsOverTheArchiveAndStays) {
 }
 
 TEST_F(ProtectedAccess, NeitherFileNorMemberIsAnError) {
-    writeDataArchive({{"data/demo.ini", "x"}}, archivePassword());
+    writeDataArchive({{"data/demo.ini", "x"}});
     const ProtectedAccessResult r = protectedAccess("data/missing.png", "rb");
     EXPECT_FALSE(r.openable);
     EXPECT_FALSE(r.extracted);
@@ -106,7 +95,9 @@ TEST_F(ProtectedAccess, WritingModeOpensEvenWithoutAMember) {
 }
 
 TEST_F(ProtectedAccess, LockedOrDamagedMemberCountsAsMissingAndSaysWhyApart) {
-    writeDataArchive({{"data/demo.ini", "secret settings"}}, archivePassword() + "-other");
+    test::DataArchiveOptions other;
+    other.password = archivePassword() + "-other";
+    writeDataArchive({{"data/demo.ini", "secret settings"}}, other);
     const ProtectedAccessResult r = protectedAccess("data/demo.ini", "rb");
     EXPECT_FALSE(r.openable);
     EXPECT_FALSE(r.extracted);
@@ -117,24 +108,24 @@ TEST_F(ProtectedAccess, LockedOrDamagedMemberCountsAsMissingAndSaysWhyApart) {
 }
 
 TEST_F(ProtectedAccess, MembersMatchInAnyCaseAndWithBackslashes) {
-    writeDataArchive({{"DATA\\Scene.KELM", "scene"}}, archivePassword());
+    writeDataArchive({{"DATA\\Scene.KELM", "scene"}});
     const ProtectedAccessResult r = protectedAccess("data/scene.kelm", "rb");
     EXPECT_TRUE(r.extracted);
     EXPECT_EQ(dir_.read("data/scene.kelm"), "scene");
 }
 
 TEST_F(ProtectedAccess, EveryMemberOfAManyMemberArchiveAndARewrittenArchive) {
-    std::vector<Member> members;
+    std::vector<ArchiveMember> members;
     for (int i = 0; i < 30; ++i) members.push_back({"data/f" + std::to_string(i) + ".bin", std::string(i * 50, 'a' + i % 26)});
-    writeDataArchive(members, archivePassword());
-    for (const Member& m : members) {
+    writeDataArchive(members);
+    for (const ArchiveMember& m : members) {
         const ProtectedAccessResult r = protectedAccess(m.name, "rb");
         ASSERT_TRUE(r.extracted) << m.name;
         EXPECT_EQ(dir_.read(m.name), m.bytes);
         deleteExtractedCopy(m.name);
     }
     // A rebuilt archive is read afresh, not from what was parsed before.
-    writeDataArchive({{"data/f3.bin", "changed"}}, archivePassword());
+    writeDataArchive({{"data/f3.bin", "changed"}});
     EXPECT_TRUE(protectedAccess("data/f3.bin", "rb").extracted);
     EXPECT_EQ(dir_.read("data/f3.bin"), "changed");
     EXPECT_FALSE(protectedAccess("data/f4.bin", "rb").openable);
@@ -180,7 +171,7 @@ TEST_F(ProtectedAccess, AnythingButARegularFileAtThePathIsRefusedUnopenedEvenWit
          "a symbolic link, not a regular file"},
         {"folder", [](const std::string& p) { fs::create_directory(p); }, "a folder, not a regular file"},
     };
-    writeDataArchive({{"data/demo.ini", "from the archive"}}, archivePassword());
+    writeDataArchive({{"data/demo.ini", "from the archive"}});
     HangGuard guard;
     for (const Case& c : cases) {
         for (const char* mode : {"rb", "r", "wb"}) {
@@ -212,7 +203,7 @@ TEST_F(ProtectedAccess, AnythingButARegularFileAtThePathIsRefusedUnopenedEvenWit
 }
 
 TEST_F(ProtectedAccess, ACopyThatCannotBeWrittenWholeSaysWhyAndLeavesNothing) {
-    writeDataArchive({{"data/big.bin", std::string(65536, 'b')}}, archivePassword());
+    writeDataArchive({{"data/big.bin", std::string(65536, 'b')}});
     const ProtectedAccessResult r = withFileSizeLimit(4096, [] { return protectedAccess("data/big.bin", "rb"); });
 
     EXPECT_FALSE(r.openable);
@@ -230,7 +221,7 @@ TEST_F(ProtectedAccess, ACopyThatCannotBeWrittenWholeSaysWhyAndLeavesNothing) {
 }
 
 TEST_F(ProtectedAccess, NoCopyIsWrittenThatCannotBeJournalled) {
-    writeDataArchive({{"data/demo.ini", "x"}}, archivePassword());
+    writeDataArchive({{"data/demo.ini", "x"}});
     const ProtectedAccessResult r = withFileSizeLimit(0, [] { return protectedAccess("data/demo.ini", "rb"); });
     EXPECT_FALSE(r.extracted);
     EXPECT_FALSE(fs::exists("data/demo.ini"));
@@ -240,7 +231,7 @@ TEST_F(ProtectedAccess, NoCopyIsWrittenThatCannotBeJournalled) {
 }
 
 TEST_F(ProtectedAccess, MissingMemberIsTheCallersToReportAndArchiveDamageIsAFailure) {
-    writeDataArchive({{"data/demo.ini", "x"}}, archivePassword());
+    writeDataArchive({{"data/demo.ini", "x"}});
     const ProtectedAccessResult missing = protectedAccess("data/light.png.light", "rb");
     EXPECT_EQ(missing.problem, "not on disk and not in data/data.rar");
     EXPECT_FALSE(missing.failureReported);
@@ -275,7 +266,7 @@ TEST_F(ProtectedAccess, MissingMemberIsTheCallersToReportAndArchiveDamageIsAFail
 }
 
 TEST_F(ProtectedAccess, AnExtractedCopyThatWasReplacedMeanwhileIsNotTheCallersToDelete) {
-    writeDataArchive({{"data/demo.ini", "from the archive"}}, archivePassword());
+    writeDataArchive({{"data/demo.ini", "from the archive"}});
     ASSERT_TRUE(protectedAccess("data/demo.ini", "r").extracted);
     // Someone puts a file of their own there while the copy is in use.
     fs::remove("data/demo.ini");
@@ -285,7 +276,7 @@ TEST_F(ProtectedAccess, AnExtractedCopyThatWasReplacedMeanwhileIsNotTheCallersTo
 }
 
 TEST_F(ProtectedAccess, ExtractionStaysInsideTheRunFolder) {
-    writeDataArchive({{"../outside.txt", "escaped"}}, archivePassword());
+    writeDataArchive({{"../outside.txt", "escaped"}});
     const ProtectedAccessResult r = protectedAccess("../outside.txt", "rb");
     EXPECT_FALSE(r.extracted);
     EXPECT_FALSE(fs::exists("../outside.txt"));

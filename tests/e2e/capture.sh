@@ -33,14 +33,17 @@ check="$build/bin/kelm-framecheck"
 [ -x "$check" ] || fail "no frame checker at $check"
 kept="$build/e2e-frames"
 rm -rf "$kept"
+mkdir -p "$work/references"
+capture_reference_frames "$kelm" "$work/references" "${reference_times[@]}" 2>"$work/capture-errors.txt" ||
+  { cat "$work/capture-errors.txt" >&2; fail "the picture check's captures failed"; }
 different=""
 for t in "${reference_times[@]}"; do
   name="$(reference_name "$t")"
   [ -f "$reference_dir/$name" ] || fail "no reference picture $reference_dir/$name"
-  capture_reference_frame "$kelm" "$t" "$work/$name" || fail "no frame at $t s"
-  if ! "$check" "$reference_dir/$name" "$work/$name" >>"$work/check.txt" 2>&1; then
+  [ -s "$work/references/$name" ] || fail "no frame at $t s"
+  if ! "$check" "$reference_dir/$name" "$work/references/$name" >>"$work/check.txt" 2>&1; then
     mkdir -p "$kept"
-    cp "$work/$name" "$kept/$name"
+    cp "$work/references/$name" "$kept/$name"
     different="$different $name"
   fi
 done

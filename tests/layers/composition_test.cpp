@@ -1,3 +1,7 @@
+// The demo's score: which layers load, in which order and with what, and what
+// every frame draws slot by slot. The expectations are the composition's
+// tables worked through by hand: what a viewer sees at each moment, not the
+// tables copied.
 #include "layers/composition.h"
 
 #include <gtest/gtest.h>
@@ -10,25 +14,18 @@
 #include "layers/layer_anim_logo_particle_effect.h"
 #include "layers/layer_fullscreen_image.h"
 #include "layers/layer_intro_scene.h"
-#include "layers/layer_pp.h"
-#include "layers/layer_statues.h"
-#include "scene/layer_scene_player.h"
 #include "layers/layer_noise.h"
 #include "layers/layer_pp.h"
 #include "layers/layer_star_background.h"
+#include "layers/layer_statues.h"
 #include "layers/layer_swoosh.h"
 #include "layers/layer_tumblewick.h"
+#include "layers/layer_under_water.h"
 #include "layers/layer_vexlor_logo.h"
+#include "scene/layer_scene_player.h"
 
 namespace kelm {
 namespace {
-
-struct Expected {
-    std::string name;
-    std::uint32_t slot;
-    std::uint32_t startMs;
-    std::uint32_t endMs;
-};
 
 std::string nameOf(const Demo& demo, const Layer_Base* layer) {
     for (const LayerEntry& entry : demo.layers())
@@ -36,9 +33,17 @@ std::string nameOf(const Demo& demo, const Layer_Base* layer) {
     return "?";
 }
 
-std::string slotName(const Demo& demo, unsigned slot) {
-    const ScheduleEntry* entry = demo.slotTable()[slot];
-    return entry ? nameOf(demo, entry->layer) : "";
+// "slot name, slot name, ..." of what a frame at ms draws, in drawing order.
+std::string drawnAt(Demo& demo, std::uint32_t ms) {
+    if (!demo.selectActiveLayers(ms)) return "(nothing)";
+    std::string out;
+    for (unsigned slot = 0; slot < demo.slotTable().size(); ++slot) {
+        const ScheduleEntry* entry = demo.slotTable()[slot];
+        if (!entry) continue;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(slot) + " " + nameOf(demo, entry->layer);
+    }
+    return out;
 }
 
 class Composition : public testing::Test {
@@ -47,138 +52,182 @@ protected:
     Demo demo;
 };
 
-TEST_F(Composition, RegistersEveryLayerInLoadingOrder) {
-    const std::vector<std::string> expected = {
-        "intro",          "overlay_intro",   "logo_anim",       "logo_anim_ovl1",  "logo_anim_ovl2",
-        "logo_anim_ovl3", "logo_anim_ovl4",  "logo_anim_ovl5",  "logo_anim_ovl6",  "background_stars",
-        "vexlor_logo",    "under_water",     "arena",           "overlay_arena_1", "overlay_arena_2",
-        "overlay_arena_3", "overlay_v3x8",   "V3X8",            "credits",         "overlay_kuvo",
-        "overlay_zembla", "overlay_tarven",  "overlay_all",     "swoosh",          "noise",
-        "greetz",         "overlay_credits", "tumblewick",      "statues",         "endzeit",
-        "overlay_end",    "Postprocessor",
-    };
-    std::vector<std::string> names;
-    for (const LayerEntry& entry : demo.layers()) names.push_back(entry.name);
-    EXPECT_EQ(names, expected);
-}
-
-TEST_F(Composition, EachImageLayerCarriesItsImageAndOpacity) {
+// Every registered layer in loading order, with its class and what it was made with.
+TEST_F(Composition, RegistersEveryLayerInLoadingOrderWithItsMaking) {
+    enum Kind { Image, Scene, Intro, Stars, MakerLogo, UnderWater, Swoosh, Noise, Skybox, Statues, Post };
     struct Row {
         const char* name;
-        const char* file;
-        float maximumAlpha;
+        Kind kind;
+        const char* made = "";  // the image file, or the scene player's settings section
+        float maximumAlpha = 1.0f;
+        bool particles = false;  // a scene player that draws the logo particles after its scene
     };
     const Row rows[] = {
-        {"overlay_intro", "overlay-depthscene.png", 1.0f},  {"overlay_v3x8", "SphereOverlay_v003.png", 0.5f},
-        {"overlay_credits", "SphereOverlay_v003.png", 0.5f}, {"overlay_kuvo", "CREDITS_KUVO.png", 1.0f},
-        {"overlay_zembla", "CREDITS_ZEMBLA.png", 1.0f},      {"overlay_tarven", "CREDITS_TARVEN.png", 1.0f},
-        {"overlay_all", "CREDITS_ALL.png", 1.0f},            {"logo_anim_ovl1", "overlay-logo1.png", 1.0f},
-        {"logo_anim_ovl4", "overlay-logo4.png", 1.0f},       {"logo_anim_ovl6", "overlay-logo6.png", 1.0f},
-        {"overlay_arena_1", "overlay_arena_1.png", 1.0f},    {"overlay_arena_3", "overlay_arena_3.png", 1.0f},
-        {"overlay_end", "LASTSzeneOVERLAY.png", 1.0f},
+        {"intro", Intro},
+        {"overlay_intro", Image, "overlay-depthscene.png"},
+        {"logo_anim", Scene, "LOGO", 1.0f, true},
+        {"logo_anim_ovl1", Image, "overlay-logo1.png"},
+        {"logo_anim_ovl2", Image, "overlay-logo2.png"},
+        {"logo_anim_ovl3", Image, "overlay-logo3.png"},
+        {"logo_anim_ovl4", Image, "overlay-logo4.png"},
+        {"logo_anim_ovl5", Image, "overlay-logo5.png"},
+        {"logo_anim_ovl6", Image, "overlay-logo6.png"},
+        {"background_stars", Stars},
+        {"vexlor_logo", MakerLogo},
+        {"under_water", UnderWater},
+        {"arena", Scene, "ARENA"},
+        {"overlay_arena_1", Image, "overlay_arena_1.png"},
+        {"overlay_arena_2", Image, "overlay_arena_2.png"},
+        {"overlay_arena_3", Image, "overlay_arena_3.png"},
+        {"overlay_v3x8", Image, "SphereOverlay_v003.png", 0.5f},
+        {"V3X8", Scene, "V3X8"},
+        {"credits", Scene, "credits"},
+        {"overlay_kuvo", Image, "CREDITS_KUVO.png"},
+        {"overlay_zembla", Image, "CREDITS_ZEMBLA.png"},
+        {"overlay_tarven", Image, "CREDITS_TARVEN.png"},
+        {"overlay_all", Image, "CREDITS_ALL.png"},
+        {"swoosh", Swoosh},
+        {"noise", Noise},
+        {"greetz", Scene, "GREETZ", 1.0f, true},
+        {"overlay_credits", Image, "SphereOverlay_v003.png", 0.5f},
+        {"tumblewick", Skybox},
+        {"statues", Statues},
+        {"endzeit", Scene, "ENDZEIT"},
+        {"overlay_end", Image, "LASTSzeneOVERLAY.png"},
+        {"Postprocessor", Post},
     };
-    for (const Row& row : rows) {
-        auto* layer = dynamic_cast<Layer_FullscreenImage*>(demo.findLayer(row.name));
-        ASSERT_NE(layer, nullptr) << row.name;
-        EXPECT_STREQ(layer->fileName(), row.file) << row.name;
-        EXPECT_FLOAT_EQ(layer->maximumAlpha(), row.maximumAlpha) << row.name;
+    const std::vector<LayerEntry>& layers = demo.layers();
+    ASSERT_EQ(layers.size(), std::size(rows));
+    const Layer_Base* particles = nullptr;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(layers[i].name, row.name) << "loaded as number " << i + 1;
+        Layer_Base* layer = layers[i].layer;
+        ASSERT_NE(layer, nullptr);
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(layers[j].layer, layer) << "the same object as " << layers[j].name;
+        switch (row.kind) {
+            case Image: {
+                auto* image = dynamic_cast<Layer_FullscreenImage*>(layer);
+                ASSERT_NE(image, nullptr);
+                EXPECT_STREQ(image->fileName(), row.made);
+                EXPECT_FLOAT_EQ(image->maximumAlpha(), row.maximumAlpha);
+                break;
+            }
+            case Scene: {
+                auto* player = dynamic_cast<Layer_ScenePlayer*>(layer);
+                ASSERT_NE(player, nullptr);
+                EXPECT_EQ(player->sectionName(), row.made);
+                if (!row.particles) {
+                    EXPECT_EQ(player->innerLayer(), nullptr);
+                    break;
+                }
+                EXPECT_NE(dynamic_cast<Layer_AnimLogoParticleEffect*>(player->innerLayer()), nullptr);
+                // One particle layer for both players.
+                if (particles) {
+                    EXPECT_EQ(player->innerLayer(), particles);
+                }
+                particles = player->innerLayer();
+                break;
+            }
+            case Intro: EXPECT_NE(dynamic_cast<Layer_IntroScene*>(layer), nullptr); break;
+            case Stars: EXPECT_NE(dynamic_cast<Layer_StarBackground*>(layer), nullptr); break;
+            case MakerLogo: EXPECT_NE(dynamic_cast<Layer_VexlorLogo*>(layer), nullptr); break;
+            case UnderWater: EXPECT_NE(dynamic_cast<Layer_UnderWater*>(layer), nullptr); break;
+            case Swoosh: EXPECT_NE(dynamic_cast<Layer_Swoosh*>(layer), nullptr); break;
+            case Noise: EXPECT_NE(dynamic_cast<Layer_Noise*>(layer), nullptr); break;
+            case Skybox: EXPECT_NE(dynamic_cast<Layer_Tumblewick*>(layer), nullptr); break;
+            case Statues: EXPECT_NE(dynamic_cast<Layer_Statues*>(layer), nullptr); break;
+            case Post: EXPECT_NE(dynamic_cast<Layer_PP*>(layer), nullptr); break;
+        }
     }
-    // The two sphere overlays are separate objects on the same image.
-    EXPECT_NE(demo.findLayer("overlay_v3x8"), demo.findLayer("overlay_credits"));
-    auto* pp = dynamic_cast<Layer_PP*>(demo.findLayer("Postprocessor"));
-    ASSERT_NE(pp, nullptr);
+    // The particles are loaded and drawn only through their two players.
+    ASSERT_NE(particles, nullptr);
+    for (const LayerEntry& entry : layers) EXPECT_NE(entry.layer, particles) << entry.name;
 }
 
-TEST_F(Composition, SchedulesTheWholeTimelineInOrder) {
-    const std::vector<Expected> expected = {
-        {"Postprocessor", 0, 0, 240000},          {"background_stars", 1, 0, 103849},
-        {"intro", 4, 26005, 51254},               {"overlay_intro", 5, 26005, 51254},
-        {"vexlor_logo", 6, 0, 40000},             {"logo_anim", 7, 51254, 89651},
-        {"logo_anim_ovl1", 11, 51254, 52856},     {"logo_anim_ovl2", 11, 52856, 56059},
-        {"logo_anim_ovl3", 11, 56059, 59255},     {"logo_anim_ovl4", 11, 59255, 65659},
-        {"logo_anim_ovl5", 11, 65659, 68863},     {"logo_anim_ovl6", 11, 68863, 76850},
-        {"V3X8", 9, 76850, 89651},                {"overlay_v3x8", 11, 76850, 89651},
-        {"credits", 8, 89651, 103849},            {"swoosh", 7, 89651, 103849},
-        {"noise", 9, 89651, 106849},              {"overlay_kuvo", 10, 89651, 94000},
-        {"overlay_zembla", 10, 94000, 99000},     {"overlay_tarven", 10, 99000, 101746},
-        {"overlay_all", 10, 101746, 103849},      {"arena", 8, 103849, 133000},
-        {"overlay_arena_1", 15, 103849, 107045},  {"overlay_arena_2", 15, 108245, 110145},
-        {"overlay_arena_3", 15, 110145, 111845},  {"under_water", 9, 128000, 144000},
-        {"statues", 10, 134445, 166091},          {"greetz", 11, 163245, 240000},
-        {"endzeit", 11, 192027, 240000},          {"overlay_end", 110, 220000, 240000},
-        {"Postprocessor", 100, 0, 240000},
+// What a frame draws, slot by slot, at the moments where the picture changes
+// and just beside them. A range holds both its ends, and where two entries
+// share a slot the later one in the schedule draws.
+TEST_F(Composition, EachFrameDrawsTheLayersOfItsMoment) {
+    struct Frame {
+        std::uint32_t ms;
+        const char* drawn;
     };
-    const std::vector<ScheduleEntry>& schedule = demo.schedule();
-    ASSERT_EQ(schedule.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(nameOf(demo, schedule[i].layer), expected[i].name) << i;
-        EXPECT_EQ(schedule[i].slot, expected[i].slot) << i;
-        EXPECT_EQ(schedule[i].startMs, expected[i].startMs) << i;
-        EXPECT_EQ(schedule[i].endMs, expected[i].endMs) << i;
-    }
-    for (const ScheduleEntry& entry : schedule) {
-        EXPECT_NE(nameOf(demo, entry.layer), "overlay_credits") << "registered only, never shown";
-        EXPECT_NE(nameOf(demo, entry.layer), "tumblewick") << "registered only, never shown";
-    }
+    const Frame frames[] = {
+        {0, "0 Postprocessor, 1 background_stars, 6 vexlor_logo, 100 Postprocessor"},
+        {26004, "0 Postprocessor, 1 background_stars, 6 vexlor_logo, 100 Postprocessor"},
+        {26005, "0 Postprocessor, 1 background_stars, 4 intro, 5 overlay_intro, 6 vexlor_logo, 100 Postprocessor"},
+        {40000, "0 Postprocessor, 1 background_stars, 4 intro, 5 overlay_intro, 6 vexlor_logo, 100 Postprocessor"},
+        {40001, "0 Postprocessor, 1 background_stars, 4 intro, 5 overlay_intro, 100 Postprocessor"},
+        // The intro's last millisecond is the logo scene's first.
+        {51254, "0 Postprocessor, 1 background_stars, 4 intro, 5 overlay_intro, 7 logo_anim, 11 logo_anim_ovl1, "
+                "100 Postprocessor"},
+        {51255, "0 Postprocessor, 1 background_stars, 7 logo_anim, 11 logo_anim_ovl1, 100 Postprocessor"},
+        // Each logo card hands slot 11 to the next on their shared millisecond.
+        {52856, "0 Postprocessor, 1 background_stars, 7 logo_anim, 11 logo_anim_ovl2, 100 Postprocessor"},
+        {56059, "0 Postprocessor, 1 background_stars, 7 logo_anim, 11 logo_anim_ovl3, 100 Postprocessor"},
+        {59255, "0 Postprocessor, 1 background_stars, 7 logo_anim, 11 logo_anim_ovl4, 100 Postprocessor"},
+        {65659, "0 Postprocessor, 1 background_stars, 7 logo_anim, 11 logo_anim_ovl5, 100 Postprocessor"},
+        {68863, "0 Postprocessor, 1 background_stars, 7 logo_anim, 11 logo_anim_ovl6, 100 Postprocessor"},
+        {76849, "0 Postprocessor, 1 background_stars, 7 logo_anim, 11 logo_anim_ovl6, 100 Postprocessor"},
+        {76850, "0 Postprocessor, 1 background_stars, 7 logo_anim, 9 V3X8, 11 overlay_v3x8, 100 Postprocessor"},
+        // Swoosh takes slot 7 from the logo scene, noise slot 9 from V3X8.
+        {89651, "0 Postprocessor, 1 background_stars, 7 swoosh, 8 credits, 9 noise, 10 overlay_kuvo, "
+                "11 overlay_v3x8, 100 Postprocessor"},
+        {89652, "0 Postprocessor, 1 background_stars, 7 swoosh, 8 credits, 9 noise, 10 overlay_kuvo, "
+                "100 Postprocessor"},
+        {94000, "0 Postprocessor, 1 background_stars, 7 swoosh, 8 credits, 9 noise, 10 overlay_zembla, "
+                "100 Postprocessor"},
+        {99000, "0 Postprocessor, 1 background_stars, 7 swoosh, 8 credits, 9 noise, 10 overlay_tarven, "
+                "100 Postprocessor"},
+        {101746, "0 Postprocessor, 1 background_stars, 7 swoosh, 8 credits, 9 noise, 10 overlay_all, "
+                 "100 Postprocessor"},
+        // The arena takes slot 8 from the credits.
+        {103849, "0 Postprocessor, 1 background_stars, 7 swoosh, 8 arena, 9 noise, 10 overlay_all, "
+                 "15 overlay_arena_1, 100 Postprocessor"},
+        {103850, "0 Postprocessor, 8 arena, 9 noise, 15 overlay_arena_1, 100 Postprocessor"},
+        {106849, "0 Postprocessor, 8 arena, 9 noise, 15 overlay_arena_1, 100 Postprocessor"},
+        {106850, "0 Postprocessor, 8 arena, 15 overlay_arena_1, 100 Postprocessor"},
+        {107045, "0 Postprocessor, 8 arena, 15 overlay_arena_1, 100 Postprocessor"},
+        // No arena card between the first and the second.
+        {107046, "0 Postprocessor, 8 arena, 100 Postprocessor"},
+        {108244, "0 Postprocessor, 8 arena, 100 Postprocessor"},
+        {108245, "0 Postprocessor, 8 arena, 15 overlay_arena_2, 100 Postprocessor"},
+        {110145, "0 Postprocessor, 8 arena, 15 overlay_arena_3, 100 Postprocessor"},
+        {111845, "0 Postprocessor, 8 arena, 15 overlay_arena_3, 100 Postprocessor"},
+        {111846, "0 Postprocessor, 8 arena, 100 Postprocessor"},
+        {127999, "0 Postprocessor, 8 arena, 100 Postprocessor"},
+        // Arena and under water overlap, drawn in that order.
+        {128000, "0 Postprocessor, 8 arena, 9 under_water, 100 Postprocessor"},
+        {133000, "0 Postprocessor, 8 arena, 9 under_water, 100 Postprocessor"},
+        {133001, "0 Postprocessor, 9 under_water, 100 Postprocessor"},
+        {134445, "0 Postprocessor, 9 under_water, 10 statues, 100 Postprocessor"},
+        {144000, "0 Postprocessor, 9 under_water, 10 statues, 100 Postprocessor"},
+        {144001, "0 Postprocessor, 10 statues, 100 Postprocessor"},
+        {163245, "0 Postprocessor, 10 statues, 11 greetz, 100 Postprocessor"},
+        {166091, "0 Postprocessor, 10 statues, 11 greetz, 100 Postprocessor"},
+        {166092, "0 Postprocessor, 11 greetz, 100 Postprocessor"},
+        // Endzeit takes slot 11 from greetz for good.
+        {192026, "0 Postprocessor, 11 greetz, 100 Postprocessor"},
+        {192027, "0 Postprocessor, 11 endzeit, 100 Postprocessor"},
+        {219999, "0 Postprocessor, 11 endzeit, 100 Postprocessor"},
+        {220000, "0 Postprocessor, 11 endzeit, 100 Postprocessor, 110 overlay_end"},
+        {240000, "0 Postprocessor, 11 endzeit, 100 Postprocessor, 110 overlay_end"},
+        {240001, "(nothing)"},
+    };
+    for (const Frame& f : frames) EXPECT_EQ(drawnAt(demo, f.ms), f.drawn) << "at " << f.ms << " ms";
     EXPECT_EQ(demo.firstStartMs(), 0u);
     EXPECT_EQ(demo.lastEndMs(), 240000u);
 }
 
-TEST_F(Composition, EffectLayersHaveTheirClasses) {
-    EXPECT_NE(dynamic_cast<Layer_VexlorLogo*>(demo.findLayer("vexlor_logo")), nullptr);
-    EXPECT_NE(dynamic_cast<Layer_StarBackground*>(demo.findLayer("background_stars")), nullptr);
-    EXPECT_NE(dynamic_cast<Layer_Swoosh*>(demo.findLayer("swoosh")), nullptr);
-    EXPECT_NE(dynamic_cast<Layer_Noise*>(demo.findLayer("noise")), nullptr);
-    EXPECT_NE(dynamic_cast<Layer_Tumblewick*>(demo.findLayer("tumblewick")), nullptr);
-}
-
-TEST_F(Composition, LogoOverStarsForTheFirstFortySeconds) {
-    ASSERT_TRUE(demo.selectActiveLayers(0));
-    EXPECT_EQ(slotName(demo, 1), "background_stars");
-    EXPECT_EQ(slotName(demo, 6), "vexlor_logo");
-    ASSERT_TRUE(demo.selectActiveLayers(40000));
-    EXPECT_EQ(slotName(demo, 6), "vexlor_logo");
-    ASSERT_TRUE(demo.selectActiveLayers(40001));
-    EXPECT_EQ(slotName(demo, 6), "");
-    EXPECT_EQ(slotName(demo, 1), "background_stars");
-    ASSERT_TRUE(demo.selectActiveLayers(89651));
-    EXPECT_EQ(slotName(demo, 7), "swoosh");
-    EXPECT_EQ(slotName(demo, 9), "noise");
-    ASSERT_TRUE(demo.selectActiveLayers(103849));
-    EXPECT_EQ(slotName(demo, 1), "background_stars");
-    EXPECT_EQ(slotName(demo, 7), "swoosh");
-    ASSERT_TRUE(demo.selectActiveLayers(106849));
-    EXPECT_EQ(slotName(demo, 1), "");
-    EXPECT_EQ(slotName(demo, 7), "");
-    EXPECT_EQ(slotName(demo, 9), "noise");
-    ASSERT_TRUE(demo.selectActiveLayers(106850));
-    EXPECT_EQ(slotName(demo, 9), "");
-}
-
-TEST_F(Composition, BoundariesHandTheSlotToTheLaterEntry) {
-    ASSERT_TRUE(demo.selectActiveLayers(51254));
-    EXPECT_EQ(slotName(demo, 5), "overlay_intro");
-    EXPECT_EQ(slotName(demo, 11), "logo_anim_ovl1");
-    ASSERT_TRUE(demo.selectActiveLayers(52856));
-    EXPECT_EQ(slotName(demo, 11), "logo_anim_ovl2");
-    ASSERT_TRUE(demo.selectActiveLayers(76850));
-    EXPECT_EQ(slotName(demo, 11), "overlay_v3x8");
-    for (std::uint32_t ms : {107046u, 107500u, 108244u}) {
-        ASSERT_TRUE(demo.selectActiveLayers(ms));
-        EXPECT_EQ(slotName(demo, 15), "") << ms;
-    }
-    ASSERT_TRUE(demo.selectActiveLayers(108245));
-    EXPECT_EQ(slotName(demo, 15), "overlay_arena_2");
-    ASSERT_TRUE(demo.selectActiveLayers(128000));
-    EXPECT_EQ(slotName(demo, 9), "under_water");
-    ASSERT_TRUE(demo.selectActiveLayers(144000));
-    EXPECT_EQ(slotName(demo, 9), "under_water");
-    ASSERT_TRUE(demo.selectActiveLayers(144001));
-    EXPECT_EQ(slotName(demo, 9), "");
-    ASSERT_TRUE(demo.selectActiveLayers(240000));
-    EXPECT_EQ(slotName(demo, 0), "Postprocessor");
-    EXPECT_EQ(slotName(demo, 100), "Postprocessor");
-    EXPECT_EQ(slotName(demo, 110), "overlay_end");
+// Registered, and so loaded, but never on the timeline.
+TEST_F(Composition, TheSkyboxAndTheCreditsSphereAreNeverDrawn) {
+    const Layer_Base* never[] = {demo.findLayer("tumblewick"), demo.findLayer("overlay_credits")};
+    ASSERT_NE(never[0], nullptr);
+    ASSERT_NE(never[1], nullptr);
+    for (const ScheduleEntry& entry : demo.schedule())
+        for (const Layer_Base* layer : never) EXPECT_NE(entry.layer, layer) << nameOf(demo, layer);
 }
 
 TEST(CompositionAgain, LaterCallsReuseTheLayersBuiltByTheFirst) {
@@ -194,48 +243,6 @@ TEST(CompositionAgain, LaterCallsReuseTheLayersBuiltByTheFirst) {
     // Built once, with the size of the process's first call.
     EXPECT_NE(pp->width(), 320);
     EXPECT_NE(pp->height(), 200);
-}
-
-TEST_F(Composition, ScenePlayersReadTheirSectionsAndTheLogoPlayersLeaveRoomForAnInnerLayer) {
-    struct Row {
-        const char* name;
-        const char* section;
-    };
-    const Row rows[] = {{"V3X8", "V3X8"},   {"credits", "credits"}, {"logo_anim", "LOGO"},
-                        {"arena", "ARENA"}, {"greetz", "GREETZ"},   {"endzeit", "ENDZEIT"}};
-    for (const Row& row : rows) {
-        auto* player = dynamic_cast<Layer_ScenePlayer*>(demo.findLayer(row.name));
-        ASSERT_NE(player, nullptr) << row.name;
-        EXPECT_EQ(player->sectionName(), row.section);
-    }
-    // LOGO and GREETZ share the one particle layer, which is not registered itself.
-    Layer_Base* particles = dynamic_cast<Layer_ScenePlayer*>(demo.findLayer("logo_anim"))->innerLayer();
-    ASSERT_NE(dynamic_cast<Layer_AnimLogoParticleEffect*>(particles), nullptr);
-    EXPECT_EQ(dynamic_cast<Layer_ScenePlayer*>(demo.findLayer("greetz"))->innerLayer(), particles);
-    for (const char* name : {"V3X8", "credits", "arena", "endzeit"})
-        EXPECT_EQ(dynamic_cast<Layer_ScenePlayer*>(demo.findLayer(name))->innerLayer(), nullptr) << name;
-    for (const LayerEntry& entry : demo.layers()) EXPECT_NE(entry.layer, particles) << entry.name;
-    EXPECT_NE(dynamic_cast<Layer_IntroScene*>(demo.findLayer("intro")), nullptr);
-    EXPECT_NE(dynamic_cast<Layer_Statues*>(demo.findLayer("statues")), nullptr);
-}
-
-TEST_F(Composition, SceneEntriesHandOverTheirSlots) {
-    ASSERT_TRUE(demo.selectActiveLayers(51254));
-    EXPECT_EQ(slotName(demo, 4), "intro");
-    EXPECT_EQ(slotName(demo, 7), "logo_anim");
-    ASSERT_TRUE(demo.selectActiveLayers(89651));
-    EXPECT_EQ(slotName(demo, 8), "credits");
-    EXPECT_EQ(slotName(demo, 9), "noise");  // the later entry takes the slot from V3X8
-    ASSERT_TRUE(demo.selectActiveLayers(103849));
-    EXPECT_EQ(slotName(demo, 8), "arena");
-    ASSERT_TRUE(demo.selectActiveLayers(150000));
-    EXPECT_EQ(slotName(demo, 10), "statues");
-    ASSERT_TRUE(demo.selectActiveLayers(192026));
-    EXPECT_EQ(slotName(demo, 11), "greetz");
-    ASSERT_TRUE(demo.selectActiveLayers(192027));
-    EXPECT_EQ(slotName(demo, 11), "endzeit");
-    ASSERT_TRUE(demo.selectActiveLayers(240000));
-    EXPECT_EQ(slotName(demo, 11), "endzeit");
 }
 
 }  // namespace

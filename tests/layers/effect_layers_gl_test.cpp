@@ -3,15 +3,20 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <GL/glu.h>
+
 #include <ostream>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/controller_set.h"
+#include "layers/demo_random.h"
 #include "layers/layer_anim_logo_particle_effect.h"
 #include "layers/layer_noise.h"
 #include "layers/layer_star_background.h"
@@ -21,13 +26,16 @@
 #include "render/render_target.h"
 #include "render/texture_manager.h"
 #include "tests/layers/effect_test_images.h"
+#include "tests/layers/view_model.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
 namespace {
 
+using test::PerspectiveView;
 using test::setController;
+using test::Vec3;
 
 constexpr int kW = 128, kH = 72;
 constexpr float kBackground[3] = {0.1f, 0.2f, 0.3f};
@@ -58,6 +66,10 @@ protected:
         target.unbind();
         return px;
     }
+
+    // The floor drawn with a skybox layer's ground program and image, over black;
+    // empty when the layer has neither.
+    Pixels floorFromAbove();
 
     test::ScopedWorkDir dir;
     std::unique_ptr<test::GlTestContext> gl = std::make_unique<test::GlTestContext>(kW, kH);
@@ -200,6 +212,14 @@ TEST_F(EffectLayer, SwooshDrawsItsFanEvenAtZero) {
     for (std::size_t i = 0; i < atZero.size(); i += 4) EXPECT_GE(atZero[i + 2], atZero[i]);
 }
 
+// A scene camera's view for the particles: 16:9, from 0.1 to 2000 units.
+void particleProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.1, 0.1, -0.05625, 0.05625, 0.1, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // Particles: the whole frame is multiplied by 1 - v after they are added.
 struct FadeCase {
     float v;
@@ -224,10 +244,7 @@ TEST_P(ParticleFade, DarkensThePictureBeneath) {
     const float white[3] = {0.8f, 0.6f, 0.4f};
     const Pixels px = frame(
         [&] {
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glFrustum(-0.1, 0.1, -0.05625, 0.05625, 0.1, 2000.0);
-            glMatrixMode(GL_MODELVIEW);
+            particleProjection();
             layer.draw();
         },
         white);
@@ -309,43 +326,314 @@ TEST_F(EffectLayer, TumblewickLoadsItsGroundProgramAndDrawsNothing) {
     for (std::size_t i = 0; i < px.size(); i += 4) ASSERT_NEAR(px[i], background(0), 1) << i / 4;
 }
 
+// The floor from above, one unit a pixel (x across, -z up the picture), as a
+// grid of unit quads, since the light is worked out per vertex as it would be
+// on a floor mesh; drawn with the layer's ground program and image.
+void drawFloor(const Layer_Tumblewick& layer) {
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-64.0, 64.0, -36.0, 36.0, -10.0, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    ShaderProgram& program = const_cast<ShaderProgram&>(layer.groundProgram());
+    program.bind();
+    glUniform1iARB(program.uniformLocation("diffuse_tex"), 0);
+    layer.groundTexture()->bind();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    for (int z = -40; z < 40; ++z)
+        for (int x = -64; x < 64; ++x) {
+            glVertex3f(float(x), 0.0f, float(z));
+            glVertex3f(float(x + 1), 0.0f, float(z));
+            glVertex3f(float(x + 1), 0.0f, float(z + 1));
+            glVertex3f(float(x), 0.0f, float(z + 1));
+        }
+    glEnd();
+    layer.groundTexture()->unbind();
+    program.unbind();
+}
+
+Pixels EffectLayer::floorFromAbove() {
+    Layer_Tumblewick layer;
+    EXPECT_TRUE(layer.load(textures, controllers));
+    EXPECT_TRUE(layer.groundProgram().usable()) << layer.groundProgram().errorText();
+    if (!layer.groundProgram().usable() || !layer.groundTexture()) return {};
+    const float black[3] = {0, 0, 0};
+    return frame([&] { drawFloor(layer); }, black);
+}
+
 // The floor seen from above: texture times a light fading to black at 50 units.
 TEST_F(EffectLayer, TumblewickGroundFadesWithDistance) {
     test::writeFlatJpeg("skyboxground.jpg", 16, 16, 255);
-    Layer_Tumblewick layer;
-    ASSERT_TRUE(layer.load(textures, controllers));
-    ASSERT_TRUE(layer.groundProgram().usable());
-    ASSERT_NE(layer.groundTexture(), nullptr);
-    const float black[3] = {0, 0, 0};
-    const Pixels px = frame(
-        [&] {
-            glMatrixMode(GL_PROJECTION);
-            glOrtho(-64.0, 64.0, -36.0, 36.0, -10.0, 10.0);
-            glMatrixMode(GL_MODELVIEW);
-            glRotatef(90.0f, 1.0f, 0.0f, 0.0f);  // look down onto the x-z floor
-            ShaderProgram& program = const_cast<ShaderProgram&>(layer.groundProgram());
-            program.bind();
-            glUniform1iARB(program.uniformLocation("diffuse_tex"), 0);
-            layer.groundTexture()->bind();
-            glColor3f(1.0f, 1.0f, 1.0f);
-            // The light is worked out per vertex: a fine grid, as a floor mesh would be.
-            glBegin(GL_QUADS);
-            for (int z = -40; z < 40; ++z)
-                for (int x = -64; x < 64; ++x) {
-                    glVertex3f(float(x), 0.0f, float(z));
-                    glVertex3f(float(x + 1), 0.0f, float(z));
-                    glVertex3f(float(x + 1), 0.0f, float(z + 1));
-                    glVertex3f(float(x), 0.0f, float(z + 1));
-                }
-            glEnd();
-            layer.groundTexture()->unbind();
-            program.unbind();
-        },
-        black);
+    const Pixels px = floorFromAbove();
+    ASSERT_FALSE(px.empty());
     // One pixel per unit across: column 64 + d lies d units from the centre.
     for (int d : {0, 12, 25, 40, 55}) {
         const float expected = 255.0f * (1.0f - std::min(1.0f, (float(d) + 0.5f) / 50.0f));
         EXPECT_NEAR(at(px, 64 + d, kH / 2, 0), expected, 6.0f) << "distance " << d;
+    }
+}
+
+// --- Pictures worked out on the CPU ------------------------------------------
+
+int level(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// One wave of a cosine across an image n texels wide, as levels; sampled
+// linearly and repeated, as the texture unit does.
+struct Wave {
+    std::vector<float> levels;
+
+    explicit Wave(int n) {
+        for (int x = 0; x < n; ++x)
+            levels.push_back(std::round(127.5f + 127.5f * std::cos(2.0f * 3.14159265f * (x + 0.5f) / float(n))));
+    }
+    float at(float u) const {
+        const int n = int(levels.size());
+        const float s = u * float(n) - 0.5f;
+        const float f = s - std::floor(s);
+        const int i = (int(std::floor(s)) % n + n) % n;
+        return (levels[i] * (1.0f - f) + levels[(i + 1) % n] * f) / 255.0f;
+    }
+    // The same rows again and again, top row first, RGB.
+    std::vector<std::uint8_t> rgb(int rows) const {
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < rows; ++y)
+            for (float v : levels) px.insert(px.end(), 3, std::uint8_t(v));
+        return px;
+    }
+    std::vector<std::uint8_t> grey(int rows) const {
+        std::vector<std::uint8_t> px;
+        for (int y = 0; y < rows; ++y)
+            for (float v : levels) px.push_back(std::uint8_t(v));
+        return px;
+    }
+};
+
+// Colour of a model at a pixel and which parts cover it, for leaving out the
+// pixels that an edge crosses: there the rasteriser may decide either way.
+struct Sampled {
+    float colour[3] = {0, 0, 0};
+    std::vector<int> covering;
+};
+
+// Compares a read-back with a model at every pixel no edge crosses; returns
+// how many pixels were compared, and reports the first that differs. Each
+// part added over another lands in the 8-bit picture on its own, and the
+// driver may round each down: perAdd levels are allowed for every part.
+template <class Model>
+int compareWithModel(const Pixels& px, Model model, int tolerance, float perAdd = 0.0f) {
+    int compared = 0, wrong = 0;
+    std::string first;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Sampled centre = model(x + 0.5f, y + 0.5f);
+            bool edge = false;
+            for (const auto& [ox, oy] : {std::pair{0.05f, 0.05f}, {0.95f, 0.05f}, {0.05f, 0.95f}, {0.95f, 0.95f}})
+                edge = edge || model(x + ox, y + oy).covering != centre.covering;
+            if (edge) continue;
+            ++compared;
+            const float allowed = float(tolerance) + perAdd * float(centre.covering.size());
+            for (int c = 0; c < 3; ++c) {
+                const int got = px[(std::size_t(y) * kW + x) * 4 + c];
+                if (float(std::abs(got - level(centre.colour[c]))) > allowed && wrong++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(c) + ": " +
+                            std::to_string(got) + " instead of " + std::to_string(level(centre.colour[c]));
+            }
+        }
+    EXPECT_EQ(wrong, 0) << "first at " << first << " (x, y from the bottom left)";
+    return compared;
+}
+
+// The star layers under the logo camera: each quad adds min(1, its colour x
+// 1.5v) times the image at u = -time / k + U x (x + w) / 2w; the noise scrolls
+// to the right as time goes on, each layer at its own speed.
+TEST_F(EffectLayer, StarLayersScrollToTheRightEachAtItsSpeed) {
+    const Wave wave(32);
+    test::writeGreyTga("rausch.tga", 32, 32, wave.grey(32));
+    Layer_StarBackground layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    const float v = 0.2f;
+    setController(controllers, "starfield-transparency", v);
+    struct Quad {
+        float w, h, z, U, V, k, r, g, b;
+    };
+    const Quad quads[5] = {{14, 8, -5, 4, 4, 40, 0.3f, 0.4f, 0.4f},
+                           {14, 8, -5, 3, 3, 30, 0.3f, 0.4f, 0.4f},
+                           {14, 8, -5, 3, 3, 20, 0.4f, 0.5f, 0.5f},
+                           {6, 3, -1, 2, 2, 15, 0.9f, 1.0f, 0.8f},
+                           {6, 3, -1, 2, 4, 10, 0.9f, 1.0f, 0.4f}};
+    const float s = 1.5f * v;
+    const float black[3] = {0, 0, 0};
+    for (float time : {0.0f, 5.0f, 20.0f}) {
+        SCOPED_TRACE(time);
+        FrameTime t;
+        t.time = time;
+        layer.update(t);
+        const Pixels px = frame([&] { layer.draw(); }, black);
+        const PerspectiveView view(40.0f, 1.777f, {std::cos(time / 10.0f), 0.25f * std::sin(time / 14.0f), 7.0f},
+                                   {0, 0, 0}, {0, 1, 0});
+        auto model = [&](float x, float y) {
+            Sampled out;
+            // The gradient: (7, 30, 40) x 2v / 255 along the middle row, black at the edges.
+            const float g = 1.0f - std::fabs(1.0f - y / float(kH) - 0.5f) * 2.0f;
+            const float gradient[3] = {7.0f, 30.0f, 40.0f};
+            for (int c = 0; c < 3; ++c) out.colour[c] = gradient[c] * 2.0f * v / 255.0f * g;
+            const Vec3 ray = view.ray(x / kW * 2.0f - 1.0f, y / kH * 2.0f - 1.0f);
+            for (int q = 0; q < 5; ++q) {
+                Vec3 hit;
+                if (!test::meetPlane(view.eye(), ray, 2, quads[q].z, hit)) continue;
+                if (std::fabs(hit.x) > quads[q].w || std::fabs(hit.y) > quads[q].h) continue;
+                out.covering.push_back(q);
+                const float u = -time / quads[q].k + quads[q].U * (hit.x + quads[q].w) / (2.0f * quads[q].w);
+                const float colour[3] = {quads[q].r, quads[q].g, quads[q].b};
+                for (int c = 0; c < 3; ++c) out.colour[c] += std::min(1.0f, colour[c] * s) * wave.at(u);
+            }
+            return out;
+        };
+        EXPECT_GT(compareWithModel(px, model, 3), kW * kH / 2);
+    }
+}
+
+// The swoosh: twenty streaks, each turned a further 3v + 3b degrees about z and
+// half a unit nearer, the fan moved to x = 23v - 7 at z = -10; streak n
+// (20 down to 1, b = n / 80) adds (0.4b, 0.6b, 0.9b) times the image at u
+// across the streak.
+TEST_F(EffectLayer, SwooshStreaksFanOutFromTheirPlace) {
+    const Wave wave(16);
+    test::writeJpeg("swoosh.jpg", 16, 16, wave.rgb(16));
+    Layer_Swoosh layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    const float black[3] = {0, 0, 0};
+    const float tanHalf = std::tan(25.0f * 3.14159265f / 180.0f);
+    for (float v : {0.0f, 0.4f, 1.0f}) {
+        SCOPED_TRACE(v);
+        setController(controllers, "background swoosh", v);
+        const Pixels px = frame([&] { layer.draw(); }, black);
+        auto model = [&](float x, float y) {
+            Sampled out;
+            const float rx = (x / kW * 2.0f - 1.0f) * tanHalf * 1.77777f, ry = (y / kH * 2.0f - 1.0f) * tanHalf;
+            float turned = 0.0f;
+            for (int k = 0; k < 20; ++k) {
+                const float b = float(20 - k) / 20.0f * 0.25f;
+                turned += 3.0f * v + 3.0f * b;
+                const float depth = 10.0f - 0.5f * float(k + 1);
+                const float dx = rx * depth - (23.0f * v - 7.0f), dy = ry * depth;
+                const float a = turned * 3.14159265f / 180.0f;
+                const float qx = std::cos(a) * dx + std::sin(a) * dy, qy = -std::sin(a) * dx + std::cos(a) * dy;
+                if (qx < -10.0f || qx > 0.0f || std::fabs(qy) > 20.0f) continue;
+                out.covering.push_back(k);
+                const float texel = wave.at((qx + 10.0f) / 10.0f);
+                out.colour[0] += 0.4f * b * texel;
+                out.colour[1] += 0.6f * b * texel;
+                out.colour[2] += 0.9f * b * texel;
+            }
+            return out;
+        };
+        EXPECT_GT(compareWithModel(px, model, 2, 1.0f), kW * kH / 2);
+    }
+}
+
+// Seen from 12 units in front of the first particle (seed 1000: 3304, 8221,
+// 26849, 14038, 1509 give (121.6, -311.6, -60.4) before the waves), each
+// particle adds (1, 0.8, 0.1) over a 3-unit square facing the camera; then the
+// whole picture is multiplied by 1 - v.
+TEST_F(EffectLayer, ParticlesGlowInTheirColourWhereTheyAre) {
+    test::writeFlatJpeg("partikel-center.jpg", 16, 16, 255);
+    Layer_AnimLogoParticleEffect layer;
+    ASSERT_TRUE(layer.load(textures, controllers));
+    FrameTime ft;
+    ft.time = 12.0f;
+    ft.startTime = 10.0f;
+    layer.update(ft);
+    const float t = 2.0f;
+    std::vector<Vec3> particles;
+    demoSrand(1000);
+    for (int i = 0; i < 4000; ++i) {
+        const float x = (float(demoRand() % 2000) / 1000.0f - 1.0f) * 400.0f;
+        const float y = (float(demoRand() % 2000) / 1000.0f - 1.0f) * 400.0f;
+        const float z = (float(demoRand() % 2000) / 1000.0f - 1.0f) * 400.0f;
+        const float wy = y * std::cos(float(demoRand()) / 10000.0f + t / 20.0f + z);
+        const float wz = z * std::sin(float(demoRand()) / 1000.0f + t / 20.0f + x);
+        particles.push_back({x, wy, wz});
+    }
+    ASSERT_NEAR(particles[0].x, 121.6f, 1e-3f);
+    const Vec3 first = particles[0];
+    const Vec3 eye = first + Vec3{0.0f, 0.0f, 12.0f};
+    const PerspectiveView view(2.0f * std::atan(0.5625f) * 180.0f / 3.14159265f, 1.0f / 0.5625f, eye, first,
+                               {0, 1, 0});
+    // Only the particles whose squares reach into the picture need a look per pixel.
+    std::vector<Vec3> seen;
+    for (const Vec3& p : particles) {
+        float nx = 0, ny = 0;
+        const float depth = eye.z - p.z;
+        if (depth < 0.2f || !view.project(p, nx, ny)) continue;
+        const float reach = 1.5f / depth / 0.5625f * 1.2f;  // the square's half height on the picture, and some
+        if (std::fabs(nx) < 1.0f + reach && std::fabs(ny) < 1.0f + reach) seen.push_back(p);
+    }
+    const float black[3] = {0, 0, 0};
+    for (float v : {0.0f, 0.5f}) {
+        SCOPED_TRACE(v);
+        setController(controllers, "Zquintrel-Fade Out", v);
+        const Pixels px = frame(
+            [&] {
+                particleProjection();
+                glLoadIdentity();
+                gluLookAt(eye.x, eye.y, eye.z, first.x, first.y, first.z, 0, 1, 0);
+                layer.draw();
+            },
+            black);
+        glDisable(GL_DEPTH_TEST);
+        int lit = 0;
+        auto model = [&](float x, float y) {
+            Sampled out;
+            const Vec3 ray = view.ray(x / kW * 2.0f - 1.0f, y / kH * 2.0f - 1.0f);
+            float n = 0.0f;
+            for (int i = 0; i < int(seen.size()); ++i) {
+                Vec3 hit;
+                const Vec3& p = seen[i];
+                if (!test::meetPlane(eye, ray, 2, p.z, hit)) continue;
+                if (std::fabs(hit.x - p.x) > 1.5f || std::fabs(hit.y - p.y) > 1.5f) continue;
+                out.covering.push_back(i);
+                n += 1.0f;
+            }
+            const float colour[3] = {1.0f, 0.8f, 0.1f};
+            for (int c = 0; c < 3; ++c) out.colour[c] = std::min(1.0f, colour[c] * n) * (1.0f - v);
+            return out;
+        };
+        EXPECT_GT(compareWithModel(px, model, 3), kW * kH / 2);
+        for (std::size_t i = 0; i < px.size(); i += 4) lit += px[i] > 100;
+        EXPECT_GT(lit, 200) << "the first particle fills the middle";
+    }
+}
+
+// The skybox's ground program maps the floor from -41 to 41 once onto its
+// image: s = (x + 41) / 82 across, t = 1 - (z + 41) / 82, so the image's top
+// row lies at z = 41. Seen from above (z up the picture to -36), the image's
+// bottom left quarter shows top left.
+TEST_F(EffectLayer, TumblewickGroundLaysItsImageOnTheFloor) {
+    std::vector<std::uint8_t> quarters;
+    const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::uint8_t* c = colours[(y < 8 ? 0 : 2) + (x < 8 ? 0 : 1)];
+            quarters.insert(quarters.end(), c, c + 3);
+        }
+    test::writeJpeg("skyboxground.jpg", 16, 16, quarters);
+    const Pixels px = floorFromAbove();
+    ASSERT_FALSE(px.empty());
+    struct Row {
+        float x, z;
+        int quarter;  // of the image: 0 top left, 1 top right, 2 bottom left, 3 bottom right
+    };
+    for (const Row& r : {Row{-20, -18, 2}, Row{20, -18, 3}, Row{-20, 18, 0}, Row{20, 18, 1}, Row{-30, -15, 2},
+                         Row{10, 30, 1}}) {
+        const float s = (r.x + 41.0f) / 82.0f, t = 1.0f - (r.z + 41.0f) / 82.0f;
+        ASSERT_EQ((t < 0.5f ? 0 : 2) + (s < 0.5f ? 0 : 1), r.quarter) << "the row's own arithmetic";
+        const float light = 1.0f - std::min(1.0f, std::sqrt(r.x * r.x + r.z * r.z) / 50.0f);
+        // Pixel centre (x + 63.5, 35.5 - z) from the top left.
+        const int column = int(r.x + 64.0f), fromTop = int(36.0f + r.z);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at(px, column, fromTop, c), colours[r.quarter][c] * light, 6.0f)
+                << "floor " << r.x << ", " << r.z << " channel " << c;
     }
 }
 

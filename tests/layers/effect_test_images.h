@@ -51,9 +51,10 @@ inline void writeFlatJpeg(const std::string& name, int w, int h, std::uint8_t v)
     writeJpeg(name, w, h, flatPixels(w, h, 3, v, v, v));
 }
 
-inline void writeFlatTga(const std::string& name, int w, int h, std::uint8_t v) {
-    std::vector<std::uint8_t> bytes(18 + std::size_t(w) * h * 3, v);
-    for (int i = 0; i < 18; ++i) bytes[i] = 0;
+// An uncompressed 24-bit TGA of grey levels, w x h in file order (bottom row first).
+inline void writeGreyTga(const std::string& name, int w, int h, const std::vector<std::uint8_t>& levels) {
+    std::vector<std::uint8_t> bytes(18, 0);
+    for (std::uint8_t v : levels) bytes.insert(bytes.end(), 3, v);
     bytes[2] = 2;
     bytes[12] = std::uint8_t(w & 0xff);
     bytes[13] = std::uint8_t(w >> 8);
@@ -65,6 +66,10 @@ inline void writeFlatTga(const std::string& name, int w, int h, std::uint8_t v) 
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
     std::fclose(f);
+}
+
+inline void writeFlatTga(const std::string& name, int w, int h, std::uint8_t v) {
+    writeGreyTga(name, w, h, std::vector<std::uint8_t>(std::size_t(w) * h, v));
 }
 
 inline void setController(ControllerSet& set, const char* name, float value) {

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "anim/controller_set.h"
-#include "layers/demo_random.h"
 #include "render/render_target.h"
 #include "render/texture_manager.h"
+#include "tests/layers/effect_test_images.h"
+#include "tests/layers/view_model.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
 
@@ -30,6 +35,16 @@ const char* const kBall =
     "vn 0 0 -1\nvn 0 0 1\nvt 0 0\nvt 1 1\n"
     "g ball\nf 1/1/1 2/2/1 3/2/1 4/1/1\nf 5/1/2 6/2/2 7/2/2 8/1/2\nf 1/1/1 5/1/2 8/1/2\n";
 
+// A whole cube of side 2, one normal per face.
+const char* const kCube =
+    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+    "vn 0 0 -1\nvn 0 0 1\nvn -1 0 0\nvn 1 0 0\nvn 0 -1 0\nvn 0 1 0\nvt 0 0\nvt 1 1\n"
+    "g ball\nf 1/1/1 4/2/1 3/2/1 2/1/1\nf 5/1/2 6/2/2 7/2/2 8/1/2\nf 1/1/3 5/2/3 8/2/3 4/1/3\n"
+    "f 2/1/4 3/2/4 7/2/4 6/1/4\nf 1/1/5 2/2/5 6/2/5 5/1/5\nf 4/1/6 8/2/6 7/2/6 3/1/6\n";
+
+// A ball that covers no pixel.
+const char* const kNoBall = "v 0 0 0\nv 0 0 0\nv 0 0 0\nvn 0 0 1\nvt 0 0\ng ball\nf 1/1/1 2/1/1 3/1/1\n";
+
 Pixels readTarget(RenderTarget& target) {
     target.bind();
     Pixels p = test::readPixelsRgba(0, 0, target.width(), target.height());
@@ -37,8 +52,13 @@ Pixels readTarget(RenderTarget& target) {
     return p;
 }
 
-// The screen target filled with colour left of x = split, and right colour beyond.
-void paintScreen(RenderTarget& screen, const float (&left)[3], const float (&right)[3], float split = 0.5f) {
+// Flat-coloured rectangles over the screen target, in 0..1 of its width and height.
+struct Patch {
+    float x0, y0, x1, y1;
+    const float* colour;
+};
+
+void paintScreen(RenderTarget& screen, std::initializer_list<Patch> patches) {
     screen.bind();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
@@ -49,12 +69,17 @@ void paintScreen(RenderTarget& screen, const float (&left)[3], const float (&rig
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glBegin(GL_QUADS);
-    glColor3fv(left);
-    glVertex2f(0.0f, 0.0f); glVertex2f(split, 0.0f); glVertex2f(split, 1.0f); glVertex2f(0.0f, 1.0f);
-    glColor3fv(right);
-    glVertex2f(split, 0.0f); glVertex2f(1.0f, 0.0f); glVertex2f(1.0f, 1.0f); glVertex2f(split, 1.0f);
+    for (const Patch& p : patches) {
+        glColor3fv(p.colour);
+        glVertex2f(p.x0, p.y0); glVertex2f(p.x1, p.y0); glVertex2f(p.x1, p.y1); glVertex2f(p.x0, p.y1);
+    }
     glEnd();
     glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+// The screen target filled with colour left of x = split, and right colour beyond.
+void paintScreen(RenderTarget& screen, const float (&left)[3], const float (&right)[3], float split = 0.5f) {
+    paintScreen(screen, {{0.0f, 0.0f, split, 1.0f, left}, {split, 0.0f, 1.0f, 1.0f, right}});
 }
 
 int channel(const Pixels& p, int width, int x, int y, int c) { return p[(std::size_t(y) * width + x) * 4 + c]; }
@@ -67,8 +92,23 @@ protected:
         ASSERT_TRUE(screen.create(kSize, kSize, true, true));
         RenderTarget::setScreenTarget(&screen);
         glViewport(0, 0, kSize, kSize);
-        layer = std::make_unique<Layer_UnderWater>();
-        ASSERT_TRUE(layer->load(textures, controllers));
+    }
+    // A layer loaded from what data/ holds now (a new ball needs its cache gone).
+    std::unique_ptr<Layer_UnderWater> loaded(const char* ball = nullptr) {
+        if (ball) {
+            std::filesystem::remove("data/waterball.mesh");
+            dir.write("data/waterball.obj", ball);
+        }
+        auto l = std::make_unique<Layer_UnderWater>();
+        EXPECT_TRUE(l->load(textures, controllers));
+        return l;
+    }
+    void loadLayer(const char* ball = nullptr) { layer = loaded(ball); }
+    void clearScreen() {
+        screen.bind();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        screen.unbind();
     }
     void TearDown() override {
         layer.reset();
@@ -76,13 +116,14 @@ protected:
     }
 
     // One frame at absolute demo time `time`, drawn into the bound screen target.
-    void frame(float time, float startTime = kStart) {
+    void frame(float time, float startTime = kStart) { frameOf(*layer, time, startTime); }
+    void frameOf(Layer_UnderWater& l, float time, float startTime = kStart) {
         FrameTime ft;
         ft.time = time;
         ft.startTime = startTime;
-        layer->update(ft);
+        l.update(ft);
         screen.bind();
-        layer->draw();
+        l.draw();
         screen.unbind();
     }
 
@@ -95,6 +136,7 @@ protected:
 };
 
 TEST_F(UnderWater, LoadMakesTargetsProgramsBallAndTheSeededPattern) {
+    loadLayer();
     EXPECT_EQ(layer->captureTarget().width(), 1024);
     EXPECT_EQ(layer->rippleTarget().width(), 1024);
     EXPECT_EQ(layer->seabedTarget().height(), 1024);
@@ -106,35 +148,40 @@ TEST_F(UnderWater, LoadMakesTargetsProgramsBallAndTheSeededPattern) {
     EXPECT_EQ(controllers.count(), 0u);
     EXPECT_EQ(layer->ripple(), 0.0f);
 
-    // The same generator, seeded with 0: every coordinate draws its own number.
-    demoSrand(0);
-    auto r = [](int k) { return static_cast<float>(demoRand() % k); };
-    for (const Layer_UnderWater::Point& s : layer->sprites()) {
-        const float x = r(2000) / 1000.0f - 1.0f;
-        const float y = r(2000) / 1000.0f - 1.0f;
-        const auto seed = static_cast<std::uint32_t>(demoRand());
-        ASSERT_EQ(s.x, x);
-        ASSERT_EQ(s.y, y);
-        ASSERT_EQ(s.z, 0.0f);
-        ASSERT_EQ(s.seed, seed);
+    // The generator seeded with 0, worked out by hand: the sprites take
+    // outputs 1 to 900 (x, y, seed each), the particles the next 4000.
+    struct Row {
+        const Layer_UnderWater::Point& point;
+        float x, y, z;
+        std::uint32_t seed;
+    };
+    const auto& sprites = layer->sprites();
+    const auto& particles = layer->particles();
+    const Row rows[] = {
+        {sprites[0], 38 / 1000.0f - 1.0f, 1719 / 1000.0f - 1.0f, 0.0f, 21238},
+        {sprites[1], 437 / 1000.0f - 1.0f, 855 / 1000.0f - 1.0f, 0.0f, 11797},
+        {sprites[2], 365 / 1000.0f - 1.0f, 285 / 1000.0f - 1.0f, 0.0f, 10450},
+        {sprites[299], 911 / 1000.0f - 1.0f, 108 / 1000.0f - 1.0f, 0.0f, 30359},
+        {particles[0], 1389 / 1000.0f - 1.0f, 457 / 1000.0f - 2.0f, 1118 / 1000.0f - 1.0f, 8929},
+        {particles[1], 36 / 1000.0f - 1.0f, 949 / 1000.0f - 2.0f, 1241 / 1000.0f - 1.0f, 17701},
+        {particles[999], 330 / 1000.0f - 1.0f, 1713 / 1000.0f - 2.0f, 949 / 1000.0f - 1.0f, 1443},
+    };
+    for (const Row& r : rows) {
+        EXPECT_FLOAT_EQ(r.point.x, r.x);
+        EXPECT_FLOAT_EQ(r.point.y, r.y);
+        EXPECT_FLOAT_EQ(r.point.z, r.z);
+        EXPECT_EQ(r.point.seed, r.seed);
     }
-    for (const Layer_UnderWater::Point& p : layer->particles()) {
-        const float x = r(2000) / 1000.0f - 1.0f;
-        const float y = r(2000) / 1000.0f - 2.0f;
-        const float z = r(2000) / 1000.0f - 1.0f;
-        const auto seed = static_cast<std::uint32_t>(demoRand());
-        ASSERT_EQ(p.x, x);
-        ASSERT_EQ(p.y, y);
-        ASSERT_EQ(p.z, z);
-        ASSERT_EQ(p.seed, seed);
+    // Sprites lie in the square -1 to 1, particles in the box below it.
+    for (const auto& sp : sprites) {
+        ASSERT_TRUE(sp.x >= -1.0f && sp.x < 1.0f && sp.y >= -1.0f && sp.y < 1.0f && sp.z == 0.0f);
+        ASSERT_LT(sp.seed, 32768u);
     }
-    // The first sprite of every run: outputs 38, 7719 and 21238 of seed 0.
-    EXPECT_FLOAT_EQ(layer->sprites()[0].x, 38 / 1000.0f - 1.0f);
-    EXPECT_FLOAT_EQ(layer->sprites()[0].y, 1719 / 1000.0f - 1.0f);
-    EXPECT_EQ(layer->sprites()[0].seed, 21238u);
+    for (const auto& pt : particles) ASSERT_TRUE(pt.y >= -2.0f && pt.y < 0.0f && pt.z >= -1.0f && pt.z < 1.0f);
 }
 
 TEST_F(UnderWater, StateAtTheEdgeTimes) {
+    loadLayer();
     struct Row {
         float time;
         float startTime;
@@ -176,6 +223,7 @@ TEST_F(UnderWater, StateAtTheEdgeTimes) {
 }
 
 TEST_F(UnderWater, DiveEasesAgainWhenDrawnWithoutUpdate) {
+    loadLayer();
     FrameTime ft;
     ft.time = 134.5f;
     ft.startTime = kStart;
@@ -197,6 +245,7 @@ TEST_F(UnderWater, DiveEasesAgainWhenDrawnWithoutUpdate) {
 }
 
 TEST_F(UnderWater, PreviousPictureFadesOnTheSeabedOverFiveSeconds) {
+    loadLayer();
     const float colour[3] = {0.8f, 0.4f, 0.2f};
     struct Row {
         float local;
@@ -226,6 +275,7 @@ TEST_F(UnderWater, PreviousPictureFadesOnTheSeabedOverFiveSeconds) {
 }
 
 TEST_F(UnderWater, WaterShowsThePreviousPictureWhereItWas) {
+    loadLayer();
     const float left[3] = {0.9f, 0.1f, 0.1f};
     const float right[3] = {0.1f, 0.2f, 0.9f};
     paintScreen(screen, left, right);
@@ -239,6 +289,318 @@ TEST_F(UnderWater, WaterShowsThePreviousPictureWhereItWas) {
             EXPECT_NEAR(channel(shown, kSize, 216, y, c), 255.0f * right[c], 3.0f) << "right, y " << y;
         }
     }
+}
+
+// --- The picture worked out on the CPU ---------------------------------------
+
+using test::PerspectiveView;
+using test::Vec3;
+
+int level(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// ((seed + trunc(t x k)) mod 1000) / 1000: where a sprite is in its cycle.
+float phaseOf(std::uint32_t seed, float t, float k) {
+    return float((seed + std::uint32_t(std::int32_t(t * k))) % 1000u) / 1000.0f;
+}
+float spreadOf(std::uint32_t seed) { return float(seed % 1000u) / 2000.0f; }
+
+// The camera at a demo time: it sinks from 3 to -2 as the eased dive goes
+// from 0 to 1 (134 to 135 s), looking from z = -5 towards the middle.
+PerspectiveView cameraAt(float time) {
+    const float d0 = std::clamp(time - 134.0f, 0.0f, 1.0f);
+    const float dive = d0 * d0 * (3.0f - 2.0f * d0);
+    const float h = 3.0f - 5.0f * dive;
+    return PerspectiveView(40.0f, 1.777f, {0.0f, h, -5.0f}, {0.0f, -(1.0f - std::pow(1.0f - dive, 10.0f)), 0.0f},
+                           {0.0f, 1.0f, 0.0f});
+}
+
+// Ripple sprites: each adds strength x (1 - p) over a square of half size
+// p x (spread + 0.5) x 0.5 about its place, with k = 1000 above the surface
+// (once a second) and 500 below (every two seconds), the strength a = t / 5
+// above and a / 4 below. Before 135.375 s the ripple's own squares add 0.
+TEST_F(UnderWater, RippleSpritesCycleOnceASecondAboveAndEveryTwoSecondsBelow) {
+    test::writeFlatJpeg("distoring.jpg", 16, 16, 255);
+    loadLayer();
+    struct Row {
+        float time;
+        bool under;
+    };
+    for (const Row& r : {Row{130.0f, false}, Row{130.37f, false}, Row{135.0f, true}, Row{135.25f, true}}) {
+        SCOPED_TRACE(r.time);
+        // The ripple pass comes before the camera: it goes by the last frame's side of the surface.
+        frame(r.time);
+        frame(r.time);
+        ASSERT_EQ(layer->under(), r.under);
+        const Pixels ripple = readTarget(layer->rippleTarget());
+        const float t = r.time - kStart;
+        const float a = std::min(t / 5.0f, 1.0f);
+        const float strength = r.under ? 0.25f * a : a;
+        const float k = r.under ? 500.0f : 1000.0f;
+        constexpr float kPixel = 2.0f / 1024.0f;
+        int compared = 0, lit = 0, wrong = 0;
+        std::string first;
+        for (int j = 4; j < 1024; j += 8)
+            for (int i = 4; i < 1024; i += 8) {
+                // The pass looks at -1..1 with y downwards: row 0 (bottom) is y = 1.
+                const float x = (i + 0.5f) * kPixel - 1.0f, y = 1.0f - (j + 0.5f) * kPixel;
+                float sum = 0.0f;
+                bool edge = false;
+                for (const Layer_UnderWater::Point& sp : layer->sprites()) {
+                    const float p = phaseOf(sp.seed, t, k);
+                    const float half = p * (spreadOf(sp.seed) + 0.5f) * 0.5f;
+                    const float dx = std::fabs(x - sp.x), dy = std::fabs(y - sp.y);
+                    if (dx < half + kPixel && dy < half + kPixel &&
+                        (std::fabs(dx - half) < kPixel || std::fabs(dy - half) < kPixel))
+                        edge = true;
+                    if (dx < half && dy < half) sum += strength * (1.0f - p);
+                }
+                if (edge) continue;
+                ++compared;
+                lit += level(sum) > 0;
+                const int got = channel(ripple, 1024, i, j, 0);
+                if (std::abs(got - level(sum)) > 3 && wrong++ == 0)
+                    first = std::to_string(i) + "," + std::to_string(j) + ": " + std::to_string(got) +
+                            " instead of " + std::to_string(level(sum));
+            }
+        EXPECT_GT(compared, 128 * 128 / 2);
+        EXPECT_GT(lit, 1000) << "the sprites show";
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+    }
+}
+
+// Ten caustic planes 0.25 apart add their colours times the caustics image at
+// u = w + (x + 16) / 32, w = sin(i / 10 + t / 28): even planes (0.15a, 0.24a,
+// f), odd ones (0.25a, 0.24a, 0.1a) above the surface and (0.35a, 0.34a,
+// 0.15a) below, f = 0.1a above and 0.15a below. Down the middle column, x = 0,
+// where an image of five cosine waves across shows each plane its own level.
+TEST_F(UnderWater, CausticPlanesAddTheirColoursToTheSeabed) {
+    std::vector<float> wave(64);
+    std::vector<std::uint8_t> px;
+    for (int x = 0; x < 64; ++x)
+        wave[x] = std::round(127.5f + 127.5f * std::cos(2.0f * 3.14159265f * 5.0f * (x + 0.5f) / 64.0f));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) px.insert(px.end(), 3, std::uint8_t(wave[x]));
+    test::writeJpeg("1012.jpg", 64, 8, px);
+    test::writeFlatJpeg("fogout.jpg", 16, 16, 255);
+    loadLayer();
+    auto image = [&](float u) {  // linear, repeated
+        const float s = u * 64.0f - 0.5f;
+        const float f = s - std::floor(s);
+        const int i = (int(std::floor(s)) % 64 + 64) % 64;
+        return (wave[i] * (1.0f - f) + wave[(i + 1) % 64] * f) / 255.0f;
+    };
+    struct Row {
+        float time, start;
+        bool under;
+    };
+    for (const Row& r : {Row{131.0f, 128.0f, false}, Row{134.6f, 133.0f, true}}) {
+        SCOPED_TRACE(r.time);
+        clearScreen();  // a black picture to capture
+        frame(r.time, r.start);
+        ASSERT_EQ(layer->under(), r.under);
+        layer->seabedTarget().bind();
+        const Pixels column = test::readPixelsRgba(512, 0, 1, 1024);
+        layer->seabedTarget().unbind();
+        const float t = r.time - r.start;
+        const float a = std::min(t / 5.0f, 1.0f);
+        const float f = r.under ? 0.15f * a : 0.1f * a;
+        const float even[3] = {0.15f * a, 0.24f * a, f};
+        const float odd[3] = {r.under ? 0.35f * a : 0.25f * a, r.under ? 0.34f * a : 0.24f * a,
+                              r.under ? 0.15f * a : 0.1f * a};
+        const PerspectiveView view = cameraAt(r.time);
+        int compared = 0;
+        for (int j = 8; j < 1024; j += 16) {
+            const Vec3 ray = view.rayThroughPixel(512.0f, float(j), 1024, 1024);
+            float sum[3] = {0, 0, 0};
+            bool edge = false;
+            for (int i = 0; i < 10; ++i) {
+                Vec3 hit;
+                if (!test::meetPlane(view.eye(), ray, 1, 0.25f * float(i + 1), hit)) continue;
+                if (std::fabs(std::fabs(hit.z) - 16.0f) < 0.3f) edge = true;
+                if (std::fabs(hit.z) > 16.0f) continue;
+                const float level = image(std::sin(float(i) / 10.0f + t / 28.0f) + (hit.x + 16.0f) / 32.0f);
+                for (int c = 0; c < 3; ++c) sum[c] += (i % 2 == 0 ? even[c] : odd[c]) * level;
+            }
+            if (edge) continue;
+            ++compared;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(column[std::size_t(j) * 4 + c], level(sum[c]), 3) << "row " << j << " channel " << c;
+        }
+        EXPECT_GT(compared, 20);
+    }
+}
+
+// The ball hangs 2 units beyond the middle at y = 1 - 2 (1 - ripple^30), plus
+// a wobble of 0.1: (sin b, sin(cos(t / 3) + t), cos b) x 0.1, b = cos t + t.
+// Drawn once with a cube for the ball and once with none, the two pictures
+// differ around where the ball's centre shows.
+TEST_F(UnderWater, BallHangsUnderTheSurfaceAtItsHeight) {
+    test::writeFlatJpeg("1012.jpg", 16, 16, 77);
+    test::writeFlatJpeg("fogout.jpg", 16, 16, 255);
+    test::writeFlatJpeg("distoring.jpg", 16, 16, 0);
+    auto withBall = loaded(kCube);
+    auto without = loaded(kNoBall);
+    for (float time : {135.575f, 136.375f}) {
+        SCOPED_TRACE(time);
+        clearScreen();
+        frameOf(*withBall, time);
+        const Pixels a = readTarget(screen);
+        clearScreen();
+        frameOf(*without, time);
+        const Pixels b = readTarget(screen);
+        auto differs = [&](int x, int y) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(channel(a, kSize, x, y, c) - channel(b, kSize, x, y, c)));
+            return d > 20;
+        };
+        const float t = time - kStart;
+        const float q = 1.0f - (time - Layer_UnderWater::kRippleStart) / 5.0f;
+        const float bob = std::cos(t) + t;
+        const Vec3 centre = {std::sin(bob) * 0.1f, 1.0f - 2.0f * (1.0f - std::pow(q, 30.0f)) + std::sin(std::cos(t / 3.0f) + t) * 0.1f,
+                             2.0f + std::cos(bob) * 0.1f};
+        float nx = 0, ny = 0;
+        ASSERT_TRUE(cameraAt(time).project(centre, nx, ny));
+        const int cx = int((nx + 1.0f) * 0.5f * kSize), cy = int((ny + 1.0f) * 0.5f * kSize);
+        ASSERT_TRUE(cx >= 0 && cx < kSize && cy >= 0 && cy < kSize) << cx << "," << cy;
+        ASSERT_TRUE(differs(cx, cy)) << "no ball at " << cx << "," << cy;
+        int top = cy, bottom = cy;
+        while (top + 1 < kSize && differs(cx, top + 1)) ++top;
+        while (bottom > 0 && differs(cx, bottom - 1)) --bottom;
+        EXPECT_NEAR(0.5f * float(top + bottom), float(cy), 2.5f) << "ball from row " << bottom << " to " << top;
+        EXPECT_LT(top - bottom, 30);
+    }
+}
+
+// God rays hang from every second sprite at (6x, 0, 6y + 6): a quad from
+// (+-0.25v, 0.25) at the top in colour c x (0.5, 0.8, 0.25) down to
+// (0.25s - 0.75v, B) and (-1.25v - 0.25s, B) in black, v = p x (spread +
+// 0.5) x 3.75, B = -4v - spread, c = sin((1 - p) x 3.14151) x d x 2 (d / 12
+// of the distance from the middle, and 0.15 of it for rays beyond it). Their
+// parts above the water surface lie behind it. With the seabed black and
+// nothing else lit, the picture is the sum of the rays.
+TEST_F(UnderWater, GodRaysHangFromTheSpritesAndFadeDownwards) {
+    test::writeFlatJpeg("godray.jpg", 16, 16, 255);
+    loadLayer();
+    const float time = 135.0f;  // below the surface, no ripple, no ball yet
+    clearScreen();
+    frame(time);
+    ASSERT_TRUE(layer->under());
+    ASSERT_FALSE(layer->ballDrawn());
+    const Pixels shown = readTarget(screen);
+    const float t = time - kStart;
+    const PerspectiveView view = cameraAt(time);
+    // Rays covering a point of the picture, each with its height fraction.
+    struct Cover {
+        std::size_t ray;
+        bool hidden;
+    };
+    auto rays = [&](float px, float py, float (&colour)[3], std::vector<Cover>& covers) {
+        const Vec3 dir = view.rayThroughPixel(px, py, kSize, kSize);
+        colour[0] = colour[1] = colour[2] = 0.0f;
+        covers.clear();
+        for (std::size_t i = 0; i < Layer_UnderWater::kSpriteCount; i += 2) {
+            const Layer_UnderWater::Point& sp = layer->sprites()[i];
+            const float p = phaseOf(sp.seed, t, 1000.0f);
+            const float X = 6.0f * sp.x, Z = 6.0f * sp.y;
+            const float d = std::sqrt(X * X + Z * Z) / 12.0f;
+            const float c = std::sin((1.0f - p) * 3.14151f) * (Z > 0.0f ? 0.15f * d : d) * 2.0f;
+            const float v = p * (spreadOf(sp.seed) + 0.5f) * 3.75f;
+            const float bottom = -4.0f * v - spreadOf(sp.seed);
+            Vec3 hit;
+            if (!test::meetPlane(view.eye(), dir, 2, Z + 6.0f, hit)) continue;
+            if (hit.y > 0.25f || hit.y < bottom) continue;
+            const float f = (hit.y - bottom) / (0.25f - bottom);
+            const float left = X - 1.25f * v + f * (X - 0.25f * v - (X - 1.25f * v));
+            const float right = X - 0.75f * v + f * (X + 0.25f * v - (X - 0.75f * v));
+            if (hit.x < left || hit.x > right) continue;
+            // Seen from below, a point above the surface lies behind it.
+            Vec3 crossing;
+            const bool behindWater = hit.y > 0.0f && test::meetPlane(view.eye(), dir, 1, 0.0f, crossing) &&
+                                     std::fabs(crossing.x) < 12.0f && crossing.z > -4.0f && crossing.z < 13.0f;
+            covers.push_back({i, behindWater});
+            if (behindWater) continue;
+            colour[0] += 0.5f * c * f;
+            colour[1] += 0.8f * c * f;
+            colour[2] += 0.25f * c * f;
+        }
+    };
+    int compared = 0, lit = 0, wrong = 0;
+    std::string first;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            float colour[3];
+            std::vector<Cover> centre, corner;
+            rays(float(x), float(y), colour, centre);
+            // Pixels that an edge of a ray or the water line crosses are left out.
+            bool edge = false;
+            for (const auto& [ox, oy] : {std::pair{-0.45f, -0.45f}, {0.45f, -0.45f}, {-0.45f, 0.45f}, {0.45f, 0.45f}}) {
+                float ignored[3];
+                rays(float(x) + ox, float(y) + oy, ignored, corner);
+                edge = edge || corner.size() != centre.size() ||
+                       !std::equal(corner.begin(), corner.end(), centre.begin(),
+                                   [](const Cover& m, const Cover& n) { return m.ray == n.ray && m.hidden == n.hidden; });
+            }
+            if (edge) continue;
+            ++compared;
+            lit += level(colour[1]) > 10;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(channel(shown, kSize, x, y, c) - level(colour[c])) > 3 && wrong++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(c) + ": " +
+                            std::to_string(channel(shown, kSize, x, y, c)) + " instead of " +
+                            std::to_string(level(colour[c]));
+        }
+    EXPECT_GT(compared, kSize * kSize / 2);
+    EXPECT_GT(lit, 500) << "the rays show";
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+}
+
+// At the ripple's flare (135.375 s) its squares fill the ripple picture with
+// the ripple image, here (1, 0.4, 0): the surface then shows the seabed looked
+// up at its window position + (red, green) x 0.75, wrapping round. The seabed
+// holds the captured picture, four coloured quarters, at 1 - t / 5 of its
+// brightness.
+TEST_F(UnderWater, SurfaceRefractsTheSeabedByTheRipplePicture) {
+    test::writeJpeg("distoring.jpg", 16, 16, test::flatPixels(16, 16, 3, 255, 102, 0));
+    test::writeFlatJpeg("fogout.jpg", 16, 16, 255);
+    loadLayer(kNoBall);
+    const float quarters[4][3] = {{0.9f, 0.1f, 0.1f}, {0.1f, 0.9f, 0.1f}, {0.1f, 0.1f, 0.9f}, {0.9f, 0.9f, 0.9f}};
+    // Quarters: bottom left, bottom right, top left, top right.
+    paintScreen(screen, {{0.0f, 0.0f, 0.5f, 0.5f, quarters[0]}, {0.5f, 0.0f, 1.0f, 0.5f, quarters[1]},
+                         {0.0f, 0.5f, 0.5f, 1.0f, quarters[2]}, {0.5f, 0.5f, 1.0f, 1.0f, quarters[3]}});
+
+    const float start = 135.0f, time = Layer_UnderWater::kRippleStart;
+    frame(time, start);
+    ASSERT_TRUE(layer->under());
+    ASSERT_FLOAT_EQ(layer->ripple(), 1.0f);
+    const Pixels shown = readTarget(screen);
+    const Pixels ripple = readTarget(layer->rippleTarget());
+    const float kept = 1.0f - (time - start) / 5.0f;
+    const PerspectiveView view = cameraAt(time);
+    int compared = 0;
+    for (int y = 4; y < kSize; y += 8)
+        for (int x = 4; x < kSize; x += 8) {
+            Vec3 hit;
+            const Vec3 dir = view.rayThroughPixel(float(x), float(y), kSize, kSize);
+            if (!test::meetPlane(view.eye(), dir, 1, 0.0f, hit)) continue;
+            if (std::fabs(hit.x) > 11.0f || hit.z < -3.0f || hit.z > 12.0f) continue;
+            // The ripple picture where the surface carries it.
+            const int ri = std::clamp(int((hit.x + 12.0f) / 24.0f * 1024.0f), 0, 1023);
+            const int rj = std::clamp(int((hit.z + 4.0f) / 17.0f * 1024.0f), 0, 1023);
+            const float offsetX = channel(ripple, 1024, ri, rj, 0) / 255.0f * 0.75f;
+            const float offsetY = channel(ripple, 1024, ri, rj, 1) / 255.0f * 0.75f;
+            float u = (x + 0.5f) / kSize + offsetX, v = (y + 0.5f) / kSize + offsetY;
+            u -= std::floor(u);
+            v -= std::floor(v);
+            // Well inside a quarter, whatever the wave of the surface moves.
+            auto inside = [](float w) { return std::fabs(w - 0.5f) > 0.04f && w > 0.04f && w < 0.96f; };
+            if (!inside(u) || !inside(v)) continue;
+            const int q = (u < 0.5f ? 0 : 1) + (v < 0.5f ? 0 : 2);
+            ++compared;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(channel(shown, kSize, x, y, c), level(kept * quarters[q][c]), 4)
+                    << x << "," << y << " channel " << c << ", looked up at " << u << "," << v;
+        }
+    EXPECT_GT(compared, 100);
 }
 
 }  // namespace

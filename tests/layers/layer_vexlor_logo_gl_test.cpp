@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/controller_set.h"
@@ -19,6 +20,7 @@
 #include "render/render_target.h"
 #include "render/texture_manager.h"
 #include "tests/layers/effect_test_images.h"
+#include "tests/layers/view_model.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
 
@@ -373,6 +375,75 @@ TEST_F(VexlorLogoFrame, OverlayShowsWithItsOwnControllerAtZero) {
     EXPECT_NEAR(at(px, 200, 120, 0), 100, 3);
     EXPECT_NEAR(at(px, 200, 120, 1), 50, 3);
     EXPECT_NEAR(at(px, 200, 120, 2), 25, 3);
+}
+
+// The glow sprite and the lens flare at full intensity (logo at 1), alone
+// on black: the sprite a square of half size 1.2 on the logo plane at
+// (8v - 4, -0.78) with "lens0.jpg"; the flare five squares of half size
+// i / 10 + 0.5 from there towards (10 - 20v, 4, 10), at 0, 0.01, 0.05, 0.15
+// and 0.27 of the way, with "lens0.jpg" to "lens3.jpg" and "lens3.jpg" again;
+// all added in (0.9, 1, 0.7) times their image, under the logo camera.
+TEST_F(VexlorLogoFrame, GlowSpriteAndFlareLieAlongTheFlareLine) {
+    test::writeFlatJpeg("simple-particle.jpg", 16, 16, 0);  // the pens add nothing
+    const std::uint8_t lens[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}};
+    for (int i = 0; i < 4; ++i)
+        test::writeJpeg("lens" + std::to_string(i) + ".jpg", 16, 16,
+                        test::flatPixels(16, 16, 3, lens[i][0], lens[i][1], lens[i][2]));
+    loadLayer();
+    const test::PerspectiveView view(40.0f, 1.777f, {1.0f, 0.0f, 7.0f}, {0, 0, 0}, {0, 1, 0});  // time 0
+    for (float v : {0.25f, 0.7f}) {
+        SCOPED_TRACE(v);
+        setController(controllers, "vexlor-lensflar pos", v);
+        const std::vector<std::uint8_t> px = drawFrame(1.0f);
+        struct Square {
+            test::Vec3 centre;
+            float half;
+            int image;
+        };
+        const test::Vec3 from = {8.0f * v - 4.0f, -0.78f, 0.0f}, to = {10.0f - 20.0f * v, 4.0f, 10.0f};
+        std::vector<Square> squares = {{from, 1.2f, 0}};
+        const float places[5] = {0.0f, 0.01f, 0.05f, 0.15f, 0.27f};
+        const int images[5] = {0, 1, 2, 3, 3};
+        for (int i = 0; i < 5; ++i) squares.push_back({from + places[i] * (to - from), i / 10.0f + 0.5f, images[i]});
+        auto model = [&](float x, float y, float (&colour)[3]) {
+            std::vector<int> covering;
+            colour[0] = colour[1] = colour[2] = 0.0f;
+            const test::Vec3 ray = view.ray(x / 256.0f * 2.0f - 1.0f, y / 144.0f * 2.0f - 1.0f);
+            for (int k = 0; k < int(squares.size()); ++k) {
+                test::Vec3 hit;
+                const Square& q = squares[k];
+                if (!test::meetPlane(view.eye(), ray, 2, q.centre.z, hit)) continue;
+                if (std::fabs(hit.x - q.centre.x) > q.half || std::fabs(hit.y - q.centre.y) > q.half) continue;
+                covering.push_back(k);
+                const float tint[3] = {0.9f, 1.0f, 0.7f};
+                for (int c = 0; c < 3; ++c) colour[c] += tint[c] * lens[q.image][c] / 255.0f;
+            }
+            return covering;
+        };
+        int compared = 0, lit = 0, wrong = 0;
+        std::string first;
+        for (int y = 0; y < 144; ++y)
+            for (int x = 0; x < 256; ++x) {
+                float colour[3], ignored[3];
+                const std::vector<int> covering = model(x + 0.5f, y + 0.5f, colour);
+                bool edge = false;
+                for (const auto& [ox, oy] : {std::pair{0.05f, 0.05f}, {0.95f, 0.05f}, {0.05f, 0.95f}, {0.95f, 0.95f}})
+                    edge = edge || model(x + ox, y + oy, ignored) != covering;
+                if (edge) continue;
+                ++compared;
+                lit += !covering.empty();
+                for (int c = 0; c < 3; ++c) {
+                    const int want = int(std::lround(std::min(1.0f, colour[c]) * 255.0f));
+                    const int got = px[(std::size_t(y) * 256 + x) * 4 + c];
+                    if (std::abs(got - want) > 4 && wrong++ == 0)
+                        first = std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(c) + ": " +
+                                std::to_string(got) + " instead of " + std::to_string(want);
+                }
+            }
+        EXPECT_GT(compared, 256 * 144 / 2);
+        EXPECT_GT(lit, 1000);
+        EXPECT_EQ(wrong, 0) << "first at " << first << " (x, y from the bottom left)";
+    }
 }
 
 }  // namespace

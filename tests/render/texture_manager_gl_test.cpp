@@ -20,6 +20,7 @@
 #include "archive/protected_access.h"
 #include "render/texture_manager.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/data_archive.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -99,20 +100,10 @@ protected:
     void png(const std::string& relative, int width, int height, int channels, const std::vector<std::uint8_t>& px) {
         ASSERT_TRUE(writePng((dir.path() / relative).string(), width, height, channels, px.data()));
     }
-    // data/data.rar holding the given members.
-    void archive(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& members) {
-        ArchiveWriteOptions options;
-        options.password = archivePassword();
-        options.kdfCount = 10;  // fewer rounds keep the test quick
-        ArchiveWriter writer;
-        ASSERT_TRUE(writer.open(kDataArchivePath, options)) << writer.error();
-        for (const auto& [name, bytes] : members) ASSERT_TRUE(writer.add(name, bytes.data(), bytes.size()));
-        ASSERT_TRUE(writer.finish()) << writer.error();
-    }
-    static std::vector<std::uint8_t> pngBytes(int width, int height, int channels, const std::vector<std::uint8_t>& px) {
+    static std::string pngBytes(int width, int height, int channels, const std::vector<std::uint8_t>& px) {
         std::vector<std::uint8_t> out;
         EXPECT_TRUE(encodePng(width, height, channels, px.data(), out));
-        return out;
+        return std::string(out.begin(), out.end());
     }
     bool exists(const std::string& relative) const { return std::filesystem::exists(dir.path() / relative); }
 
@@ -220,7 +211,7 @@ TEST_F(TextureManagerTest, LooseFileIsNotDeletedAfterLoading) {
 
 TEST_F(TextureManagerTest, ArchivedImageIsLoadedAndItsExtractedCopyDeleted) {
     const auto pixels = pattern(3 * 2 * 4, 9);
-    archive({{"data/archived.png", pngBytes(3, 2, 4, pixels)}, {"data/garbage.png", {1, 2, 3, 4, 5}}});
+    test::writeDataArchive({{"data/archived.png", pngBytes(3, 2, 4, pixels)}, {"data/garbage.png", "\x01\x02\x03\x04\x05"}});
     TextureManager manager;
     Texture* texture = plain(manager, "archived.png", true);
     ASSERT_NE(texture, nullptr);
@@ -234,7 +225,7 @@ TEST_F(TextureManagerTest, ArchivedImageIsLoadedAndItsExtractedCopyDeleted) {
 }
 
 TEST_F(TextureManagerTest, FileOnDiskWinsOverTheArchiveAndStays) {
-    archive({{"data/both.png", pngBytes(4, 4, 3, pattern(4 * 4 * 3))}});
+    test::writeDataArchive({{"data/both.png", pngBytes(4, 4, 3, pattern(4 * 4 * 3))}});
     png("data/both.png", 2, 2, 4, pattern(2 * 2 * 4));
     TextureManager manager;
     Texture* texture = plain(manager, "both.png");

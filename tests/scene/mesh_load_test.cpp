@@ -13,6 +13,7 @@
 #include "archive/protected_access.h"
 #include "platform/debug_output.h"
 #include "scene/mesh_cache.h"
+#include "tests/support/data_archive.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -32,15 +33,6 @@ protected:
         });
     }
     void TearDown() override { setDebugOutputListener(nullptr); }
-
-    void archive(const std::string& member, const std::string& bytes) {
-        ArchiveWriteOptions options;
-        options.password = archivePassword();
-        ArchiveWriter writer;
-        ASSERT_TRUE(writer.open(kDataArchivePath, options)) << writer.error();
-        ASSERT_TRUE(writer.add(member, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-        ASSERT_TRUE(writer.finish()) << writer.error();
-    }
 
     static std::string cacheOf(const char* obj, const char* mtl = "") {
         MeshLoadReport r;
@@ -136,7 +128,7 @@ TEST_F(MeshLoad, EmptyObjStillGetsItsTwentyByteCache) {
 
 TEST_F(MeshLoad, CacheFromTheArchiveIsReadAndRemoved) {
     const std::string cache = cacheOf(kQuad);
-    archive("data/ball.mesh", cache);
+    test::writeDataArchive({{"data/ball.mesh", cache}});
     MeshLoadReport r;
     const Mesh m = loadMesh("data/ball.obj", "", r);
     EXPECT_TRUE(r.fromCache);
@@ -172,7 +164,7 @@ TEST_F(MeshLoad, BrokenCacheWithoutAnObjStaysUntouched) {
 }
 
 TEST_F(MeshLoad, BrokenCacheFromTheArchiveIsRemovedAndTheObjUsed) {
-    archive("data/quad.mesh", "short");
+    test::writeDataArchive({{"data/quad.mesh", "short"}});
     dir_.write("data/quad.obj", kTri);
     MeshLoadReport r;
     const Mesh m = loadMesh("data/quad.obj", "", r);

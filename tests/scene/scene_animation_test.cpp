@@ -130,30 +130,43 @@ void apply(const float* m, const float* v, float* out) {
     for (int r = 0; r < 3; ++r) out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r];
 }
 
+// Rz x Ry x Rx about the pivot (1, 0, 0), then the translation (0, 0, 5);
+// worked out by hand with the right-handed quarter turns.
 TEST(SceneObjectTransform, RotatesXThenYThenZAboutThePivot) {
-    SceneObject o;
-    ObjectKey k;
-    k.translation[2] = 5.0f;
-    k.pivot[0] = 1.0f;
-    k.rotation[0] = 90.0f;  // about Y
-    k.rotation[1] = 90.0f;  // about X, applied first
-    o.keys = {k};
-    const ObjectPose p = objectPoseAt(o, 0.0f);
-    // (1, 1, 0) - pivot = (0, 1, 0); X turns it to (0, 0, 1), Y to (1, 0, 0);
-    // back at the pivot (2, 0, 0), then translated to (2, 0, 5).
-    const float v[3] = {1, 1, 0};
-    float out[3];
-    apply(p.matrix, v, out);
-    EXPECT_NEAR(out[0], 2.0f, 1e-5f);
-    EXPECT_NEAR(out[1], 0.0f, 1e-5f);
-    EXPECT_NEAR(out[2], 5.0f, 1e-5f);
-
-    o.keys[0].rotation[0] = 0.0f;
-    o.keys[0].rotation[1] = 0.0f;
-    o.keys[0].rotation[2] = 90.0f;  // about Z: (0, 1, 0) to (-1, 0, 0)
-    apply(objectPoseAt(o, 0.0f).matrix, v, out);
-    EXPECT_NEAR(out[0], 0.0f, 1e-5f);
-    EXPECT_NEAR(out[1], 0.0f, 1e-5f);
+    struct Row {
+        float aboutY, aboutX, aboutZ;
+        float vertex[3];
+        float moved[3];
+    };
+    const Row rows[] = {
+        // (0, 1, 0) from the pivot: X turns it to (0, 0, 1), Y on to (1, 0, 0).
+        {90, 90, 0, {1, 1, 0}, {2, 0, 5}},
+        // Z alone: (0, 1, 0) to (-1, 0, 0).
+        {0, 0, 90, {1, 1, 0}, {0, 0, 5}},
+        // Y then Z: (1, 0, 0) to (0, 0, -1), which Z leaves; Z first would give (0, 1, 0).
+        {90, 0, 90, {2, 0, 0}, {1, 0, 4}},
+        // (0, 1, 0): Y leaves it, Z turns it to (-1, 0, 0); Z first then Y would give (0, 0, 1).
+        {90, 0, 90, {1, 1, 0}, {0, 0, 5}},
+        // All three: (0, 1, 0) to (0, 0, 1), (1, 0, 0), (0, 1, 0).
+        {90, 90, 90, {1, 1, 0}, {1, 1, 5}},
+        // Half a turn about Y, then a quarter about Z: (1, 0, 0) to (-1, 0, 0), then (0, -1, 0).
+        {180, 0, 90, {2, 0, 0}, {1, -1, 5}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "Y " << r.aboutY << " X " << r.aboutX << " Z " << r.aboutZ << " vertex "
+                                        << r.vertex[0] << "," << r.vertex[1] << "," << r.vertex[2]);
+        SceneObject o;
+        ObjectKey k;
+        k.translation[2] = 5.0f;
+        k.pivot[0] = 1.0f;
+        k.rotation[0] = r.aboutY;
+        k.rotation[1] = r.aboutX;
+        k.rotation[2] = r.aboutZ;
+        o.keys = {k};
+        float out[3];
+        apply(objectPoseAt(o, 0.0f).matrix, r.vertex, out);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], r.moved[i], 1e-5f) << i;
+    }
 }
 
 SceneObject morpher(std::vector<float> frameNumbers) {

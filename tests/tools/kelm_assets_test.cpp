@@ -188,6 +188,12 @@ protected:
         ::flock(lock, LOCK_UN);
         ::close(lock);
     }
+    // The scratch folder goes with the suite; the shared run directory stays for the next.
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        if (!root_.empty()) fs::remove_all(root_, ec);
+        root_.clear();
+    }
     void SetUp() override {
         if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
         ASSERT_EQ(first_.exitCode, 0) << first_.output;

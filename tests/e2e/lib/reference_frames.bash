@@ -7,6 +7,14 @@ reference_times=(30 53 80 91 105 225)
 reference_width=480
 reference_height=270
 
+# One frame in every entry of the schedule as well, at the times the contact
+# sheet shows (schedule_times.txt beside this file).
+while read -r _entry _name _start _end reference_seconds; do
+  case "$_entry" in '' | '#'*) continue ;; esac
+  [[ " ${reference_times[*]} " == *" $reference_seconds "* ]] || reference_times+=("$reference_seconds")
+done <"$(dirname "${BASH_SOURCE[0]}")/schedule_times.txt"
+unset _entry _name _start _end reference_seconds
+
 reference_name() { echo "at_${1}s.png"; }
 
 # capture_reference_frame KELM SECONDS OUT.png, from a run folder: the frame
@@ -24,4 +32,43 @@ capture_reference_frame() {
   fi
   cp "$dir/frames/frame_000000.png" "$out"
   rm -rf "$dir"
+}
+
+# capture_reference_frames KELM OUT_DIR SECONDS..., from a run folder: the
+# frames at those times as OUT_DIR/at_Ns.png, a few at once. Each run gets a
+# copy of data/ and editor/ of its own (linked, not copied byte by byte), since
+# a run extracts files into data/ and deletes them again; a run that leaves
+# data/ otherwise than it found it fails. Returns non-zero when any run failed.
+capture_reference_frames() {
+  local kelm="$1" out="$2"
+  shift 2
+  local run="$PWD" jobs="${REFERENCE_JOBS:-4}" failed=0 t
+  local -a running=()
+  one() {
+    local seconds="$1" copy before after
+    local status=0
+    copy="$(mktemp -d)"
+    cp -al "$run/data" "$run/editor" "$copy/" 2>/dev/null || cp -r "$run/data" "$run/editor" "$copy/"
+    before="$(cd "$copy" && ls -A data)"
+    if ! (cd "$copy" && capture_reference_frame "$kelm" "$seconds" "$out/$(reference_name "$seconds")"); then
+      status=1
+    fi
+    after="$(cd "$copy" && ls -A data)"
+    rm -rf "$copy"
+    if [ "$status" -eq 0 ] && [ "$before" != "$after" ]; then
+      echo "capture at $seconds s left data/ changed: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | tr '\n' ' ')" >&2
+      status=1
+    fi
+    return "$status"
+  }
+  for t in "$@"; do
+    while [ "${#running[@]}" -ge "$jobs" ]; do
+      wait -n || failed=1
+      running=($(jobs -pr))
+    done
+    one "$t" &
+    running=($(jobs -pr))
+  done
+  while [ "$(jobs -pr | wc -l)" -gt 0 ]; do wait -n || failed=1; done
+  return "$failed"
 }
