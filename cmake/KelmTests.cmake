@@ -68,7 +68,14 @@ foreach(sub platform archive app anim render audio scene layers editor tools)
   if(gl)
     add_executable(gltests_${sub} ${gl})
     target_link_libraries(gltests_${sub} PRIVATE ${KELM_TEST_LIBS_${sub}} ${KELM_TEST_CHECKERS_${sub}} kelm_test_support_gl GTest::gtest_main)
-    set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR ${KELM_DISPLAY_WRAPPER})
+    if(KELM_SANITIZE)
+      # LeakSanitizer's exit-time scan stops every thread, and now and then
+      # crashes in its own tracer while Mesa's render threads wind down; the
+      # small pictures of the GL tests render as well on the calling thread.
+      set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR "env;LP_NUM_THREADS=0;${KELM_DISPLAY_WRAPPER}")
+    else()
+      set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR ${KELM_DISPLAY_WRAPPER})
+    endif()
     gtest_discover_tests(gltests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT KELM_AUTOMATED=1 LABELS gl)
   endif()

@@ -73,9 +73,11 @@ TEST_F(SdlMusicStreamTest, OpenWithoutInitFails) {
 
 TEST_F(SdlMusicStreamTest, DummyDevicePlaysInRealTimePausesAndResumes) {
     useDriver("dummy");
+    // Long enough that a loaded machine's slow sleeps never reach its end.
+    ASSERT_TRUE(test::writeRampWav("data/long.wav", 10 * 44100));
     MusicStream stream;
     ASSERT_TRUE(stream.initSound());
-    ASSERT_TRUE(stream.open("data/ramp.wav"));
+    ASSERT_TRUE(stream.open("data/long.wav"));
     stream.setTimeMs(100);
     EXPECT_FLOAT_EQ(stream.timeSeconds(), 0.1f);
 
