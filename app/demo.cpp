@@ -139,7 +139,7 @@ void Demo::pumpMessages() {
     }
 }
 
-void Demo::drawFrame(std::uint32_t nowMs) {
+void Demo::drawFrame(std::uint32_t nowMs, bool refresh) {
     FrameHost& host = frameHost();
     if (!selectActiveLayers(nowMs)) {
         host.clearFrame();
@@ -148,9 +148,10 @@ void Demo::drawFrame(std::uint32_t nowMs) {
         return;
     }
     host.clearFrame();
-    const float delta = clock_.frameDelta();
+    // A refresh while paused updates once at the time shown, with no time passing.
+    const float delta = refresh ? 0.0f : clock_.frameDelta();
     const float now = clock_.now();
-    const bool paused = state_ == DemoState::Paused;
+    const bool paused = state_ == DemoState::Paused && !refresh;
     for (const ScheduleEntry* entry : slots_) {
         if (!entry) continue;
         const FrameTime frameTime = makeFrameTime(*entry, now, delta);
@@ -162,6 +163,23 @@ void Demo::drawFrame(std::uint32_t nowMs) {
     if (asyncKeyState(VK_F10) != 0) host.drawFrameStatistics(*this);
     if (editor_) editor_->drawFrame();
     host.present();
+}
+
+void Demo::evaluateControllers(float t) {
+    controllerTime_ = t;
+    if (controllers_) controllers_->evaluateAll(t);
+}
+
+float Demo::controllerTimeAt(std::uint32_t nowMs, bool refresh) const {
+    if (!music_ || !music_->isOpen()) return static_cast<float>(nowMs) / 1000.0f;
+    // Paused, the music stands where it was put: nothing to look ahead to.
+    const double ahead = refresh ? 0.0 : static_cast<double>(clock_.frameDelta());
+    return static_cast<float>(static_cast<double>(music_->timeSeconds()) + ahead);
+}
+
+void Demo::holdAtTheEnd() {
+    clock_.setRunningTime(static_cast<float>(lastEndMs_) / 1000.0f - clock_.startOffset());
+    if (state_ == DemoState::Running) setPaused(true);
 }
 
 void Demo::run(WindowHandle window, std::uint32_t startMs) {
@@ -179,21 +197,16 @@ void Demo::run(WindowHandle window, std::uint32_t startMs) {
     if (music_) music_->play();
 
     while (state_ != DemoState::Stopped) {
-        if (secondsToMs(clock_.now()) > lastEndMs_) break;
+        if (!holdAtEnd_ && secondsToMs(clock_.now()) > lastEndMs_) break;
         clock_.tick(state_ == DemoState::Running);
+        if (holdAtEnd_ && secondsToMs(clock_.now()) > lastEndMs_) holdAtTheEnd();
         pumpMessages();
         if (state_ != DemoState::Running && state_ != DemoState::Paused) continue;
         const std::uint32_t nowMs = secondsToMs(clock_.now());
-        if (state_ == DemoState::Running) {
-            float t;
-            if (music_ && music_->isOpen())
-                t = static_cast<float>(static_cast<double>(music_->timeSeconds()) +
-                                       static_cast<double>(clock_.frameDelta()));
-            else
-                t = static_cast<float>(nowMs) / 1000.0f;
-            if (controllers_) controllers_->evaluateAll(t);
-        }
-        drawFrame(nowMs);
+        const bool refresh = state_ == DemoState::Paused && refreshPending_;
+        refreshPending_ = false;
+        if (state_ == DemoState::Running || refresh) evaluateControllers(controllerTimeAt(nowMs, refresh));
+        drawFrame(nowMs, refresh);
     }
 }
 

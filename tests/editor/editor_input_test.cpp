@@ -265,10 +265,12 @@ TEST(EditorInput, TransportButtonsPlayPauseAndRecord) {
 
     h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
     EXPECT_TRUE(e.recordMode);
-    EXPECT_EQ(h.snapshotsOnDisk(), 0) << "switching on writes nothing";
+    EXPECT_TRUE(e.snapshotFiles.empty()) << "the pass is no undo step yet";
+    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "but the set before it is kept";
     h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
     EXPECT_FALSE(e.recordMode);
-    EXPECT_EQ(h.snapshotsOnDisk(), 1);
+    EXPECT_EQ(e.snapshotFiles.size(), 1u);
+    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "one snapshot per pass";
 }
 
 TEST(EditorInput, SegmentSelectionAndItsButtons) {

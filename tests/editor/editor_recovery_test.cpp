@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "anim/controller_set.h"
-#include "platform/debug_output.h"
 #include "platform/key_codes.h"
 #include "tests/editor/editor_harness.h"
 
@@ -60,15 +59,6 @@ SetContents contentsOf(const ControllerSet& set) {
     }
     return s;
 }
-
-class StderrText {
-public:
-    StderrText() {
-        setDebugOutputListener([this](const char* t) { text += t; });
-    }
-    ~StderrText() { setDebugOutputListener(nullptr); }
-    std::string text;
-};
 
 // Keys at 1 s and 9 s of "A" (x 0.1 and 0.9), and an untouched "B".
 Controller& twoKeys(EditorHarness& h) {
@@ -139,9 +129,9 @@ TEST_P(EditorRecoveryQuit, FiveEditsThenQuitLeaveOneRecoveryFileAndNoSnapshot) {
     ASSERT_NE(edited, before);
     EXPECT_NE(std::string(e->statusText).find("unsaved"), std::string::npos) << e->statusText;
 
-    StderrText err;
+    h.host.told.clear();
     demo.windowProcedure(nullptr, GetParam().message, GetParam().wordParam, 0);
-    const std::string said = err.text;
+    const std::string said = h.host.told;
     ASSERT_EQ(demo.editor(), nullptr);
     EXPECT_EQ(h.snapshotsOnDisk(), 0);
     const std::vector<std::string> files = recoveryFiles(h);
@@ -202,11 +192,26 @@ TEST(EditorRecovery, OnlyUnsavedChangesAreWrittenOnClose) {
         {"edit then a reset that fails", [](EditorHarness& h) { insertKey(h); clickWorkspaceRow(h, 4); }, 1},
         {"undo with nothing to undo", [](EditorHarness& h) {
              h.keyDown(VK_CONTROL); h.keyDown('Z'); h.keyUp('Z'); h.keyUp(VK_CONTROL); }, 0},
-        // Any undo counts as a change, even one back to the saved curves.
+        // An undo back to the saved curves leaves nothing unsaved.
         {"save, edit, undo", [](EditorHarness& h) {
-             clickWorkspaceRow(h, 0); insertKey(h); clickWorkspaceRow(h, 2); }, 1},
-        // A click on a key writes a snapshot, so it counts though nothing moved.
-        {"click on a key", [](EditorHarness& h) { h.leftAt(0.1f, kKeyBand); }, 1},
+             clickWorkspaceRow(h, 0); insertKey(h); clickWorkspaceRow(h, 2); }, 0},
+        {"edits undone back to the start", [](EditorHarness& h) {
+             insertKey(h, 0.5f); insertKey(h, 0.3f);
+             h.keyDown(VK_CONTROL); h.keyDown('Z'); h.keyDown('Z'); h.keyUp('Z'); h.keyUp(VK_CONTROL); }, 0},
+        {"two edits, one undone", [](EditorHarness& h) {
+             insertKey(h, 0.5f); insertKey(h, 0.3f);
+             h.keyDown(VK_CONTROL); h.keyDown('Z'); h.keyUp('Z'); h.keyUp(VK_CONTROL); }, 1},
+        // A click on a key writes a snapshot but moves nothing.
+        {"click on a key", [](EditorHarness& h) { h.leftAt(0.1f, kKeyBand); }, 0},
+        {"a value set back by hand", [](EditorHarness& h) {
+             h.move(0.1f, kKeyBand); h.send(WM_RBUTTONDOWN);
+             h.move(0.1f, kKeyBand + 0.03f); h.move(0.1f, kKeyBand); h.send(WM_RBUTTONUP); }, 0},
+        {"a segment button that sets the mode it had", [](EditorHarness& h) {
+             h.leftAt(0.5f, kCurveBand); h.editor->drawFrame();
+             h.leftAt(0.1f + 0.01f, 0.4f + 0.23f + 0.02f); }, 0},
+        {"a segment button that changes the mode", [](EditorHarness& h) {
+             h.leftAt(0.5f, kCurveBand); h.editor->drawFrame();
+             h.leftAt(0.1f + 0.01f, 0.4f + 0.17f + 0.02f); }, 1},
         {"recording not switched off", [&](EditorHarness& h) {
              ASSERT_TRUE(h.openMusic());
              h.leftAt(record, buttons);
@@ -248,7 +253,7 @@ TEST(EditorRecovery, OnlyUnsavedChangesAreWrittenOnClose) {
     }
 }
 
-TEST(EditorRecovery, StatusLineShowsUnsavedChangesUntilSaved) {
+TEST(EditorRecovery, StatusLineShowsUnsavedChangesNoticesShowOutcomes) {
     EditorHarness h;
     twoKeys(h);
     Editor& e = h.start();
@@ -261,24 +266,41 @@ TEST(EditorRecovery, StatusLineShowsUnsavedChangesUntilSaved) {
 
     h.dir.write("data/demosynch.dat/blocker", "x");  // a folder where the file goes
     e.saveSync();
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved - SAVE FAILED: data/demosynch.dat not written");
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the status line keeps its own content";
+    EXPECT_EQ(e.notice.text.rfind("SAVE FAILED: data/demosynch.dat not written", 0), 0u) << e.notice.text;
+    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
     e.reloadSync();
-    EXPECT_STREQ(e.statusText, "reload failed: data/demosynch.dat unchanged - unsaved");
+    EXPECT_EQ(e.notice.text, "RESET FAILED: data/demosynch.dat could not be read; nothing changed");
     std::filesystem::remove_all(h.dir.path() / "data/demosynch.dat");
 
     e.saveSync();
-    EXPECT_STREQ(e.statusText, "saved data/demosynch.dat");
-    h.move(0.6f, 0.7f);
+    EXPECT_EQ(e.notice.text, "saved data/demosynch.dat");
+    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Done);
     EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    insertKey(h, 0.3f);
+    h.move(0.6f, 0.7f);
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved");
     h.keyDown(VK_CONTROL);
     h.keyDown('Z');
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "an undo is a change";
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0") << "undone back to the saved curves";
     h.keyUp('Z');
     h.keyUp(VK_CONTROL);
     e.reloadSync();
-    EXPECT_STREQ(e.statusText, "reloaded data/demosynch.dat");
-    h.move(0.6f, 0.7f);
+    EXPECT_EQ(e.notice.text, "reset: read data/demosynch.dat again");
     EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+}
+
+TEST(EditorRecovery, ANoticeShowsForAFewSecondsFromTheFrameThatFirstDrawsIt) {
+    EditorNotice n;
+    EXPECT_FALSE(n.visible(1000)) << "nothing to show";
+    n.show("saved", EditorNotice::Kind::Done);
+    EXPECT_TRUE(n.visible(50000));
+    EXPECT_TRUE(n.visible(50000 + EditorNotice::kShownMs - 1));
+    EXPECT_FALSE(n.visible(50000 + EditorNotice::kShownMs));
+    EXPECT_TRUE(n.text.empty());
+    n.show("again", EditorNotice::Kind::Failed);
+    EXPECT_TRUE(n.visible(0xFFFFFF00u)) << "a new notice starts its own time";
+    EXPECT_TRUE(n.visible(0xFFFFFF00u + 3000u)) << "across the tick counter's wrap";
 }
 
 TEST(EditorRecovery, AFailedRecoveryWriteIsReported) {
@@ -290,11 +312,11 @@ TEST(EditorRecovery, AFailedRecoveryWriteIsReported) {
     // A file in the way of the editor folder.
     std::filesystem::remove_all(h.dir.path() / "editor");
     h.dir.write("editor", "a file, not a folder");
-    StderrText err;
     h.editor.reset();
+    const std::string told = h.host.told;
     const std::string name = Editor::recoveryName(h.host.time);
-    EXPECT_NE(err.text.find("unsaved edits could not be written to " + name), std::string::npos) << err.text;
-    EXPECT_EQ(err.text.find("unsaved edits written"), std::string::npos) << "no success claimed";
+    EXPECT_NE(told.find("unsaved edits could not be written to " + name), std::string::npos) << told;
+    EXPECT_EQ(told.find("unsaved edits written"), std::string::npos) << "no success claimed";
     EXPECT_EQ(h.dir.read("editor"), "a file, not a folder");
 }
 
@@ -306,7 +328,6 @@ TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {
     h.dir.write(first, "earlier run");
     insertKey(h);
     const SetContents edited = contentsOf(h.controllers);
-    StderrText err;
     h.editor.reset();
     EXPECT_EQ(h.dir.read(first), "earlier run");
     const std::string second = "editor/unsaved-2026-12-19!01-02-03-2.dat";
@@ -314,7 +335,7 @@ TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {
     ControllerSet back;
     ASSERT_TRUE(back.readSyncFile(second));
     EXPECT_EQ(contentsOf(back), edited);
-    EXPECT_NE(err.text.find(second), std::string::npos) << err.text;
+    EXPECT_NE(h.host.told.find(second), std::string::npos) << h.host.told;
 }
 
 TEST(EditorRecovery, RecoveryNamesNeverLookLikeSnapshots) {
