@@ -177,9 +177,11 @@ float Demo::controllerTimeAt(std::uint32_t nowMs, bool refresh) const {
     return static_cast<float>(static_cast<double>(music_->timeSeconds()) + ahead);
 }
 
+// The picture then is the timeline's last one, at the time shown.
 void Demo::holdAtTheEnd() {
     clock_.setRunningTime(static_cast<float>(lastEndMs_) / 1000.0f - clock_.startOffset());
     if (state_ == DemoState::Running) setPaused(true);
+    refreshWhilePaused();
 }
 
 void Demo::run(WindowHandle window, std::uint32_t startMs) {

@@ -4,6 +4,7 @@
 // card, and helpers that send mouse and key messages at unit-square positions.
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,7 +33,7 @@ public:
     }
     UtcTime utcTime() override { return time; }
     std::uint32_t tickCount() override { return ticks; }
-    std::uint32_t messageTime() override { return messageTicks; }
+    std::uint32_t messageTime() override { return messageClock ? messageClock() : messageTicks; }
     void tell(const std::string& line) override { told += line; }
 
     // True: draw into the current GL context (GL tests).
@@ -42,6 +43,8 @@ public:
     UtcTime time{2026, 12, 19, 1, 2, 3, 0};
     std::uint32_t ticks = 100000;
     std::uint32_t messageTicks = 100000;
+    // When set, the time of the message being handled comes from here.
+    std::function<std::uint32_t()> messageClock;
     int viewportReads = 0;
     // Everything the editor said on standard error.
     std::string told;
