@@ -141,7 +141,7 @@ struct EditorLoop {
     void present() {
         ++presents;
         const double frameStart = simulated;
-        const double target = static_cast<double>(presents) * framePeriod;
+        const double target = frameStart + (periodOf ? periodOf(presents) : framePeriod);
         const double deviceStart = harness.device.seconds();
         const auto audioFrames = static_cast<std::int64_t>(std::lround((target - frameStart) * 44100.0));
         harness.device.run(audioFrames, [&] {
@@ -171,6 +171,8 @@ struct EditorLoop {
     LoopFrameHost frames;
     int presents = 0;
     double simulated = 0.0;  // seconds since the run began
+    // The length of frame n, when not framePeriod.
+    std::function<double(int)> periodOf;
     // After each present (the frame's number, from 1), between frames.
     std::function<void(int)> step;
     // Inside a frame, at each audio frame, with the simulated time.

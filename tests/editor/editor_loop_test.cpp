@@ -137,14 +137,15 @@ INSTANTIATE_TEST_SUITE_P(Clocks, PausedPicture, ::testing::Values(true, false),
 TEST(PausedPicture, ChoosingOrComparingAControllerChangesNoValue) {
     EditorLoop loop(20, 25.0, 20000, {"A", "B", "C"});
     rising(loop, "A", 0.0f, 1.0f);
-    // Steep, so that a frame's difference in time shows in its value.
+    // Steep, so that a small difference in time shows in its value.
     Controller& b = loop.harness.controllers.find("B");
     b.addKey(0.0f, 0.0f);
-    b.addKey(0.5f, 1.0f);
-    b.addKey(1.0f, 0.0f);
-    b.addKey(1.5f, 1.0f);
+    b.addKey(2.0f, 1.0f);
     rising(loop, "C", 1.0f, 0.0f);
     ASSERT_NE(loop.start(true), nullptr);
+    // A slow frame just before the pause: the frame loop last evaluated a
+    // frame's length ahead of the music, the clock stands a longer frame on.
+    loop.periodOf = [](int n) { return n == 5 ? 0.15 : 0.04; };
     std::size_t paused = 0;
     const float panelX = 0.325f + 0.05f;
     loop.step = [&](int n) {
@@ -177,7 +178,8 @@ struct EndCase {
 class TimelineEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(TimelineEnd, TheEditorPausesAtTheEndAndStillEndsAtOnceWhenAsked) {
-    EditorLoop loop(10, 10.0, 5000, {"A"});
+    // Frames of 0.13 s: the one after 4.91 s would be at 5.04 s, past the end.
+    EditorLoop loop(10, 1.0 / 0.13, 5000, {"A"});
     rising(loop, "A", 0.0f, 1.0f);
     ASSERT_NE(loop.start(false), nullptr);
     loop.demo().setHoldAtEnd(true);
@@ -196,12 +198,13 @@ TEST_P(TimelineEnd, TheEditorPausesAtTheEndAndStillEndsAtOnceWhenAsked) {
         }
     };
     loop.run(4000);
-    EXPECT_TRUE(pausedAtTheEnd) << "running through 5 s from 4 s at 10 frames a second";
+    EXPECT_TRUE(pausedAtTheEnd) << "running through 5 s from 4 s";
     EXPECT_TRUE(pausedAgain) << "play at the end runs into it again";
     EXPECT_EQ(loop.presents, endedAt) << "the pump after the message ends the run";
     EXPECT_EQ(loop.demo().state(), DemoState::Stopped);
     ASSERT_FALSE(loop.layer.drawn.empty());
     EXPECT_EQ(loop.layer.drawn.back().updated.time, 5.0f) << "the last picture is the timeline's end";
+    EXPECT_EQ(loop.layer.drawn.back().values, std::vector<float>{0.25f}) << "and so are the values";
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TimelineEnd,
