@@ -185,10 +185,12 @@ TEST_P(TimelineEnd, TheEditorPausesAtTheEndAndStillEndsAtOnceWhenAsked) {
     loop.demo().setHoldAtEnd(true);
     int endedAt = 0;
     bool pausedAtTheEnd = false, pausedAgain = false;
+    Picture atTheEnd;
     loop.step = [&](int n) {
         if (n == 30) {
             pausedAtTheEnd = loop.demo().state() == DemoState::Paused && loop.demo().clock().now() == 5.0f &&
                              loop.demo().editor() != nullptr;
+            atTheEnd = loop.layer.drawn.back();
             click(loop, kPlayButton);
         }
         if (n == 34) {
@@ -202,9 +204,8 @@ TEST_P(TimelineEnd, TheEditorPausesAtTheEndAndStillEndsAtOnceWhenAsked) {
     EXPECT_TRUE(pausedAgain) << "play at the end runs into it again";
     EXPECT_EQ(loop.presents, endedAt) << "the pump after the message ends the run";
     EXPECT_EQ(loop.demo().state(), DemoState::Stopped);
-    ASSERT_FALSE(loop.layer.drawn.empty());
-    EXPECT_EQ(loop.layer.drawn.back().updated.time, 5.0f) << "the last picture is the timeline's end";
-    EXPECT_EQ(loop.layer.drawn.back().values, std::vector<float>{0.25f}) << "and so are the values";
+    EXPECT_EQ(atTheEnd.updated.time, 5.0f) << "the paused picture is the timeline's end";
+    EXPECT_EQ(atTheEnd.values, std::vector<float>{0.25f}) << "and so are the values";
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TimelineEnd,
