@@ -8,6 +8,7 @@
 
 #include "anim/controller_set.h"
 #include "platform/key_codes.h"
+#include "editor/editor_leftovers.h"
 #include "tests/editor/editor_harness.h"
 
 namespace kelm {
@@ -336,6 +337,59 @@ TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {
     ASSERT_TRUE(back.readSyncFile(second));
     EXPECT_EQ(contentsOf(back), edited);
     EXPECT_NE(h.host.told.find(second), std::string::npos) << h.host.told;
+}
+
+TEST(EditorRecovery, LeftoversOfEarlierRunsAreNamedAtStartNewestFirst) {
+    EditorHarness h;
+    const char* files[] = {
+        "editor/--2--2026-03-01!10-00-05.dat",      // a killed run's snapshots
+        "editor/--10--2026-03-01!10-00-05.dat",     // same second, later number
+        "editor/--1--2026-03-01!09-59-59.dat",
+        "editor/unsaved-2026-02-28!23-00-00.dat",   // an older session's edits
+        "editor/unsaved-2026-03-01!10-00-05-2.dat", // the second recovery of that second
+        "editor/unsaved-2026-03-01!10-00-05.dat",
+        "editor/button-play.png",                   // the editor's own files are no leftovers
+        "editor/--1--2026-03-01!09-59-59.dat.bak",
+        "editor/notes--3--2026-03-01!10-00-00.dat",
+    };
+    for (const char* f : files) h.dir.write(f, "x");
+    Editor& e = h.start();
+    const std::vector<std::string> newestFirst = {
+        "editor/unsaved-2026-03-01!10-00-05-2.dat", "editor/unsaved-2026-03-01!10-00-05.dat",
+        "editor/--10--2026-03-01!10-00-05.dat",     "editor/--2--2026-03-01!10-00-05.dat",
+        "editor/--1--2026-03-01!09-59-59.dat",      "editor/unsaved-2026-02-28!23-00-00.dat"};
+    std::vector<std::string> found;
+    for (const EditorLeftover& f : findEditorLeftovers("editor")) found.push_back(f.path);
+    EXPECT_EQ(found, newestFirst);
+
+    // Standard error: a line saying how many, then one per file in that order, saying what it is.
+    const std::string& told = h.host.told;
+    EXPECT_EQ(told.rfind("Editor: 6 files left in editor/ by earlier runs, newest first:\n", 0), 0u) << told;
+    std::size_t at = 0;
+    for (const std::string& f : newestFirst) {
+        const std::size_t next = told.find("  " + f + ": ", at);
+        ASSERT_NE(next, std::string::npos) << f << " in order in\n" << told;
+        at = next + f.size();
+    }
+    EXPECT_NE(told.find("editor/unsaved-2026-02-28!23-00-00.dat: unsaved edits (copy it to data/demosynch.dat"),
+              std::string::npos);
+    EXPECT_NE(told.find("editor/--1--2026-03-01!09-59-59.dat: undo snapshot"), std::string::npos);
+    EXPECT_EQ(told.find("button-play"), std::string::npos);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 7);
+    // The notice line: the same names, newest first.
+    EXPECT_EQ(e.notice.text,
+              "left in editor/ by earlier runs: unsaved-2026-03-01!10-00-05-2.dat, unsaved-2026-03-01!10-00-05.dat, "
+              "--10--2026-03-01!10-00-05.dat, --2--2026-03-01!10-00-05.dat, --1--2026-03-01!09-59-59.dat, "
+              "unsaved-2026-02-28!23-00-00.dat");
+    for (const char* f : files) EXPECT_TRUE(std::filesystem::exists(h.dir.path() / f)) << "nothing is removed: " << f;
+}
+
+TEST(EditorRecovery, NoLeftoversNothingSaid) {
+    EditorHarness h;
+    h.dir.write("editor/button-play.png", "x");
+    Editor& e = h.start();
+    EXPECT_EQ(h.host.told, "");
+    EXPECT_EQ(e.notice.text, "");
 }
 
 TEST(EditorRecovery, RecoveryNamesNeverLookLikeSnapshots) {
