@@ -14,7 +14,6 @@
 
 #include "anim/controller_set.h"
 #include "app/bitmap_font.h"
-#include "editor/editor_layout.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"
 #include "render/render_target.h"
@@ -48,12 +47,39 @@ const Rgb kDone = rgb(0.6f, 1.0f, 0.6f);
 
 // A text colour seen through the timeline's translucent background at height y.
 Rgb underTimeline(float r, float g, float b, float y) {
-    const float k = y / layout::kTimelineTop;
+    const float k = y / 0.4f;
     return rgb(0.5f * r + 0.5f * 0.2f * k, 0.5f * g + 0.5f * 0.1f * k, 0.5f * b + 0.5f * 0.025f * k);
 }
 
 // The colour of a button's image: the top half, and half of it below.
 Rgb buttonColour(int bar, int id) { return {40 + 18 * id, 230 - 17 * id - 60 * bar, 60 + 90 * bar + 10 * (id % 3)}; }
+
+// The positions the picture is checked against, typed in from the editor's
+// description rather than read from its layout table, so that moving a thing
+// in the table shows here.
+float valueY(float v) { return 0.25f + 0.15f * v; }
+
+struct Button {
+    const char* image;  // in editor/
+    float x, y;
+    int id;
+};
+const Button kSegmentBar[] = {
+    {"button-linear.png", 0, 0.23f, 0},        {"button-smoothstep.png", 0, 0.17f, 1},
+    {"button-exponential.png", 0, 0.11f, 2},   {"button-minexponential.png", 0, 0.05f, 3},
+    {"button-man-valval.png", 0.038f, 0.05f, 4}, {"button-man-valzero.png", 0.038f, 0.11f, 5},
+    {"button-man-valone.png", 0.038f, 0.17f, 6}, {"button-man-zeroval.png", 0.038f, 0.23f, 7},
+    {"button-man-oneval.png", 0.066f, 0.23f, 8}, {"button-man-oneone.png", 0.066f, 0.17f, 9},
+    {"button-man-zerozero.png", 0.066f, 0.11f, 10},
+};
+const Button kTransportBar[] = {
+    {"button-play.png", 0, 0, 0}, {"button-pause.png", 0.033f, 0, 1}, {"button-record.png", 0.066f, 0, 2}};
+
+struct Title {
+    const char* text;
+    float x, y;
+};
+const Title kTitles[] = {{"WORKSPACE", 0.025f, 0.95f}, {"LAYERS", 0.15f, 0.95f}, {"CONTROLLERS", 0.325f, 0.95f}};
 
 // A window-sized picture with the editor over a plain clear colour.
 class Frame {
@@ -171,7 +197,7 @@ Controller& keysOfA(EditorHarness& h) {
 }
 
 void writeButtonImages(EditorHarness& h) {
-    auto write = [&](const layout::ButtonPlace& b, int bar) {
+    auto write = [&](const Button& b, int bar) {
         const Rgb top = buttonColour(bar, b.id);
         std::vector<std::uint8_t> px(16 * 16 * 3);
         for (int y = 0; y < 16; ++y)
@@ -181,11 +207,10 @@ void writeButtonImages(EditorHarness& h) {
                 px[(y * 16 + x) * 3 + 1] = static_cast<std::uint8_t>(top.g / k);
                 px[(y * 16 + x) * 3 + 2] = static_cast<std::uint8_t>(top.b / k);
             }
-        const std::string name = std::string(b.file).substr(std::string("..//editor//").size());
-        ASSERT_TRUE(writePng((h.dir.path() / "editor" / name).string(), 16, 16, 3, px.data()));
+        ASSERT_TRUE(writePng((h.dir.path() / "editor" / b.image).string(), 16, 16, 3, px.data()));
     };
-    for (const auto& b : layout::kSegmentButtons) write(b, 0);
-    for (const auto& b : layout::kTransportButtons) write(b, 1);
+    for (const Button& b : kSegmentBar) write(b, 0);
+    for (const Button& b : kTransportBar) write(b, 1);
 }
 
 struct EditorPictureSetup {
@@ -246,9 +271,9 @@ TEST(EditorPicture, TheCurvePassesThroughItsValues) {
     for (const Point& p : points) {
         SCOPED_TRACE(p.t);
         const int x = f.px(p.t / 10.0f);
-        const int y = f.py(layout::valueY(p.v));
+        const int y = f.py(valueY(p.v));
         // The curve's pixel in this column lies within a pixel of y.
-        const auto box = f.ink(kCurve, x, x, f.py(layout::kCurve.bottom) + 1, f.py(layout::kCurve.top) - 1);
+        const auto box = f.ink(kCurve, x, x, f.py(0.25f) + 1, f.py(0.4f) - 1);
         ASSERT_TRUE(box.has_value());
         EXPECT_NEAR(box->bottom, y, 1.5f);
         EXPECT_NEAR(box->top, y, 1.5f);
@@ -275,8 +300,8 @@ TEST(EditorPicture, CompareMarksAtTheCompareKeys) {
         auto column = [&](const Rgb& c, float y) {
             return f.ink(c, x - 1, x + 1, f.py(y), f.py(y)).has_value();
         };
-        EXPECT_TRUE(column(kCompareValue, layout::valueY(m.v) - 0.01f)) << "the value, up from the curve's zero";
-        EXPECT_FALSE(column(kCompareValue, layout::valueY(m.v) + 0.01f)) << "no higher than the value";
+        EXPECT_TRUE(column(kCompareValue, valueY(m.v) - 0.01f)) << "the value, up from the curve's zero";
+        EXPECT_FALSE(column(kCompareValue, valueY(m.v) + 0.01f)) << "no higher than the value";
         EXPECT_TRUE(column(kCompareStem, 0.39f)) << "the stem up to the timeline's top";
         EXPECT_TRUE(column(kCompareStem, 0.1f)) << "the stem down through the waveform";
         EXPECT_FALSE(f.ink(kHandle, x - 8, x + 8, f.py(0.23f), f.py(0.23f)).has_value()) << "no handle";
@@ -293,17 +318,16 @@ TEST(EditorPicture, PanelTitlesAndTheRowsOfAnOpenPanel) {
     Editor& e = s.start();
     const BitmapFont& font = *e.smallFont;
     s.draw();
-    for (const layout::PanelPlace* p : {&layout::kWorkspacePanel, &layout::kLayersPanel, &layout::kControllersPanel})
-        expectText(s.frame, font, p->title, kWhite, p->x, p->y, "title");
+    for (const Title& t : kTitles) expectText(s.frame, font, t.text, kWhite, t.x, t.y, "title");
 
     // The workspace panel opens under the mouse: its rows, each 1/50 below the last.
     // On the title, above the first row's reach, so that no row is hovered.
-    s.h.move(layout::kWorkspacePanel.x + 0.03f, layout::kWorkspacePanel.y + 0.015f);
+    s.h.move(0.025f + 0.03f, 0.95f + 0.015f);
     ASSERT_TRUE(e.workspaceList.open);
     ASSERT_EQ(e.workspaceList.hoverId, -1);
     s.draw();
-    const float x = layout::kWorkspacePanel.x;
-    const float y = layout::kWorkspacePanel.y;
+    const float x = 0.025f;
+    const float y = 0.95f;
     for (std::size_t k = 0; k < e.workspaceList.items.size(); ++k) {
         const std::string& name = e.workspaceList.items[k].name;
         expectText(s.frame, font, name, kWhite, x + 0.01f, y - (k + 1) / 50.0f, "row", name[0] != '-');
@@ -321,8 +345,8 @@ TEST(EditorPicture, SegmentButtonsStandAboveTheSelectedSegment) {
     keysOfA(s.h);
     Editor& e = s.start();
     auto expectBar = [&](const auto& buttons, int bar, float bx0, float by0, bool shown) {
-        for (const layout::ButtonPlace& b : buttons) {
-            SCOPED_TRACE(b.file);
+        for (const Button& b : buttons) {
+            SCOPED_TRACE(b.image);
             const float x = bx0 + b.x + 0.0125f;
             const Rgb top = buttonColour(bar, b.id);
             const Rgb bottom{top.r / 2, top.g / 2, top.b / 2};
@@ -332,14 +356,14 @@ TEST(EditorPicture, SegmentButtonsStandAboveTheSelectedSegment) {
         }
     };
     s.draw();
-    expectBar(layout::kSegmentButtons, 0, 0.5f, 0.4f, false);
-    expectBar(layout::kTransportButtons, 1, layout::kTransportBar.x, layout::kTransportBar.y, true);
+    expectBar(kSegmentBar, 0, 0.5f, 0.4f, false);
+    expectBar(kTransportBar, 1, 0.9f, 0.87f, true);
 
     s.h.leftAt(0.6f, 0.3f);  // the segment from 5 s to 7.5 s
     ASSERT_EQ(e.selectedSegment, 1);
     s.draw();  // places the bar at the segment's first key
     s.draw();
-    expectBar(layout::kSegmentButtons, 0, 0.5f, 0.4f, true);
+    expectBar(kSegmentBar, 0, 0.5f, 0.4f, true);
 }
 
 // The readouts, one situation each: text, colour, font and baseline by hand.
@@ -405,12 +429,14 @@ TEST(EditorPicture, AFailedSavesNoticeIsWhollyInsideTheWindow) {
         s.draw();
         const BitmapFont& font = *e.smallFont;
         const int width = font.textWidth(e.notice.text.c_str());
-        const int base = s.frame.py(layout::kNoticeY);
-        const auto box = s.frame.ink(kFailed, 0, w - 1, base - font.ascent(), base + font.ascent() + 2);
+        // Its colour is the notice's alone: the whole window is searched.
+        const auto box = s.frame.ink(kFailed, 0, w - 1, 0, hgt - 1);
         ASSERT_TRUE(box.has_value());
-        const int margin = static_cast<int>(layout::kNoticeMargin * w + 0.5f);
-        EXPECT_LE(box->right, w - margin + 1) << "ends inside the right edge";
-        EXPECT_GE(box->right, w - margin - 4);
+        EXPECT_LE(box->right, w - 2) << "ends inside the right edge";
+        EXPECT_GE(box->right, w - 12) << "at the right";
+        EXPECT_LE(box->top - box->bottom, font.lineHeight()) << "on one line";
+        EXPECT_GT(box->bottom, hgt * 0.7f) << "under the status line";
+        EXPECT_LT(box->top, hgt * 0.8f);
         EXPECT_GE(box->right - box->left + 1, width - 6) << "the whole text, not cut";
         EXPECT_GE(box->left, 0);
         EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the status line keeps its content";
@@ -429,8 +455,7 @@ TEST(EditorPicture, ANoticeTooLongForTheWindowIsCutInsideIt) {
     const std::string shown = e.notice.fitted(font, 640 - 2 * 3);
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
     EXPECT_EQ(shown.rfind("left in editor/ by earlier runs: --20--", 0), 0u) << "the newest first";
-    const int base = s.frame.py(layout::kNoticeY);
-    const auto box = s.frame.ink(kDone, 0, 639, base - font.ascent(), base + font.ascent() + 2);
+    const auto box = s.frame.ink(kDone, 0, 639, 0, 359);
     ASSERT_TRUE(box.has_value());
     EXPECT_GE(box->left, 0);
     EXPECT_LE(box->right, 639 - 2);
