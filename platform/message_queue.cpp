@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/event_time.h"
 #include "platform/key_codes.h"
 #include "platform/key_state.h"
 
@@ -90,6 +91,7 @@ void postMessage(const Message& message) {
 
 bool peekMessage(Message& out) {
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        requestWindowSystemEvents();
         SDL_Event event;
         while (SDL_PollEvent(&event)) translateSdlEvent(event);
     }
@@ -104,13 +106,17 @@ bool peekMessage(Message& out) {
 void translateSdlEvent(const SDL_Event& event) {
     const std::uint32_t time = event.common.timestamp;
     switch (event.type) {
+    case SDL_SYSWMEVENT:
+        noteWindowSystemEvent(event);
+        return;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const bool down = event.type == SDL_KEYDOWN;
+        const std::uint32_t pressed = keyEventTicks(event);
         const int vk = virtualKeyFromSdl(event.key.keysym.sym);
         if (vk == 0) return;
         noteKeyTransition(vk, down);
-        enqueue(at(time, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WordParam>(vk), keyLongParam(event.key, down)));
+        enqueue(at(pressed, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WordParam>(vk), keyLongParam(event.key, down)));
         return;
     }
     case SDL_TEXTINPUT: {
