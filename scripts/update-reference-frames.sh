@@ -22,4 +22,10 @@ for t in "${reference_times[@]}"; do
   capture_reference_frame "$BUILD_DIR/bin/kelm" "$t" "$reference_dir/$(reference_name "$t")"
   echo "$(reference_name "$t")"
 done
+rm -f "$reference_dir"/editor_at_*s.png
+editor_kelm="$(make_editor_program "$BUILD_DIR/bin/kelm" "$work")"
+for t in "${editor_reference_times[@]}"; do
+  capture_reference_frame "$editor_kelm" "$t" "$reference_dir/$(editor_reference_name "$t")"
+  echo "$(editor_reference_name "$t")"
+done
 echo "reference frames written to $reference_dir"

@@ -28,16 +28,19 @@ check="$build/bin/kelm-framecheck"
 kept="$build/e2e-frames"
 rm -rf "$kept"
 different=""
-for t in "${reference_times[@]}"; do
-  name="$(reference_name "$t")"
-  [ -f "$reference_dir/$name" ] || fail "no reference picture $reference_dir/$name"
-  capture_reference_frame "$kelm" "$t" "$work/$name" || fail "no frame at $t s"
-  if ! "$check" "$reference_dir/$name" "$work/$name" >>"$work/check.txt" 2>&1; then
+# check_reference_frame PROGRAM SECONDS NAME: the frame at that time against reference/NAME.
+check_reference_frame() {
+  [ -f "$reference_dir/$3" ] || fail "no reference picture $reference_dir/$3"
+  capture_reference_frame "$1" "$2" "$work/$3" || fail "no frame at $2 s for $3"
+  if ! "$check" "$reference_dir/$3" "$work/$3" >>"$work/check.txt" 2>&1; then
     mkdir -p "$kept"
-    cp "$work/$name" "$kept/$name"
-    different="$different $name"
+    cp "$work/$3" "$kept/$3"
+    different="$different $3"
   fi
-done
+}
+for t in "${reference_times[@]}"; do check_reference_frame "$kelm" "$t" "$(reference_name "$t")"; done
+editor_kelm="$(make_editor_program "$kelm" "$work")"
+for t in "${editor_reference_times[@]}"; do check_reference_frame "$editor_kelm" "$t" "$(editor_reference_name "$t")"; done
 [ -z "$different" ] || { cat "$work/check.txt" >&2; fail "frames unlike their references (kept in $kept):$different"; }
 left="$(leftover_data_files)"
 [ -z "$left" ] || fail "extracted files left in data/ by the picture check: $left"
