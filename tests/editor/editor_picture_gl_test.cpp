@@ -218,11 +218,8 @@ struct EditorPictureSetup {
         h.host.drawing = true;
         h.host.view = EditorViewport{0, 0, width, height};
     }
-    // The editor set up, one frame drawn to place everything, then the picture.
-    Editor& start() {
-        Editor& e = h.start();
-        return e;
-    }
+    // The editor set up (its setup draws one frame, which places everything).
+    Editor& start() { return h.start(); }
     void draw() {
         frame.render([&] { h.editor->drawFrame(); });
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -231,13 +228,18 @@ struct EditorPictureSetup {
     EditorHarness h;
 };
 
-TEST(EditorPicture, KeyHandlesSitAtTheirKeysTimes) {
-    EditorPictureSetup s;
-    ASSERT_TRUE(s.frame.ok());
+// The editor over the keys of "A", drawn once.
+const Frame& drawnKeysOfA(EditorPictureSetup& s) {
     keysOfA(s.h);
     s.start();
     s.draw();
-    const Frame& f = s.frame;
+    return s.frame;
+}
+
+TEST(EditorPicture, KeyHandlesSitAtTheirKeysTimes) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    const Frame& f = drawnKeysOfA(s);
     // Row 0.23, the middle of the handles' band: one run per key, 0.01 wide, centred on the key.
     const auto runs = f.runs(kHandle, f.py(0.23f));
     ASSERT_EQ(runs.size(), 3u);
@@ -258,10 +260,7 @@ TEST(EditorPicture, KeyHandlesSitAtTheirKeysTimes) {
 TEST(EditorPicture, TheCurvePassesThroughItsValues) {
     EditorPictureSetup s;
     ASSERT_TRUE(s.frame.ok());
-    keysOfA(s.h);
-    s.start();
-    s.draw();
-    const Frame& f = s.frame;
+    const Frame& f = drawnKeysOfA(s);
     struct Point {
         float t, v;
     };
