@@ -45,6 +45,8 @@ Editor::Editor(Demo& owner, EditorHost& host)
         largeFont = std::make_unique<BitmapFont>("Verdana", 24, 1, false);
     }
     timeline.labelFont = smallFont.get();
+    // The set as the sync file holds it, also for an editor that never gets to run.
+    if (const ControllerSet* set = demo.controllerSet()) saved_.takeAll(*set);
     reportLeftovers();
 }
 

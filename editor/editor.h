@@ -116,7 +116,6 @@ private:
     void drawReadouts(float segmentX);
     void updateStatus();
     void refreshUnsaved();
-    void refreshPicture();
     void reportLeftovers();
     std::string writeSnapshot();
     bool hasMusicStream() const;

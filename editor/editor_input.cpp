@@ -136,7 +136,8 @@ void Editor::switchRecordMode() {
         recordSnapshot = writeSnapshot();
         recordMode = true;
         pendingPressCount = 0;
-        if (!hasMusicStream()) notice.show("no music stream: keys are recorded on the demo clock", EditorNotice::Kind::Done);
+        if (!hasMusicStream())
+            notice.show("no music stream: keys are recorded on the demo clock", EditorNotice::Kind::Done);
     }
     updateStatus();
 }

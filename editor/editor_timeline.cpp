@@ -51,8 +51,10 @@ struct EditorTimeline::KeyMarkStyle {
 };
 
 namespace {
-constexpr EditorTimeline::KeyMarkStyle kCurrentKeyMarks{{0.45f, 0.45f, 0.4f}, kCurveColour, {0.2f, 0.2f, 0.7f}, true};
-constexpr EditorTimeline::KeyMarkStyle kCompareKeyMarks{{0.15f, 0.15f, 0.1f}, {0.2f, 0.2f, 0.0f}, {0.15f, 0.15f, 0.1f}, false};
+constexpr EditorTimeline::KeyMarkStyle kCurrentKeyMarks{
+    {0.45f, 0.45f, 0.4f}, kCurveColour, {0.2f, 0.2f, 0.7f}, true};
+constexpr EditorTimeline::KeyMarkStyle kCompareKeyMarks{
+    {0.15f, 0.15f, 0.1f}, {0.2f, 0.2f, 0.0f}, {0.15f, 0.15f, 0.1f}, false};
 }  // namespace
 
 std::uint32_t truncatedFrame(float frames) {

@@ -85,7 +85,11 @@ struct EditorLoop {
     // A soundtrack of `seconds`, frames of 1/fps s, one layer from 0 to endMs
     // that shows the controllers named.
     EditorLoop(std::uint32_t seconds, double fps, std::uint32_t endMs, std::vector<std::string> shown)
-        : harness(seconds), framePeriod(1.0 / fps), layer(std::move(shown)), frames([this] { present(); }), endMs_(endMs) {
+        : harness(seconds),
+          framePeriod(1.0 / fps),
+          layer(std::move(shown)),
+          frames([this] { present(); }),
+          endMs_(endMs) {
         clearMessageQueue();
         resetKeyState();
         current() = this;
@@ -125,7 +129,9 @@ struct EditorLoop {
     }
 
     // Messages' clock at `seconds` of simulated time; never 0, which means "now".
-    static std::uint32_t ticksAt(double seconds) { return 1000u + static_cast<std::uint32_t>(std::lround(seconds * 1000.0)); }
+    static std::uint32_t ticksAt(double seconds) {
+        return 1000u + static_cast<std::uint32_t>(std::lround(seconds * 1000.0));
+    }
 
     // Unit-square position as the editor's mouse messages carry it.
     LongParam at(float x, float y) const {
@@ -133,7 +139,9 @@ struct EditorLoop {
         return packMousePosition(static_cast<int>(x * v.width + 0.5f),
                                  static_cast<int>((1.0f - y) * v.height + 0.5f) + v.y);
     }
-    void post(std::uint32_t message, WordParam w = 0, LongParam l = 0) { postMessage(Message{message, w, l, host().ticks}); }
+    void post(std::uint32_t message, WordParam w = 0, LongParam l = 0) {
+        postMessage(Message{message, w, l, host().ticks});
+    }
 
     // One frame period of time passes: the sound card plays it (the test's
     // `during` runs after every audio frame), then the counter and the

@@ -393,7 +393,12 @@ TEST(EditorPicture, Readouts) {
         // These two lie under the timeline's translucent background.
         {"cursor time", [](EditorHarness& h, Editor&) { h.move(0.3f, 0.35f); }, "3.0000s",
          underTimeline(1, 1, 1, 0.245f), false, 0.292f, 0.24f},
-        {"zoom range start", [](EditorHarness& h, Editor&) { h.move(0.4f, 0.1f); h.send(WM_LBUTTONDOWN); h.move(0.6f, 0.1f); },
+        {"zoom range start",
+         [](EditorHarness& h, Editor&) {
+             h.move(0.4f, 0.1f);
+             h.send(WM_LBUTTONDOWN);
+             h.move(0.6f, 0.1f);
+         },
          "4.0000s", underTimeline(0.5f, 0.5f, 1, 0.245f), false, 0.392f, 0.24f},
         {"record banner", [&](EditorHarness& h, Editor&) { h.leftAt(record[0], record[1]); }, ">>>RECORD MODE<<<",
          kRed, false, 0.43f, 0.985f},

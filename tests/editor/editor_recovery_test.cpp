@@ -254,6 +254,16 @@ TEST(EditorRecovery, OnlyUnsavedChangesAreWrittenOnClose) {
     }
 }
 
+TEST(EditorRecovery, AnEditorThatNeverRanWritesNoRecoveryFile) {
+    // A layer that fails to load ends the run before the editor's setup.
+    EditorHarness h;
+    twoKeys(h);
+    h.editor = std::make_unique<Editor>(h.demo, h.host);
+    h.editor.reset();
+    EXPECT_TRUE(recoveryFiles(h).empty());
+    EXPECT_EQ(h.host.told, "");
+}
+
 TEST(EditorRecovery, StatusLineShowsUnsavedChangesNoticesShowOutcomes) {
     EditorHarness h;
     twoKeys(h);
