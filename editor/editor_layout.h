@@ -66,6 +66,14 @@ constexpr PanelPlace kWorkspacePanel{"WORKSPACE", 0.025f, 0.95f, 0.1f};
 constexpr PanelPlace kLayersPanel{"LAYERS", 0.15f, 0.95f, 0.15f};
 constexpr PanelPlace kControllersPanel{"CONTROLLERS", 0.325f, 0.95f, 0.2f};
 
+// Inside a panel: rows 1/50 high, the first a row below the title's baseline.
+constexpr float kRowsPerUnit = 50.0f;
+constexpr float kPanelMargin = 0.005f;    // the background's left of the title; rows' bands' offset
+constexpr float kPanelAbove = 0.025f;     // background above the title's baseline, and its hit zone
+constexpr float kPanelBelow = 0.01f;      // background below the last row, and the title's hit zone
+constexpr float kRowTextInset = 0.01f;    // a row's text right of the title
+constexpr float kHighlightInset = 0.001f; // a highlight stops short of the panel's right edge
+
 // The bars: transport at the top right, the segment's buttons above its first key.
 constexpr Point kTransportBar{0.9f, 0.87f};
 constexpr float kSegmentBarY = kTimelineTop;
