@@ -29,7 +29,7 @@ seek() { xdotool keydown Tab; at "$1" 0.7; press 1; release 1; xdotool keyup Tab
 # The layers' picture: F11 while F5 holds the editor back.
 layers_screenshot() {
   xdotool keydown F5
-  sleep 1
+  sleep 3  # a frame or two without the editor, also when frames are slow
   screenshot "$1"
   xdotool keyup F5
 }
