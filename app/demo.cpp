@@ -140,7 +140,7 @@ void Demo::pumpMessages() {
     }
 }
 
-void Demo::drawFrame(std::uint32_t nowMs) {
+void Demo::drawFrame(std::uint32_t nowMs, bool refresh) {
     FrameHost& host = frameHost();
     if (!selectActiveLayers(nowMs)) {
         host.clearFrame();
@@ -149,9 +149,10 @@ void Demo::drawFrame(std::uint32_t nowMs) {
         return;
     }
     host.clearFrame();
-    const float delta = clock_.frameDelta();
+    // A refresh while paused updates once at the time shown, with no time passing.
+    const float delta = refresh ? 0.0f : clock_.frameDelta();
     const float now = clock_.now();
-    const bool paused = state_ == DemoState::Paused;
+    const bool paused = state_ == DemoState::Paused && !refresh;
     for (const ScheduleEntry* entry : slots_) {
         if (!entry) continue;
         const FrameTime frameTime = makeFrameTime(*entry, now, delta);
@@ -165,13 +166,19 @@ void Demo::drawFrame(std::uint32_t nowMs) {
     host.present();
 }
 
-float Demo::controllerTime(std::uint32_t nowMs) {
+void Demo::evaluateControllers(float t) {
+    controllerTime_ = t;
+    if (controllers_) controllers_->evaluateAll(t);
+}
+
+float Demo::controllerTimeAt(std::uint32_t nowMs, bool refresh) {
     if (!music_ || !music_->isOpen()) return static_cast<float>(nowMs) / 1000.0f;
-    const double delta = clock_.frameDelta();
+    // Paused, the music stands where it was put: nothing to look ahead to.
+    const double ahead = refresh ? 0.0 : static_cast<double>(clock_.frameDelta());
     if (!music_->atEnd()) {
         const double music = music_->timeSeconds();
         musicLead_ = music - static_cast<double>(clock_.now());
-        return static_cast<float>(music + delta);
+        return static_cast<float>(music + ahead);
     }
     // A track shorter than the demo: the controllers follow the clock from
     // where the music stopped instead of standing still. One that ends with
@@ -183,7 +190,14 @@ float Demo::controllerTime(std::uint32_t nowMs) {
                       "the demo goes on on its own clock\n",
                       endSeconds, static_cast<double>(lastEndMs_) / 1000.0);
     }
-    return static_cast<float>(static_cast<double>(clock_.now()) + musicLead_ + delta);
+    return static_cast<float>(static_cast<double>(clock_.now()) + musicLead_ + ahead);
+}
+
+// The picture then is the timeline's last one, at the time shown.
+void Demo::holdAtTheEnd() {
+    clock_.setRunningTime(static_cast<float>(lastEndMs_) / 1000.0f - clock_.startOffset());
+    if (state_ == DemoState::Running) setPaused(true);
+    refreshWhilePaused();
 }
 
 void Demo::run(WindowHandle window, std::uint32_t startMs) {
@@ -201,13 +215,16 @@ void Demo::run(WindowHandle window, std::uint32_t startMs) {
     if (music_) music_->play();
 
     while (state_ != DemoState::Stopped) {
-        if (secondsToMs(clock_.now()) > lastEndMs_) break;
+        if (!holdAtEnd_ && secondsToMs(clock_.now()) > lastEndMs_) break;
         clock_.tick(state_ == DemoState::Running);
+        if (holdAtEnd_ && secondsToMs(clock_.now()) > lastEndMs_) holdAtTheEnd();
         pumpMessages();
         if (state_ != DemoState::Running && state_ != DemoState::Paused) continue;
         const std::uint32_t nowMs = secondsToMs(clock_.now());
-        if (state_ == DemoState::Running && controllers_) controllers_->evaluateAll(controllerTime(nowMs));
-        drawFrame(nowMs);
+        const bool refresh = state_ == DemoState::Paused && refreshPending_;
+        refreshPending_ = false;
+        if (state_ == DemoState::Running || refresh) evaluateControllers(controllerTimeAt(nowMs, refresh));
+        drawFrame(nowMs, refresh);
     }
 }
 

@@ -53,6 +53,18 @@ public:
     void setPaused(bool paused);
     void shutdown();
 
+    // Every controller evaluated at t, as the frame loop does each running frame.
+    void evaluateControllers(float t);
+    // The t of the last such evaluation: what the layers show.
+    float controllerTime() const { return controllerTime_; }
+    // While paused, the next frame evaluates every controller at the time
+    // shown and updates the active layers once there, so that the paused
+    // picture follows a seek or a reload. Running frames do that anyway.
+    void refreshWhilePaused() { refreshPending_ = true; }
+    // An author at the editor: the end of the timeline pauses the demo there
+    // instead of ending the run.
+    void setHoldAtEnd(bool hold) { holdAtEnd_ = hold; }
+
     // The demo's window procedure (ESC, PAUSE, F11, closing).
     LongParam windowProcedure(WindowHandle window, std::uint32_t message, WordParam wordParam,
                               LongParam longParam);
@@ -86,8 +98,9 @@ public:
 
 private:
     void pumpMessages();
-    void drawFrame(std::uint32_t nowMs);
-    float controllerTime(std::uint32_t nowMs);
+    void holdAtTheEnd();
+    float controllerTimeAt(std::uint32_t nowMs, bool refresh);
+    void drawFrame(std::uint32_t nowMs, bool refresh);
 
     DemoState state_ = DemoState::Created;
     std::vector<LayerEntry> layers_;
@@ -108,6 +121,9 @@ private:
     // the controllers on from there once a short track has ended.
     double musicLead_ = 0.0;
     bool musicEndSaid_ = false;
+    float controllerTime_ = 0.0f;
+    bool refreshPending_ = false;
+    bool holdAtEnd_ = false;
     FrameHost* host_ = nullptr;
     WindowProcedure procedure_ = nullptr;
 };

@@ -114,6 +114,9 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     }
     composition(demo, width, height);
     if (options.endSeconds) demo.limitEndMs(toMs(*options.endSeconds));
+    // An author at the editor keeps working when the timeline runs out; an
+    // end asked for, and the automated runs, end there.
+    demo.setHoldAtEnd(options.editorMode && !automated && !options.endSeconds);
 
     std::unique_ptr<FrameCapture> capture;
     std::unique_ptr<FrameBenchmark> benchmark;

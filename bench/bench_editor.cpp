@@ -1,6 +1,8 @@
 // The editor's cost per frame at 1280 x 720 over a four-minute soundtrack:
 // drawFrame with its rebuild (1001 curve samples, the decimated waveform,
 // ruler and labels) and the panels, and the timeline's arithmetic alone.
+// And how far recorded keys land from the presses at 5, 30 and 60 frames a
+// second: the real frame loop on a driven clock and a simulated sound card.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -11,11 +13,20 @@
 #include <fstream>
 #include <string>
 
+#include <algorithm>
+#include <vector>
+
 #include "anim/controller_set.h"
 #include "app/demo.h"
+#include "app/frame_host.h"
+#include "app/layer_base.h"
+#include "app/performance_counter.h"
 #include "audio/music_stream.h"
 #include "bench/bench_gl_context.h"
 #include "editor/editor.h"
+#include "platform/key_codes.h"
+#include "platform/message_queue.h"
+#include "tests/audio/simulated_audio_device.h"
 
 namespace {
 
@@ -30,13 +41,13 @@ void put(std::string& out, std::uint32_t v, int bytes) {
 
 // A folder with editor/soundtrack.wav made the working directory.
 struct SoundtrackFolder {
-    SoundtrackFolder() {
+    explicit SoundtrackFolder(std::uint32_t seconds = kSeconds) {
         previous = std::filesystem::current_path();
         path = std::filesystem::temp_directory_path() / ("kelm-bench-editor-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path / "editor");
         std::filesystem::create_directories(path / "data");
         std::filesystem::current_path(path);
-        const std::uint32_t frames = kRate * kSeconds;
+        const std::uint32_t frames = kRate * seconds;
         std::string wav = "RIFF";
         put(wav, 36 + frames * 4, 4);
         wav += "WAVEfmt ";
@@ -111,7 +122,154 @@ void BM_EditorTimelineArithmetic(benchmark::State& state) {
     }
 }
 
+// What the recording benchmark's editor asks of the machine: no picture, and
+// the messages' clock on the simulated time.
+class BenchEditorHost : public kelm::EditorHost {
+public:
+    bool graphics() const override { return false; }
+    kelm::EditorViewport viewport() override { return {0, 0, 1280, 720}; }
+    short asyncKeyState(int) override { return 0; }
+    kelm::UtcTime utcTime() override { return {2026, 1, 1, 0, 0, 0, 0}; }
+    std::uint32_t tickCount() override { return ticks; }
+    std::uint32_t messageTime() override { return kelm::messageTime(); }
+    void tell(const std::string&) override {}
+    std::uint32_t ticks = 1000;
+};
+
+class IdleLayer : public kelm::Layer_Base {
+public:
+    bool load(kelm::TextureManager&, kelm::ControllerSet&) override { return true; }
+    void update(const kelm::FrameTime&) override {}
+    void draw() override {}
+    void release() override {}
+};
+
+// Presents one frame period each: the sound card plays it, space-bar presses
+// falling into it are posted with their times (as SDL stamps its events), and
+// the clocks move on.
+class RecordingFrames : public kelm::FrameHost {
+public:
+    RecordingFrames(double fps, kelm::test::SimulatedAudioDevice& device, kelm::ManualCounter& counter,
+                    BenchEditorHost& host, kelm::MusicStream& music, kelm::Demo& demo)
+        : period_(1.0 / fps), device_(device), counter_(counter), host_(host), music_(music), demo_(demo) {
+        // An author's taps: about a second apart, never on a frame boundary.
+        for (double t = 1.0; t < 21.0; t += 1.0 + 0.0137 * std::fmod(t * 7.3, 3.0)) presses.push_back(t);
+    }
+    void clearFrame() override {}
+    void beginLayerDraw() override {}
+    void endLayerDraw() override {}
+    void drawFrameStatistics(kelm::Demo&) override {}
+    void saveScreenshot() override {}
+    void showCursor(bool) override {}
+    void warpCursorToOrigin() override {}
+    void loadIdentityModelView() override {}
+    void present() override {
+        ++frames_;
+        const double start = now_;
+        const double end = static_cast<double>(frames_) * period_;
+        const double deviceStart = device_.seconds();
+        device_.run(std::llround((end - start) * kRate), [&] {
+            const double t = start + device_.seconds() - deviceStart;
+            if (next_ < presses.size() && t >= presses[next_]) {
+                heard.push_back(music_.timeSeconds());
+                kelm::postMessage({kelm::WM_KEYDOWN, kelm::VK_SPACE, 1, ticksAt(t)});
+                kelm::postMessage({kelm::WM_KEYUP, kelm::VK_SPACE, 0xC0000001, ticksAt(t + 0.05)});
+                ++next_;
+            }
+        });
+        now_ = end;
+        counter_.advance(std::llround(end * 1e6) - std::llround(start * 1e6));
+        host_.ticks = ticksAt(end);
+        // The press is seen at the next frame's start: where the key went before.
+        while (seen.size() < heard.size()) seen.push_back(music_.timeSeconds());
+        if (frames_ == 1) {
+            auto* editor = dynamic_cast<kelm::Editor*>(demo_.editor());
+            if (editor) editor->switchRecordMode();
+        }
+        if (next_ == presses.size() && now_ > presses.back() + 0.5) demo_.shutdown();
+    }
+    static std::uint32_t ticksAt(double t) { return 1000u + static_cast<std::uint32_t>(std::llround(t * 1000.0)); }
+
+    std::vector<double> presses;
+    std::vector<double> heard;  // the music's position at each press
+    std::vector<double> seen;   // ... at the frame that first sees it
+
+private:
+    double period_;
+    kelm::test::SimulatedAudioDevice& device_;
+    kelm::ManualCounter& counter_;
+    BenchEditorHost& host_;
+    kelm::MusicStream& music_;
+    kelm::Demo& demo_;
+    int frames_ = 0;
+    double now_ = 0.0;
+    std::size_t next_ = 0;
+};
+
+kelm::Demo* g_recordingDemo = nullptr;
+BenchEditorHost* g_recordingHost = nullptr;
+
+// Counters: the error of the recorded keys against the music's position at
+// each press, mean and worst, in milliseconds; and the worst error of taking
+// the frame in which the press is first seen, for comparison.
+void BM_RecordedKeyError(benchmark::State& state) {
+    const double fps = static_cast<double>(state.range(0));
+    SoundtrackFolder folder(24);
+    double meanMs = 0, worstMs = 0, frameWorstMs = 0;
+    for (auto _ : state) {
+        kelm::clearMessageQueue();
+        kelm::ControllerSet controllers;
+        kelm::Controller& beat = controllers.find("beat");
+        kelm::test::SimulatedAudioDevice device;
+        kelm::MusicStream music(device);
+        kelm::ManualCounter counter(1000000);
+        BenchEditorHost host;
+        kelm::Demo demo;
+        g_recordingDemo = &demo;
+        g_recordingHost = &host;
+        demo.clock().setCounter(counter);
+        kelm::Demo::setEditorFactory([](kelm::Demo& d) -> std::unique_ptr<kelm::DemoEditor> {
+            return std::make_unique<kelm::Editor>(d, *g_recordingHost);
+        });
+        demo.init(controllers, music, true);
+        kelm::Demo::setEditorFactory(nullptr);
+        if (!music.open("editor/soundtrack.wav")) {
+            state.SkipWithError("the soundtrack does not play");
+            return;
+        }
+        IdleLayer layer;
+        demo.addLayer(&layer, "idle");
+        demo.scheduleLayer("idle", 1, 0, 24000);
+        RecordingFrames frames(fps, device, counter, host, music, demo);
+        demo.setFrameHost(&frames);
+        demo.setMessageProcedure([](kelm::WindowHandle w, std::uint32_t m, kelm::WordParam wp, kelm::LongParam lp) {
+            return g_recordingDemo->windowProcedure(w, m, wp, lp);
+        });
+        demo.loadAll(nullptr, nullptr);
+        demo.run(nullptr, 0);
+        if (beat.keyCount() != frames.heard.size()) {
+            state.SkipWithError("a press was not recorded");
+            return;
+        }
+        double sum = 0;
+        worstMs = frameWorstMs = 0;
+        for (unsigned i = 0; i < beat.keyCount(); ++i) {
+            const double e = std::fabs(beat.keyTime(i) - frames.heard[i]) * 1000.0;
+            sum += e;
+            worstMs = std::max(worstMs, e);
+            frameWorstMs = std::max(frameWorstMs, std::fabs(frames.seen[i] - frames.heard[i]) * 1000.0);
+        }
+        meanMs = sum / beat.keyCount();
+        demo.setFrameHost(nullptr);
+        demo.setMessageProcedure(nullptr);
+    }
+    state.counters["error_mean_ms"] = meanMs;
+    state.counters["error_worst_ms"] = worstMs;
+    state.counters["frame_seen_worst_ms"] = frameWorstMs;
+}
+
 }  // namespace
 
+BENCHMARK(BM_RecordedKeyError)->Arg(5)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorDrawFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EditorTimelineArithmetic)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,8 @@
 #include "app/demo.h"
 #include "archive/protected_access.h"
 #include "audio/music_stream.h"
+#include "editor/editor_layout.h"
+#include "editor/editor_leftovers.h"
 #include "editor/editor_unit_square.h"
 #include "platform/file_io.h"
 #include "platform/key_codes.h"
@@ -17,33 +19,6 @@
 namespace kelm {
 
 namespace {
-
-struct ButtonRow {
-    const char* file;
-    float x;
-    float y;
-    int id;
-};
-
-constexpr ButtonRow kSegmentButtons[] = {
-    {"..//editor//button-linear.png", 0.0f, 0.23f, 0},
-    {"..//editor//button-smoothstep.png", 0.0f, 0.17f, 1},
-    {"..//editor//button-exponential.png", 0.0f, 0.11f, 2},
-    {"..//editor//button-minexponential.png", 0.0f, 0.05f, 3},
-    {"..//editor//button-man-valval.png", 0.038f, 0.05f, 4},
-    {"..//editor//button-man-valzero.png", 0.038f, 0.11f, 5},
-    {"..//editor//button-man-valone.png", 0.038f, 0.17f, 6},
-    {"..//editor//button-man-zeroval.png", 0.038f, 0.23f, 7},
-    {"..//editor//button-man-oneval.png", 0.066f, 0.23f, 8},
-    {"..//editor//button-man-oneone.png", 0.066f, 0.17f, 9},
-    {"..//editor//button-man-zerozero.png", 0.066f, 0.11f, 10},
-};
-
-constexpr ButtonRow kTransportButtons[] = {
-    {"..//editor//button-play.png", 0.0f, 0.0f, 0},
-    {"..//editor//button-pause.png", 0.033f, 0.0f, 1},
-    {"..//editor//button-record.png", 0.066f, 0.0f, 2},
-};
 
 // Layers may leave depth tests, lighting, textures or a program behind; the
 // editor's flat lines and quads want none of them.
@@ -70,13 +45,35 @@ Editor::Editor(Demo& owner, EditorHost& host)
         largeFont = std::make_unique<BitmapFont>("Verdana", 24, 1, false);
     }
     timeline.labelFont = smallFont.get();
+    // The set as the sync file holds it, also for an editor that never gets to run.
+    if (const ControllerSet* set = demo.controllerSet()) saved_.takeAll(*set);
+    reportLeftovers();
+}
+
+void Editor::reportLeftovers() {
+    const std::vector<EditorLeftover> files = findEditorLeftovers(kEditorFolder);
+    if (files.empty()) return;
+    std::string said = "Editor: " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") +
+                       " left in " + kEditorFolder + "/ by earlier runs, newest first:\n";
+    std::string line = std::string("left in ") + kEditorFolder + "/ by earlier runs:";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const EditorLeftover& f = files[i];
+        said += "  " + f.path +
+                (f.recovery ? ": unsaved edits (copy it to " + std::string(kEditorSyncFile) + " to keep them)\n"
+                            : ": undo snapshot of a run that did not close\n");
+        line += (i == 0 ? " " : ", ") + f.path.substr(std::string(kEditorFolder).size() + 1);
+    }
+    host_.tell(said);
+    notice.show(line, EditorNotice::Kind::Done);
 }
 
 Editor::~Editor() {
     // The edits are kept before the snapshots that led to them go.
+    refreshUnsaved();
     if (unsavedChanges) writeRecoveryFile();
     for (const std::string& file : snapshotFiles) deleteFile(file);
     snapshotFiles.clear();
+    if (!recordSnapshot.empty()) deleteFile(recordSnapshot);
     timeline.labelFont = nullptr;
     if (smallFont) smallFont->deleteLists();
     if (largeFont) largeFont->deleteLists();
@@ -96,8 +93,10 @@ void Editor::fillWidgets() {
         if (!host_.graphics()) return nullptr;
         return buttonTextures->getTexture(file, false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
     };
-    for (const ButtonRow& b : kSegmentButtons) segmentButtons.addButton(b.x, b.y, image(b.file), b.id);
-    for (const ButtonRow& b : kTransportButtons) transportButtons.addButton(b.x, b.y, image(b.file), b.id);
+    for (const layout::ButtonPlace& b : layout::kSegmentButtons)
+        segmentButtons.addButton(b.x, b.y, image(b.file), b.id);
+    for (const layout::ButtonPlace& b : layout::kTransportButtons)
+        transportButtons.addButton(b.x, b.y, image(b.file), b.id);
     hoveredKey = -1;
     if (ControllerSet* set = demo.controllerSet())
         for (unsigned i = 0; i < set->count(); ++i) controllersList.addItem(static_cast<int>(i), set->nameAt(i));
@@ -118,89 +117,129 @@ void Editor::setup() {
     currentController = set && set->count() > 0 ? set->controllerAt(0) : nullptr;
     timeline.controller = currentController;
     timeline.rebuild();
+    // The layers have asked for their controllers by now: this is what the sync file holds.
+    if (set) saved_.takeAll(*set);
+    unsavedChanges = false;
+}
+
+// Where the widgets go is also where the next hit tests look, so they are
+// placed whether or not there is a picture.
+void Editor::placeWidgets(bool draw) {
+    struct Panel {
+        EditorList& list;
+        const layout::PanelPlace& place;
+        int highlighted;
+    };
+    const Panel panels[] = {{workspaceList, layout::kWorkspacePanel, -1},
+                            {layersList, layout::kLayersPanel, chosenControllerIndex},
+                            {controllersList, layout::kControllersPanel, chosenControllerIndex}};
+    for (const Panel& p : panels) {
+        if (draw)
+            p.list.draw(smallFont.get(), p.place.title, p.highlighted, p.place.x, p.place.y, p.place.width);
+        else
+            p.list.place(p.place.x, p.place.y, p.place.width);
+    }
+    if (draw)
+        transportButtons.draw(layout::kTransportBar.x, layout::kTransportBar.y);
+    else
+        transportButtons.place(layout::kTransportBar.x, layout::kTransportBar.y);
 }
 
 void Editor::drawFrame() {
     timeline.controller = currentController;
+    timeline.valueTime = demo.controllerTime();
     timeline.rebuild();
     timeline.setSelectedKeys(selectedKeys);
     timeline.currentTime = demo.clock().now();
 
-    if (host_.asyncKeyState(VK_F5) != 0) return;
-
-    if (recordMode) {
-        if (!spaceLatch && host_.asyncKeyState(VK_SPACE) != 0) {
-            spaceLatch = true;
-            if (hasMusicStream() && currentController) {
-                currentController->addKey(demo.musicStream()->timeSeconds(), 0.0f);
-                // Keys recorded but not yet followed by the switch-off snapshot count too.
-                markUnsaved();
-            }
-        } else if (host_.asyncKeyState(VK_SPACE) == 0 && spaceLatch) {
-            spaceLatch = false;
-        }
+    if (host_.asyncKeyState(VK_F5) != 0) {
+        // Presses while the editor is hidden add no keys.
+        pendingPressCount = 0;
+        return;
     }
+    if (recordMode) captureRecordedKeys();
 
     const bool segmentShown = selectedSegment != -1 && currentController;
     const float segmentX =
         segmentShown ? timeline.timeToX(currentController->keyTime(static_cast<unsigned>(selectedSegment))) : 0.0f;
 
     if (!host_.graphics()) {
-        // No picture, but the widgets still go where the next hit tests expect them.
-        if (segmentShown) segmentButtons.place(segmentX, 0.4f);
+        if (segmentShown) segmentButtons.place(segmentX, layout::kSegmentBarY);
         timeline.drawOverlay();
-        workspaceList.place(0.025f, 0.95f, 0.1f);
-        layersList.place(0.15f, 0.95f, 0.15f);
-        controllersList.place(0.325f, 0.95f, 0.2f);
-        transportButtons.place(0.9f, 0.87f);
+        placeWidgets(false);
         return;
     }
 
     plainDrawingState();
     pushUnitSquare();
+    drawReadouts(segmentX);
+    popUnitSquare();
+
+    timeline.drawOverlay();
+
+    pushUnitSquare();
+    placeWidgets(true);
+    popUnitSquare();
+}
+
+// Each press of the space bar adds one key, at the moment of the press: the
+// presses that arrived as messages carry their own time; a press that only
+// the key state shows (none came as a message) is taken at this frame.
+void Editor::captureRecordedKeys() {
+    const bool spaceDown = host_.asyncKeyState(VK_SPACE) != 0;
+    bool added = false;
+    if (pendingPressCount > 0) {
+        if (currentController)
+            for (std::size_t i = 0; i < pendingPressCount; ++i) currentController->addKey(pendingPresses[i], 0.0f);
+        added = currentController != nullptr;
+        pendingPressCount = 0;
+        spaceLatch = spaceDown;
+    } else if (!spaceLatch && spaceDown) {
+        spaceLatch = true;
+        if (currentController) currentController->addKey(recordingTime(), 0.0f);
+        added = currentController != nullptr;
+    } else if (!spaceDown && spaceLatch) {
+        spaceLatch = false;
+    }
+    if (added) refreshUnsaved();
+}
+
+void Editor::drawReadouts(float segmentX) {
     BitmapFont* font = smallFont.get();
     if (hoveredKey != -1 && currentController) {
         const unsigned k = static_cast<unsigned>(hoveredKey);
-        const float kx = timeline.timeToX(currentController->keyTime(k));
-        font->print(kx - 0.025f, 0.43f, 0.6f, 0.6f, 0.6f, 1.0f, "time: %.03fs", currentController->keyTime(k));
-        font->print(kx - 0.025f, 0.41f, 0.6f, 0.6f, 0.6f, 1.0f, "value: %.03fs", currentController->keyValue(k));
+        const float kx = timeline.timeToX(currentController->keyTime(k)) - layout::kKeyReadoutLeft;
+        font->print(kx, layout::kKeyTimeY, 0.6f, 0.6f, 0.6f, 1.0f, "time: %.03fs", currentController->keyTime(k));
+        font->print(kx, layout::kKeyValueY, 0.6f, 0.6f, 0.6f, 1.0f, "value: %.03fs", currentController->keyValue(k));
     }
-    if (segmentShown) {
+    if (selectedSegment != -1 && currentController) {
         const unsigned s = static_cast<unsigned>(selectedSegment);
-        segmentButtons.draw(segmentX, 0.4f);
         const float from = currentController->keyTime(s);
         const float to = currentController->segmentEndTime(s);
-        font->print(segmentX, 0.71f, 0.6f, 0.6f, 0.6f, 1.0f, "length: %.03fs", to - from);
-        font->print(segmentX, 0.69f, 0.6f, 0.6f, 0.6f, 1.0f, "from: %.03fs - to: %0.3fs", from, to);
+        segmentButtons.draw(segmentX, layout::kSegmentBarY);
+        font->print(segmentX, layout::kSegmentLengthY, 0.6f, 0.6f, 0.6f, 1.0f, "length: %.03fs", to - from);
+        font->print(segmentX, layout::kSegmentRangeY, 0.6f, 0.6f, 0.6f, 1.0f, "from: %.03fs - to: %0.3fs", from, to);
     }
     if (cursorLineVisible) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glBegin(GL_LINE_STRIP);
         glColor4f(0.2f, 0.1f, 0.7f, 0.9f);
-        glVertex2f(mouseX, 0.4f);
+        glVertex2f(mouseX, layout::kTimelineTop);
         glColor4f(0.2f, 0.1f, 0.7f, 0.5f);
         glVertex2f(mouseX, 0.0f);
         glEnd();
         glDisable(GL_BLEND);
-        font->print(mouseX - 0.008f, 0.24f, 1, 1, 1, 1, "%.4fs", cursorTime);
+        font->print(mouseX - layout::kLabelLeft, layout::kCursorTimeY, 1, 1, 1, 1, "%.4fs", cursorTime);
     }
     if (rangeSelecting)
-        font->print(timeline.timeToX(rangeStart) - 0.008f, 0.24f, 0.5f, 0.5f, 1.0f, 1.0f, "%.4fs", rangeStart);
-    font->print(0.9f, 0.98f, 1, 1, 1, 1, "runtime");
-    largeFont->print(0.9f, 0.95f, 1, 1, 1, 1, "%0.3fs", demo.clock().now());
-    font->print(0.9f, 0.8f, 1, 1, 1, 1, "%s", statusText);
-    if (recordMode) font->print(0.43f, 0.985f, 1, 0, 0, 1, ">>>RECORD MODE<<<");
-    popUnitSquare();
-
-    timeline.drawOverlay();
-
-    pushUnitSquare();
-    workspaceList.draw(font, "WORKSPACE", -1, 0.025f, 0.95f, 0.1f);
-    layersList.draw(font, "LAYERS", chosenControllerIndex, 0.15f, 0.95f, 0.15f);
-    controllersList.draw(font, "CONTROLLERS", chosenControllerIndex, 0.325f, 0.95f, 0.2f);
-    transportButtons.draw(0.9f, 0.87f);
-    popUnitSquare();
+        font->print(timeline.timeToX(rangeStart) - layout::kLabelLeft, layout::kCursorTimeY, 0.5f, 0.5f, 1.0f, 1.0f,
+                    "%.4fs", rangeStart);
+    font->print(layout::kRuntimeLabel.x, layout::kRuntimeLabel.y, 1, 1, 1, 1, "runtime");
+    largeFont->print(layout::kRuntimeClock.x, layout::kRuntimeClock.y, 1, 1, 1, 1, "%0.3fs", demo.clock().now());
+    font->print(layout::kStatusLine.x, layout::kStatusLine.y, 1, 1, 1, 1, "%s", statusText);
+    if (notice.visible(host_.tickCount())) notice.draw(*font, host_.viewport().width);
+    if (recordMode) font->print(layout::kRecordBanner.x, layout::kRecordBanner.y, 1, 0, 0, 1, ">>>RECORD MODE<<<");
 }
 
 std::unique_ptr<DemoEditor> makeEditor(Demo& demo) { return std::make_unique<Editor>(demo, glEditorHost()); }

@@ -17,6 +17,8 @@
 #include "editor/editor_button_bar.h"
 #include "editor/editor_host.h"
 #include "editor/editor_list.h"
+#include "editor/editor_notice.h"
+#include "editor/editor_saved_curves.h"
 #include "editor/editor_timeline.h"
 
 namespace kelm {
@@ -47,6 +49,10 @@ public:
     void undo();
     void saveSync();
     void reloadSync();
+    // Record mode on and off (the record button). A pass is one undo step:
+    // its snapshot holds the set as it was when record mode went on, and
+    // joins the undo history when record mode goes off.
+    void switchRecordMode();
     // The snapshot file name for a number and a UTC time.
     static std::string snapshotName(int number, const UtcTime& time);
     // Where unsaved edits go when the editor closes: "editor/unsaved-<UTC time>.dat".
@@ -75,8 +81,9 @@ public:
     bool rangeSelecting = false;
     std::unique_ptr<TextureManager> buttonTextures;
     std::vector<std::string> snapshotFiles;
-    // The controllers changed since the start or the last save or reload that
-    // worked. Any edit or undo sets it, even one that ends where it began.
+    // The controllers differ from what the sync file held at the start or at
+    // the last save or reload that worked. An edit undone, or a key dragged
+    // back to where it was, is no change.
     bool unsavedChanges = false;
 
     // One editor per run, so these live with it.
@@ -90,16 +97,27 @@ public:
     EditorList workspaceList;
     EditorButtonBar segmentButtons;
     EditorButtonBar transportButtons;
-    // The outcome of the last save or snapshot that failed, repeated on the
-    // status line until a save succeeds; empty when all went well.
-    std::string notice;
+    EditorNotice notice;
+
+    // Space-bar presses in record mode not yet taken as keys, at the time
+    // (music or demo clock) at which each happened.
+    static constexpr std::size_t kPressesPerFrameMax = 32;
+    std::array<float, kPressesPerFrameMax> pendingPresses{};
+    std::size_t pendingPressCount = 0;
+    // The snapshot of the recording pass going on; empty outside record mode.
+    std::string recordSnapshot;
 
 private:
     void fillWidgets();
-    void drawReadouts();
-    void drawWidgets();
+    void placeWidgets(bool draw);
+    void captureRecordedKeys();
+    void notePress();
+    float recordingTime() const;
+    void drawReadouts(float segmentX);
     void updateStatus();
-    void markUnsaved();
+    void refreshUnsaved();
+    void reportLeftovers();
+    std::string writeSnapshot();
     bool hasMusicStream() const;
 
     void onMouseMove(LongParam longParam, const EditorViewport& viewport);
@@ -110,6 +128,7 @@ private:
     void onMiddleDown();
 
     EditorHost& host_;
+    SavedCurves saved_;
 };
 
 // Number of undo snapshots written in this run.

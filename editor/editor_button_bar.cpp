@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "editor/editor_layout.h"
 #include "editor/editor_unit_square.h"
 #include "render/texture.h"
 
@@ -13,7 +14,12 @@ void EditorButtonBar::draw(float atX, float atY) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glTranslatef(x, y, 0.0f);
+    using namespace layout;
     for (const EditorButton& b : buttons) {
+        const float left = b.x - kButtonBorder;
+        const float right = b.x + kButtonWidth + kButtonBorder;
+        const float bottom = b.y - kButtonBorder;
+        const float top = b.y + kButtonHeight + kButtonBorderTop;
         if (b.texture) {
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             b.texture->bind();
@@ -24,13 +30,13 @@ void EditorButtonBar::draw(float atX, float atY) {
         }
         glBegin(GL_QUADS);
         glTexCoord2f(0.0f, 1.0f);
-        glVertex2f(b.x - 0.005f, b.y - 0.005f);
+        glVertex2f(left, bottom);
         glTexCoord2f(1.0f, 1.0f);
-        glVertex2f(b.x + 0.03f, b.y - 0.005f);
+        glVertex2f(right, bottom);
         glTexCoord2f(1.0f, 0.0f);
-        glVertex2f(b.x + 0.03f, b.y + 0.06f);
+        glVertex2f(right, top);
         glTexCoord2f(0.0f, 0.0f);
-        glVertex2f(b.x - 0.005f, b.y + 0.06f);
+        glVertex2f(left, top);
         glEnd();
         if (b.texture) b.texture->unbind();
     }
@@ -43,7 +49,8 @@ int EditorButtonBar::buttonAt(float mx, float my) const {
     const float dx = mx - x;
     const float dy = my - y;
     for (const EditorButton& b : buttons)
-        if (b.x <= dx && dx <= b.x + 0.025f && b.y <= dy && dy <= b.y + 0.05f) return b.id;
+        if (b.x <= dx && dx <= b.x + layout::kButtonWidth && b.y <= dy && dy <= b.y + layout::kButtonHeight)
+            return b.id;
     return -1;
 }
 

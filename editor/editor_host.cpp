@@ -2,7 +2,10 @@
 
 #include <GL/glew.h>
 
+#include <cstdio>
+
 #include "platform/key_state.h"
+#include "platform/message_queue.h"
 
 namespace kelm {
 
@@ -19,6 +22,12 @@ public:
     }
     short asyncKeyState(int virtualKey) override { return kelm::asyncKeyState(virtualKey); }
     UtcTime utcTime() override { return utcNow(); }
+    std::uint32_t tickCount() override { return kelm::tickCount(); }
+    std::uint32_t messageTime() override { return kelm::messageTime(); }
+    void tell(const std::string& line) override {
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/demo.h"
 #include "audio/music_stream.h"
 #include "editor/editor.h"
+#include "editor/editor_layout.h"
 #include "platform/key_codes.h"
 
 namespace kelm {
@@ -21,6 +22,42 @@ std::int32_t toMs(float seconds) {
     return static_cast<std::int32_t>(ms);
 }
 
+// Inside a band, both ends open.
+bool within(float y, const layout::Band& band) { return band.bottom < y && y < band.top; }
+
+// A value drag: ten value units per screen height.
+constexpr float kValuePerHeight = 10.0f;
+// Releasing the left button this far outside the selected segment deselects it.
+constexpr float kSegmentReleaseMargin = 0.01f;
+
+// A press lies this far back at most; a larger age means clocks that disagree.
+constexpr std::int32_t kPressAgeMaxMs = 5000;
+// Bit 30 of a key message: the key was down already (auto-repeat).
+constexpr LongParam kKeyWasDown = LongParam(1) << 30;
+
+// Adds a key on the curve at t and leaves the curve as it was: both halves of
+// the segment that it splits keep that segment's modes, and a key before the
+// first or after the last one begins a flat segment. (addKey alone gives the
+// new segment the modes of segment 0, which the sync file reader relies on.)
+void insertKeyOnCurve(Controller& c, float t) {
+    unsigned atOrBefore = 0;
+    for (unsigned i = 0; i < c.keyCount(); ++i)
+        if (c.keyTime(i) <= t) ++atOrBefore;
+    const bool splits = atOrBefore > 0 && atOrBefore < c.keyCount();
+    std::uint32_t shape = linear, endpoints = valval;
+    if (splits) c.segmentMode(atOrBefore - 1, shape, endpoints);
+    c.evaluate(t);
+    const unsigned before = c.keyCount();
+    c.addKey(t, c.value());
+    if (c.keyCount() == before) return;
+    if (splits) {
+        c.setSegmentMode(atOrBefore - 1, shape, endpoints);
+        c.setSegmentMode(atOrBefore, shape, endpoints);
+    } else {
+        c.setSegmentMode(atOrBefore == 0 ? 0 : atOrBefore - 1, linear, valval);
+    }
+}
+
 }  // namespace
 
 void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordParam, LongParam longParam) {
@@ -28,6 +65,7 @@ void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
     switch (message) {
     case WM_KEYDOWN:
         if (wordParam < keyDown.size()) keyDown[wordParam] = 1;
+        if (wordParam == VK_SPACE && recordMode && !(longParam & kKeyWasDown)) notePress();
         // Auto-repeat sends more key-downs: each one undoes once more.
         if (keyDown[VK_CONTROL] && keyDown['Z']) undo();
         break;
@@ -55,21 +93,52 @@ void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
     default:
         break;
     }
+    refreshUnsaved();
 }
 
 void Editor::updateStatus() {
-    const char* unsaved = unsavedChanges ? " - unsaved" : "";
-    if (notice.empty())
-        std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s", mouseX, mouseY, chosenControllerIndex,
-                      unsaved);
-    else
-        std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s - %s", mouseX, mouseY, chosenControllerIndex,
-                      unsaved, notice.c_str());
+    std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s%s", mouseX, mouseY, chosenControllerIndex,
+                  unsavedChanges ? " - unsaved" : "", recordMode && !hasMusicStream() ? " - demo clock" : "");
 }
 
-void Editor::markUnsaved() {
-    if (unsavedChanges) return;
-    unsavedChanges = true;
+void Editor::refreshUnsaved() {
+    const ControllerSet* set = demo.controllerSet();
+    const bool changed = set && !saved_.matches(*set);
+    if (changed == unsavedChanges) return;
+    unsavedChanges = changed;
+    updateStatus();
+}
+
+// Where a recorded key goes: the music's position, or the demo clock's
+// without a music stream.
+float Editor::recordingTime() const {
+    return hasMusicStream() ? demo.musicStream()->timeSeconds() : demo.clock().now();
+}
+
+// A press handled now happened when its message says: the music has played
+// on since, unless the demo is paused.
+void Editor::notePress() {
+    if (pendingPressCount == pendingPresses.size()) return;
+    std::int32_t ageMs = static_cast<std::int32_t>(host_.tickCount() - host_.messageTime());
+    if (ageMs < 0 || ageMs > kPressAgeMaxMs || demo.state() != DemoState::Running) ageMs = 0;
+    pendingPresses[pendingPressCount++] =
+        static_cast<float>(static_cast<double>(recordingTime()) - static_cast<double>(ageMs) / 1000.0);
+}
+
+void Editor::switchRecordMode() {
+    if (recordMode) {
+        // Presses that came before the click belong to the pass.
+        captureRecordedKeys();
+        recordMode = false;
+        snapshotFiles.push_back(recordSnapshot);
+        recordSnapshot.clear();
+    } else {
+        recordSnapshot = writeSnapshot();
+        recordMode = true;
+        pendingPressCount = 0;
+        if (!hasMusicStream())
+            notice.show("no music stream: keys are recorded on the demo clock", EditorNotice::Kind::Done);
+    }
     updateStatus();
 }
 
@@ -92,19 +161,16 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
             if (snapped >= 0.0f) target = snapped;
         }
         for (std::uint32_t k : selectedKeys) currentController->setKeyTime(k, target);
-        // Also after a save made in the middle of the drag.
-        markUnsaved();
         hoveredKey = -1;
         timeline.rebuild();
     } else if (!selectedKeys.empty() && currentController && dragState == 2) {
-        const float v = (mouseY - dragStartY) * 10.0f + dragStartValue;
+        const float v = (mouseY - dragStartY) * kValuePerHeight + dragStartValue;
         for (std::uint32_t k : selectedKeys) currentController->setKeyValue(k, v);
-        markUnsaved();
         hoveredKey = -1;
         timeline.rebuild();
     }
 
-    if (mouseY < 0.4f && dragState == 0) {
+    if (mouseY < layout::kTimelineTop && dragState == 0) {
         cursorLineVisible = true;
         cursorTime = timeline.xToTime(mouseX);
     }
@@ -129,6 +195,7 @@ void Editor::onLeftDown() {
         DemoClock& clock = demo.clock();
         clock.setRunningTime(t - clock.startOffset());
         if (hasMusicStream()) demo.musicStream()->setTimeMs(toMs(t));
+        demo.refreshWhilePaused();
         return;
     }
 
@@ -140,12 +207,7 @@ void Editor::onLeftDown() {
         demo.setPaused(true);
         break;
     case 2:
-        if (recordMode) {
-            pushSnapshot();
-            recordMode = false;
-        } else {
-            recordMode = true;
-        }
+        switchRecordMode();
         break;
     default:
         break;
@@ -173,7 +235,7 @@ void Editor::onLeftDown() {
         selectedKeys.clear();
     }
 
-    if (selectedSegment != -1 && currentController && mouseY > 0.25f) {
+    if (selectedSegment != -1 && currentController && mouseY > layout::kCurve.bottom) {
         const int b = segmentButtons.buttonAt(mouseX, mouseY);
         if (b != -1) {
             pushSnapshot();
@@ -182,7 +244,7 @@ void Editor::onLeftDown() {
             if (b >= 4 && b <= 10) currentController->setSegmentMode(s, 0, static_cast<std::uint32_t>(b - 3));
             timeline.rebuild();
         }
-    } else if (mouseY < 0.18f) {
+    } else if (mouseY < layout::kKeyZone.bottom) {
         selectedSegment = timeline.highlightedSegment = -1;
         timeline.rebuild();
         rangeStart = rangeEnd = timeline.xToTime(mouseX);
@@ -190,7 +252,7 @@ void Editor::onLeftDown() {
         timeline.selectionVisible = true;
         timeline.selectionStart = rangeStart;
         timeline.selectionEnd = rangeEnd;
-    } else if (mouseY < 0.25f) {
+    } else if (mouseY < layout::kKeyZone.top) {
         const int k = timeline.keyAt(mouseX, mouseY);
         if (k != -1) selectedKeys.push_back(static_cast<std::uint32_t>(k));
         if (!selectedKeys.empty() && keyDown[VK_LCONTROL] == 0) {
@@ -203,7 +265,7 @@ void Editor::onLeftDown() {
         timeline.rebuild();
     }
 
-    if (0.25f < mouseY && mouseY < 0.4f && currentController) {
+    if (within(mouseY, layout::kCurve) && currentController) {
         selectedSegment = timeline.highlightedSegment = currentController->segmentAt(timeline.xToTime(mouseX));
         timeline.rebuild();
     }
@@ -215,7 +277,7 @@ void Editor::onLeftUp() {
         const unsigned s = static_cast<unsigned>(selectedSegment);
         const float x0 = timeline.timeToX(currentController->keyTime(s));
         const float x1 = timeline.timeToX(currentController->segmentEndTime(s));
-        if (x0 - 0.01f > mouseX || x1 + 0.01f < mouseX) {
+        if (x0 - kSegmentReleaseMargin > mouseX || x1 + kSegmentReleaseMargin < mouseX) {
             selectedSegment = timeline.highlightedSegment = -1;
             timeline.rebuild();
         }
@@ -237,7 +299,7 @@ void Editor::onRightDown() {
         timeline.rebuild();
         return;
     }
-    if (mouseY > 0.18f) {
+    if (mouseY > layout::kKeyZone.bottom) {
         if (selectedKeys.empty() && hoveredKey != -1) selectedKeys.push_back(static_cast<std::uint32_t>(hoveredKey));
         if (!selectedKeys.empty() && currentController) {
             pushSnapshot();
@@ -260,11 +322,9 @@ void Editor::onMiddleDown() {
     selectedSegment = timeline.highlightedSegment = -1;
     timeline.rebuild();
     selectedKeys.clear();
-    if (timeline.keyAt(mouseX, mouseY) == -1 && currentController && 0.2f < mouseY && mouseY < 0.25f) {
+    if (timeline.keyAt(mouseX, mouseY) == -1 && currentController && within(mouseY, layout::kInsertZone)) {
         pushSnapshot();
-        const float t = timeline.xToTime(mouseX);
-        currentController->evaluate(t);
-        currentController->addKey(t, currentController->value());
+        insertKeyOnCurve(*currentController, timeline.xToTime(mouseX));
         hoveredKey = timeline.keyAt(mouseX, mouseY);
     }
     timeline.rebuild();

@@ -3,22 +3,25 @@
 #include <GL/glew.h>
 
 #include "app/bitmap_font.h"
+#include "editor/editor_layout.h"
 
 namespace kelm {
+
+using namespace layout;
 
 namespace {
 
 void highlight(float r, float w, float red, float green, float blue, float leftAlpha) {
-    const float y0 = r / 50.0f - 0.005f;
-    const float y1 = (r + 1.0f) / 50.0f - 0.005f;
+    const float y0 = r / kRowsPerUnit - kPanelMargin;
+    const float y1 = (r + 1.0f) / kRowsPerUnit - kPanelMargin;
     glBegin(GL_QUADS);
     glColor4f(red, green, blue, leftAlpha);
-    glVertex2f(-0.005f, y0);
+    glVertex2f(-kPanelMargin, y0);
     glColor4f(red, green, blue, 0.05f);
-    glVertex2f(w - 0.001f, y0);
-    glVertex2f(w - 0.001f, y1);
+    glVertex2f(w - kHighlightInset, y0);
+    glVertex2f(w - kHighlightInset, y1);
     glColor4f(red, green, blue, leftAlpha);
-    glVertex2f(-0.005f, y1);
+    glVertex2f(-kPanelMargin, y1);
     glEnd();
 }
 
@@ -35,21 +38,21 @@ void EditorList::place(float atX, float atY, float atWidth) {
     width = atWidth;
 }
 
-float EditorList::openDepth() const { return 0.01f + static_cast<float>(items.size()) / 50.0f; }
+float EditorList::openDepth() const { return kPanelBelow + static_cast<float>(items.size()) / kRowsPerUnit; }
 
 void EditorList::draw(BitmapFont* font, const char* title, int highlightedId, float atX, float atY, float atWidth) {
     place(atX, atY, atWidth);
     const int n = open ? static_cast<int>(items.size()) : 0;
-    const float rows = static_cast<float>(n) / 50.0f;
+    const float rows = static_cast<float>(n) / kRowsPerUnit;
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     auto background = [&] {
         glBegin(GL_QUADS);
-        glVertex2f(x - 0.005f, y + 0.025f);
-        glVertex2f(x + width, y + 0.025f);
-        glVertex2f(x + width, y - 0.01f - rows);
-        glVertex2f(x - 0.005f, y - 0.01f - rows);
+        glVertex2f(x - kPanelMargin, y + kPanelAbove);
+        glVertex2f(x + width, y + kPanelAbove);
+        glVertex2f(x + width, y - kPanelBelow - rows);
+        glVertex2f(x - kPanelMargin, y - kPanelBelow - rows);
         glEnd();
     };
     glColor4f(0.0f, 0.0f, 0.0f, 0.65f);
@@ -66,7 +69,8 @@ void EditorList::draw(BitmapFont* font, const char* title, int highlightedId, fl
     glTranslatef(x, y - rows, 0.0f);
     if (font)
         for (int r = 0; r < n; ++r)
-            font->print(0.01f, static_cast<float>(r) / 50.0f, 1, 1, 1, 1, "%s", items[n - 1 - r].name.c_str());
+            font->print(kRowTextInset, static_cast<float>(r) / kRowsPerUnit, 1, 1, 1, 1, "%s",
+                        items[n - 1 - r].name.c_str());
     glPopMatrix();
 
     glPushMatrix();
@@ -87,7 +91,8 @@ int EditorList::itemAt(float mx, float my) const {
     if (mx - x < 0.0f) return -1;
     for (std::size_t k = 0; k < items.size(); ++k) {
         const float fk = static_cast<float>(k);
-        if (y - (fk + 1.0f) / 50.0f - 0.005f <= my && my <= y - fk / 50.0f + 0.005f) return items[k].id;
+        if (y - (fk + 1.0f) / kRowsPerUnit - kPanelMargin <= my && my <= y - fk / kRowsPerUnit + kPanelMargin)
+            return items[k].id;
     }
     return -1;
 }
@@ -96,11 +101,11 @@ void EditorList::mouseMoved(float mx, float my) {
     const float dx = mx - x;
     const float dy = my - y;
     if (!open) {
-        open = 0.0f <= dx && dx <= width && -0.01f <= dy && dy <= 0.025f;
+        open = 0.0f <= dx && dx <= width && -kPanelBelow <= dy && dy <= kPanelAbove;
         return;
     }
     hoverId = itemAt(mx, my);
-    open = 0.0f <= dx && dx <= width && dy > -0.005f - static_cast<float>(items.size()) / 50.0f;
+    open = 0.0f <= dx && dx <= width && dy > -kPanelMargin - static_cast<float>(items.size()) / kRowsPerUnit;
 }
 
 }  // namespace kelm

@@ -15,8 +15,6 @@ struct EditorListItem {
     int id = -1;
 };
 
-constexpr float kEditorRowHeight = 1.0f / 50.0f;
-
 struct EditorList {
     void addItem(int id, const std::string& name);
     // Stores the position (title baseline) and width, then draws when a

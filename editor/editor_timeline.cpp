@@ -6,6 +6,7 @@
 
 #include "anim/controller.h"
 #include "app/bitmap_font.h"
+#include "editor/editor_layout.h"
 #include "editor/editor_unit_square.h"
 #include "editor/wave_file.h"
 #include "platform/debug_output.h"
@@ -16,6 +17,14 @@ namespace kelm {
 namespace {
 
 constexpr std::uint32_t kCurveVertices = 1001;
+// A zoom range narrower than this share of the view changes nothing.
+constexpr float kNarrowestZoom = 0.005f;
+constexpr float kStripHeight = layout::kLowerWaveStrip.top - layout::kLowerWaveStrip.bottom;
+
+struct Colour {
+    float r, g, b;
+};
+constexpr Colour kCurveColour{0.8f, 0.8f, 0.7f};
 
 void line(float x0, float y0, float x1, float y1) {
     glBegin(GL_LINE_STRIP);
@@ -29,6 +38,23 @@ void blendOn() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+}  // namespace
+
+// The marks of one controller's keys: a stem from the handles up to the
+// timeline's top, the value as a thicker line up from the curve's zero, and
+// a stem down through the waveform; the current controller's keys have handles.
+struct EditorTimeline::KeyMarkStyle {
+    Colour upperStem;
+    Colour value;
+    Colour lowerStem;  // and the handles
+    bool handles;
+};
+
+namespace {
+constexpr EditorTimeline::KeyMarkStyle kCurrentKeyMarks{
+    {0.45f, 0.45f, 0.4f}, kCurveColour, {0.2f, 0.2f, 0.7f}, true};
+constexpr EditorTimeline::KeyMarkStyle kCompareKeyMarks{
+    {0.15f, 0.15f, 0.1f}, {0.2f, 0.2f, 0.0f}, {0.15f, 0.15f, 0.1f}, false};
 }  // namespace
 
 std::uint32_t truncatedFrame(float frames) {
@@ -114,11 +140,11 @@ float EditorTimeline::xToTime(float x) const {
 
 int EditorTimeline::keyAt(float x, float y) const {
     if (!controller) return -1;
-    if (!(0.22f <= y && y <= 0.24f)) return -1;
+    if (!(layout::kKeyHandles.bottom <= y && y <= layout::kKeyHandles.top)) return -1;
     const unsigned n = controller->keyCount();
     for (unsigned i = 0; i < n; ++i) {
         const float kx = timeToX(controller->keyTime(i));
-        if (kx - 0.005f <= x && x <= kx + 0.005f) return static_cast<int>(i);
+        if (kx - layout::kKeyHalfWidth <= x && x <= kx + layout::kKeyHalfWidth) return static_cast<int>(i);
     }
     return -1;
 }
@@ -128,13 +154,13 @@ float EditorTimeline::compareKeyTimeAt(float x) const {
     const unsigned n = compareController->keyCount();
     for (unsigned i = 0; i < n; ++i) {
         const float kx = timeToX(compareController->keyTime(i));
-        if (kx - 0.008f <= x && x <= kx + 0.008f) return compareController->keyTime(i);
+        if (kx - layout::kCompareSnap <= x && x <= kx + layout::kCompareSnap) return compareController->keyTime(i);
     }
     return -1.0f;
 }
 
 void EditorTimeline::zoomToSelection() {
-    if (std::fabs(timeToX(selectionStart) - timeToX(selectionEnd)) > 0.005f) {
+    if (std::fabs(timeToX(selectionStart) - timeToX(selectionEnd)) > kNarrowestZoom) {
         const float r = static_cast<float>(sampleRate);
         viewStart = truncatedFrame(r * selectionStart);
         viewEnd = truncatedFrame(r * selectionEnd);
@@ -179,7 +205,7 @@ void EditorTimeline::buildWaveform() {
         const std::uint32_t frame = static_cast<std::uint32_t>(i);
         const float s = static_cast<float>(samples[std::size_t(frame) * 2 + 1]);
         waveX.push_back(static_cast<float>(frame - viewStart) / span);
-        waveY.push_back((s + 32768.0f) / 65536.0f * 0.09f);
+        waveY.push_back((s + 32768.0f) / 65536.0f * kStripHeight);
     }
 }
 
@@ -191,8 +217,10 @@ void EditorTimeline::buildCurve() {
     const float rate = static_cast<float>(sampleRate);
     for (float s = 0.0f; s <= 1.0f; s += 0.001f) {
         controller->evaluate((s * span + start) / rate);
-        curveY.push_back(0.25f + 0.15f * controller->value());
+        curveY.push_back(layout::valueY(controller->value()));
     }
+    // The sampling leaves the value at the view's end; the layers want it at the frame's time.
+    controller->evaluate(valueTime);
 }
 
 void EditorTimeline::rebuild() {
@@ -206,197 +234,187 @@ void EditorTimeline::compile() {
     displayList = glGenLists(1);
     if (displayList == 0) return;
     glNewList(displayList, GL_COMPILE);
+    compileWaveform();
+    if (controller) {
+        compileKeyMarks(*controller, kCurrentKeyMarks);
+        compileCurve();
+    }
+    if (compareController && compareController != controller) compileKeyMarks(*compareController, kCompareKeyMarks);
+    compileRulerBand();
+    compileTicksAndLabels();
+    glEndList();
+}
 
+void EditorTimeline::compileWaveform() const {
     glColor3f(0.5f, 0.5f, 0.5f);
-    for (float base : {0.09f, 0.18f}) {
+    for (float base : {layout::kLowerWaveStrip.top, layout::kUpperWaveStrip.top}) {
         glBegin(GL_LINE_STRIP);
         for (std::size_t i = 0; i < waveX.size(); ++i) glVertex2f(waveX[i], base - waveY[i]);
         glEnd();
     }
+}
 
-    // Each kind of mark goes in one batch: the same picture as a strip per
-    // line, with far fewer draw calls to replay every frame.
-    if (controller) {
-        const unsigned n = controller->keyCount();
-        glColor3f(0.45f, 0.45f, 0.4f);
+// Each kind of mark goes in one batch: the same picture as a strip per line,
+// with far fewer draw calls to replay every frame.
+void EditorTimeline::compileKeyMarks(const Controller& c, const KeyMarkStyle& style) const {
+    const unsigned n = c.keyCount();
+    auto stems = [&](const Colour& colour, float from, float to) {
+        glColor3f(colour.r, colour.g, colour.b);
         glBegin(GL_LINES);
         for (unsigned i = 0; i < n; ++i) {
-            const float x = timeToX(controller->keyTime(i));
-            glVertex2f(x, 0.24f);
-            glVertex2f(x, 0.4f);
+            const float x = timeToX(c.keyTime(i));
+            glVertex2f(x, from);
+            glVertex2f(x, to);
         }
         glEnd();
-        glLineWidth(2.0f);
-        glColor3f(0.8f, 0.8f, 0.7f);
-        glBegin(GL_LINES);
-        for (unsigned i = 0; i < n; ++i) {
-            const float x = timeToX(controller->keyTime(i));
-            glVertex2f(x, 0.25f);
-            glVertex2f(x, 0.25f + 0.15f * controller->keyValue(i));
-        }
-        glEnd();
-        glLineWidth(1.0f);
-        glColor3f(0.2f, 0.2f, 0.7f);
+    };
+    stems(style.upperStem, layout::kKeyHandles.top, layout::kTimelineTop);
+    glLineWidth(2.0f);
+    glColor3f(style.value.r, style.value.g, style.value.b);
+    glBegin(GL_LINES);
+    for (unsigned i = 0; i < n; ++i) {
+        const float x = timeToX(c.keyTime(i));
+        glVertex2f(x, layout::valueY(0.0f));
+        glVertex2f(x, layout::valueY(c.keyValue(i)));
+    }
+    glEnd();
+    glLineWidth(1.0f);
+    if (style.handles) {
+        glColor3f(style.lowerStem.r, style.lowerStem.g, style.lowerStem.b);
         glBegin(GL_QUADS);
         for (unsigned i = 0; i < n; ++i) {
-            const float x = timeToX(controller->keyTime(i));
-            glVertex2f(x - 0.005f, 0.22f);
-            glVertex2f(x + 0.005f, 0.22f);
-            glVertex2f(x + 0.005f, 0.24f);
-            glVertex2f(x - 0.005f, 0.24f);
-        }
-        glEnd();
-        glBegin(GL_LINES);
-        for (unsigned i = 0; i < n; ++i) {
-            const float x = timeToX(controller->keyTime(i));
-            glVertex2f(x, 0.22f);
-            glVertex2f(x, 0.0f);
-        }
-        glEnd();
-        glColor3f(0.8f, 0.8f, 0.7f);
-        glBegin(GL_LINE_STRIP);
-        float s = 0.0f;
-        for (float y : curveY) {
-            glVertex2f(s, y);
-            s += 0.001f;
+            const float x = timeToX(c.keyTime(i));
+            glVertex2f(x - layout::kKeyHalfWidth, layout::kKeyHandles.bottom);
+            glVertex2f(x + layout::kKeyHalfWidth, layout::kKeyHandles.bottom);
+            glVertex2f(x + layout::kKeyHalfWidth, layout::kKeyHandles.top);
+            glVertex2f(x - layout::kKeyHalfWidth, layout::kKeyHandles.top);
         }
         glEnd();
     }
+    stems(style.lowerStem, layout::kKeyHandles.bottom, layout::kWaveform.bottom);
+}
 
-    if (compareController && compareController != controller) {
-        const unsigned n = compareController->keyCount();
-        glColor3f(0.15f, 0.15f, 0.1f);
-        glBegin(GL_LINES);
-        for (unsigned i = 0; i < n; ++i) {
-            const float x = timeToX(compareController->keyTime(i));
-            glVertex2f(x, 0.24f);
-            glVertex2f(x, 0.4f);
-            glVertex2f(x, 0.22f);
-            glVertex2f(x, 0.0f);
-        }
-        glEnd();
-        glLineWidth(2.0f);
-        glColor3f(0.2f, 0.2f, 0.0f);
-        glBegin(GL_LINES);
-        for (unsigned i = 0; i < n; ++i) {
-            const float x = timeToX(compareController->keyTime(i));
-            glVertex2f(x, 0.25f);
-            glVertex2f(x, 0.25f + 0.15f * compareController->keyValue(i));
-        }
-        glEnd();
-        glLineWidth(1.0f);
+void EditorTimeline::compileCurve() const {
+    glColor3f(kCurveColour.r, kCurveColour.g, kCurveColour.b);
+    glBegin(GL_LINE_STRIP);
+    float s = 0.0f;
+    for (float y : curveY) {
+        glVertex2f(s, y);
+        s += 0.001f;
     }
+    glEnd();
+}
 
+void EditorTimeline::compileRulerBand() const {
     blendOn();
     glBegin(GL_QUADS);
     glColor4f(0.5f, 0.5f, 0.5f, 0.4f);
-    glVertex2f(0.0f, 0.18f);
-    glVertex2f(1.0f, 0.18f);
+    glVertex2f(0.0f, layout::kRuler.bottom);
+    glVertex2f(1.0f, layout::kRuler.bottom);
     glColor4f(0.0f, 0.0f, 0.0f, 0.2f);
-    glVertex2f(1.0f, 0.2f);
-    glVertex2f(0.0f, 0.2f);
+    glVertex2f(1.0f, layout::kRuler.top);
+    glVertex2f(0.0f, layout::kRuler.top);
     glEnd();
     glDisable(GL_BLEND);
+}
 
-    // The ticks of one loop share a colour: red for the seconds, and for the
-    // minutes and five seconds whatever the labels left, which is white once
-    // one has been printed (a minute label always comes before its tick, and
-    // the first five-second tick that shows follows a label).
+// The ticks of one loop share a colour: red for the seconds, and for the
+// minutes and five seconds whatever the labels left, which is white once one
+// has been printed (a minute label always comes before its tick, and the
+// first five-second tick that shows follows a label).
+void EditorTimeline::compileTicksAndLabels() const {
     const float length = static_cast<float>(frameCount) / static_cast<float>(sampleRate);
-    glColor3f(0.5f, 0.0f, 0.0f);
-    glBegin(GL_LINES);
-    for (float s = 0.0f; s <= length; s += 1.0f) {
-        const float x = timeToX(s);
-        if (0.0f < x && x < 1.0f) {
-            glVertex2f(x, 0.18f);
-            glVertex2f(x, 0.19f);
+    auto ticks = [&](float every, float top) {
+        glBegin(GL_LINES);
+        for (float s = 0.0f; s <= length; s += every) {
+            const float x = timeToX(s);
+            if (0.0f < x && x < 1.0f) {
+                glVertex2f(x, layout::kRuler.bottom);
+                glVertex2f(x, top);
+            }
         }
-    }
-    glEnd();
+        glEnd();
+    };
+    glColor3f(0.5f, 0.0f, 0.0f);
+    ticks(1.0f, layout::kSecondTickTop);
     if (labelFont) {
         for (float s = 0.0f; s <= length; s += 60.0f) {
             const float x = timeToX(s);
-            if (0.0f < x && x < 1.0f) labelFont->print(x - 0.008f, 0.215f, 1, 1, 1, 1, "%dm", static_cast<int>(s) / 60);
+            if (0.0f < x && x < 1.0f)
+                labelFont->print(x - layout::kLabelLeft, layout::kMinuteLabelY, 1, 1, 1, 1, "%dm",
+                                 static_cast<int>(s) / 60);
         }
     }
-    glBegin(GL_LINES);
-    for (float s = 0.0f; s <= length; s += 60.0f) {
-        const float x = timeToX(s);
-        if (0.0f < x && x < 1.0f) {
-            glVertex2f(x, 0.18f);
-            glVertex2f(x, 0.21f);
-        }
-    }
-    glEnd();
+    ticks(60.0f, layout::kMinuteTickTop);
     if (labelFont) {
         for (float s = 0.0f; s <= length; s += 5.0f) {
             const int n = static_cast<int>(s);
             // A label whose raster position lies left of or above the viewport draws nothing.
-            const float lx = timeToX(s) - 0.008f;
+            const float lx = timeToX(s) - layout::kLabelLeft;
             if (n % 60 != 0 && lx >= 0.0f && lx <= 1.0f)
-                labelFont->print(lx, 0.2f, 1, 1, 1, 1, "%d:%d", n / 60, n % 60);
+                labelFont->print(lx, layout::kFiveSecondLabelY, 1, 1, 1, 1, "%d:%d", n / 60, n % 60);
         }
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    glBegin(GL_LINES);
-    for (float s = 0.0f; s <= length; s += 5.0f) {
-        const float x = timeToX(s);
-        if (0.0f < x && x < 1.0f) {
-            glVertex2f(x, 0.18f);
-            glVertex2f(x, 0.195f);
-        }
-    }
-    glEnd();
-    glEndList();
+    ticks(5.0f, layout::kFiveSecondTickTop);
 }
 
 void EditorTimeline::drawOverlay() {
     if (!graphics_) {
         // The evaluation is what keeps layers live while paused; it needs no picture.
-        if (controller) controller->evaluate(currentTime);
+        if (controller) controller->evaluate(valueTime);
         return;
     }
     pushUnitSquare();
     std::uint32_t cur = truncatedFrame(static_cast<float>(sampleRate) * currentTime);
     if (cur > frameCount) cur = frameCount;
     const float xcur = static_cast<float>(cur - viewStart) / static_cast<float>(viewFrames());
+    drawBackground();
+    if (controller) {
+        glColor3f(1.0f, 0.0f, 0.0f);
+        line(xcur, layout::kTimelineTop, xcur, 0.0f);
+        controller->evaluate(valueTime);
+        glPointSize(3.0f);
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glBegin(GL_POINTS);
+        glVertex2f(timeToX(currentTime), layout::valueY(controller->value()));
+        glEnd();
+        glPointSize(1.0f);
+    }
+    if (displayList != 0) glCallList(displayList);
+    drawSelections();
+    glColor3f(0.2f, 0.4f, 0.7f);
+    line(xcur, layout::kTimelineTop, xcur, 0.0f);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    popUnitSquare();
+}
 
+void EditorTimeline::drawBackground() const {
     blendOn();
     glBegin(GL_QUADS);
     glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
     glVertex2f(0.0f, 0.0f);
     glVertex2f(1.0f, 0.0f);
     glColor4f(0.2f, 0.1f, 0.025f, 0.5f);
-    glVertex2f(1.0f, 0.4f);
-    glVertex2f(0.0f, 0.4f);
+    glVertex2f(1.0f, layout::kTimelineTop);
+    glVertex2f(0.0f, layout::kTimelineTop);
     glEnd();
     glDisable(GL_BLEND);
 
     glBegin(GL_LINES);
     glColor3f(0.25f, 0.25f, 0.2f);
-    glVertex2f(0.0f, 0.25f);
-    glVertex2f(1.0f, 0.25f);
+    glVertex2f(0.0f, layout::valueY(0.0f));
+    glVertex2f(1.0f, layout::valueY(0.0f));
     for (float v = 0.1f; v <= 1.1f; v += 0.1f) {
         glColor3f(0.1f * v + 0.05f, 0.1f * v + 0.05f, 0.1f * v + 0.025f);
-        glVertex2f(0.0f, 0.25f + 0.15f * v);
-        glVertex2f(1.0f, 0.25f + 0.15f * v);
+        glVertex2f(0.0f, layout::valueY(v));
+        glVertex2f(1.0f, layout::valueY(v));
     }
     glEnd();
+}
 
-    if (controller) {
-        glColor3f(1.0f, 0.0f, 0.0f);
-        line(xcur, 0.4f, xcur, 0.0f);
-        controller->evaluate(currentTime);
-        glPointSize(3.0f);
-        glColor3f(1.0f, 1.0f, 1.0f);
-        glBegin(GL_POINTS);
-        glVertex2f(timeToX(currentTime), 0.25f + 0.15f * controller->value());
-        glEnd();
-        glPointSize(1.0f);
-    }
-
-    if (displayList != 0) glCallList(displayList);
-
+// The selected segment, the zoom range being dragged and the selected keys.
+void EditorTimeline::drawSelections() const {
     if (highlightedSegment != -1 && controller) {
         const unsigned h = static_cast<unsigned>(highlightedSegment);
         const float x0 = timeToX(controller->keyTime(h));
@@ -404,11 +422,11 @@ void EditorTimeline::drawOverlay() {
         blendOn();
         glBegin(GL_QUADS);
         glColor4f(0.4f, 0.3f, 0.1f, 0.6f);
-        glVertex2f(x0, 0.25f);
-        glVertex2f(x1, 0.25f);
+        glVertex2f(x0, layout::kCurve.bottom);
+        glVertex2f(x1, layout::kCurve.bottom);
         glColor4f(0.2f, 0.1f, 0.025f, 0.2f);
-        glVertex2f(x1, 0.4f);
-        glVertex2f(x0, 0.4f);
+        glVertex2f(x1, layout::kCurve.top);
+        glVertex2f(x0, layout::kCurve.top);
         glEnd();
         glDisable(GL_BLEND);
     }
@@ -419,11 +437,11 @@ void EditorTimeline::drawOverlay() {
         blendOn();
         glBegin(GL_QUADS);
         glColor4f(0.1f, 0.3f, 0.4f, 0.6f);
-        glVertex2f(xs, 0.18f);
-        glVertex2f(xe, 0.18f);
+        glVertex2f(xs, layout::kWaveform.top);
+        glVertex2f(xe, layout::kWaveform.top);
         glColor4f(0.025f, 0.1f, 0.2f, 0.4f);
-        glVertex2f(xe, 0.0f);
-        glVertex2f(xs, 0.0f);
+        glVertex2f(xe, layout::kWaveform.bottom);
+        glVertex2f(xs, layout::kWaveform.bottom);
         glEnd();
         glDisable(GL_BLEND);
     }
@@ -435,19 +453,14 @@ void EditorTimeline::drawOverlay() {
         const float x = timeToX(controller->keyTime(k));
         if (0.0f <= x && x <= 1.0f) {
             glBegin(GL_QUADS);
-            glVertex2f(x - 0.006f, 0.218f);
-            glVertex2f(x + 0.006f, 0.218f);
-            glVertex2f(x + 0.006f, 0.242f);
-            glVertex2f(x - 0.006f, 0.242f);
+            glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
+            glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
+            glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
+            glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
             glEnd();
         }
     }
     glDisable(GL_BLEND);
-
-    glColor3f(0.2f, 0.4f, 0.7f);
-    line(xcur, 0.4f, xcur, 0.0f);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    popUnitSquare();
 }
 
 }  // namespace kelm

@@ -4,8 +4,7 @@
 // compare controller, the play position and the selections. It also maps
 // between time and screen x for the whole editor and finds keys under the mouse.
 //
-// Bands from the bottom: waveform 0..0.18 (two strips), ruler 0.18..0.2, key
-// handles 0.22..0.24, curve 0.25..0.4 (value v at 0.25 + 0.15 v).
+// Its bands (waveform strips, ruler, key handles, curve) are in editor_layout.h.
 //
 // Without graphics (tests) rebuild and drawOverlay do their arithmetic but
 // make no OpenGL call.
@@ -60,6 +59,10 @@ struct EditorTimeline {
     std::uint32_t frameCount = 0;
     std::uint32_t sampleRate = kEditorFallbackSampleRate;
     float currentTime = 0.0f;
+    // Where the controller's value is left after sampling and drawing: the
+    // time at which the frame loop last evaluated every controller, so that
+    // showing a controller never changes what the layers draw.
+    float valueTime = 0.0f;
     float selectionStart = 0.0f;
     float selectionEnd = 0.0f;
     bool selectionVisible = false;
@@ -79,10 +82,19 @@ struct EditorTimeline {
     std::vector<float> waveY;
     std::vector<float> curveY;
 
+    struct KeyMarkStyle;
+
 private:
     void buildWaveform();
     void buildCurve();
     void compile();
+    void compileWaveform() const;
+    void compileKeyMarks(const Controller& c, const KeyMarkStyle& style) const;
+    void compileCurve() const;
+    void compileRulerBand() const;
+    void compileTicksAndLabels() const;
+    void drawBackground() const;
+    void drawSelections() const;
 
     bool graphics_;
 };

@@ -1,12 +1,13 @@
 // Undo snapshots on disk, saving and reloading the sync file. A snapshot is
 // the whole controller set in the sync file's format, written before an edit.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "anim/controller_set.h"
 #include "app/demo.h"
 #include "editor/editor.h"
-#include "platform/debug_output.h"
 #include "platform/file_io.h"
 
 namespace kelm {
@@ -31,6 +32,13 @@ std::string Editor::recoveryName(const UtcTime& t) {
     return name;
 }
 
+namespace {
+
+// What the system said about the last failed call, for a notice.
+std::string reasonOf(int error) { return error != 0 ? std::string(" (") + std::strerror(error) + ")" : ""; }
+
+}  // namespace
+
 bool Editor::writeRecoveryFile() {
     // Runs in the destructor: the error-code forms, which never throw.
     std::error_code ec;
@@ -45,30 +53,32 @@ bool Editor::writeRecoveryFile() {
     }
     const ControllerSet* set = demo.controllerSet();
     if (!set || taken || !set->writeSyncFile(name)) {
-        warningOutput("Editor: unsaved edits could not be written to " + name + "; they are lost\n");
+        host_.tell("Editor: unsaved edits could not be written to " + name + "; they are lost\n");
         return false;
     }
-    warningOutput("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
-                " to keep them (kelm-sync dump " + name + " lists them)\n");
+    host_.tell("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
+               " to keep them (kelm-sync dump " + name + " lists them)\n");
     return true;
 }
 
-void Editor::pushSnapshot() {
-    // Snapshots come right before an edit.
-    markUnsaved();
+std::string Editor::writeSnapshot() {
     ++g_snapshotCounter;
     const std::string name = snapshotName(g_snapshotCounter, host_.utcTime());
     std::error_code ec;
     std::filesystem::create_directories(kEditorFolder, ec);
     ControllerSet* set = demo.controllerSet();
+    errno = 0;
     if (!set || !set->writeSyncFile(name)) {
         // The edit goes ahead; its undo will find no file and change nothing.
-        notice = "undo snapshot not written";
-        updateStatus();
-        warningOutput("Editor: undo snapshot " + name + " could not be written\n");
+        const std::string reason = reasonOf(errno);
+        notice.show("undo snapshot not written" + reason + ": this edit cannot be undone", EditorNotice::Kind::Failed);
+        host_.tell("Editor: undo snapshot " + name + " could not be written" + reason + "\n");
     }
-    snapshotFiles.push_back(name);
+    return name;
 }
+
+// Snapshots come right before an edit.
+void Editor::pushSnapshot() { snapshotFiles.push_back(writeSnapshot()); }
 
 void Editor::undo() {
     if (snapshotFiles.empty()) return;
@@ -76,36 +86,41 @@ void Editor::undo() {
     if (ControllerSet* set = demo.controllerSet()) set->readSyncFile(name);
     deleteFile(name);
     snapshotFiles.pop_back();
-    markUnsaved();
+    refreshUnsaved();
+    demo.refreshWhilePaused();
     timeline.rebuild();
 }
 
 void Editor::saveSync() {
     ControllerSet* set = demo.controllerSet();
+    errno = 0;
     if (set && set->writeSyncFile(kEditorSyncFile)) {
-        unsavedChanges = false;
-        notice.clear();
-        std::snprintf(statusText, sizeof statusText, "saved %s", kEditorSyncFile);
+        saved_.takeAll(*set);
+        notice.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);
     } else {
         // The previous file stays as it was and the edits stay in memory: saving again may still work.
-        notice = std::string("SAVE FAILED: ") + kEditorSyncFile + " not written";
-        updateStatus();
+        notice.show(std::string("SAVE FAILED: ") + kEditorSyncFile + " not written" + reasonOf(errno),
+                    EditorNotice::Kind::Failed);
     }
+    refreshUnsaved();
 }
 
 void Editor::reloadSync() {
     ControllerSet* set = demo.controllerSet();
     if (set && set->readSyncFile(kEditorSyncFile)) {
-        // Controllers the file does not name keep their curves, edits included;
-        // only a file naming all of them leaves nothing unsaved.
+        // Controllers the file does not name keep their curves, edits included.
         ControllerSet fromFile;
-        if (fromFile.readSyncFile(kEditorSyncFile) && fromFile.count() == set->count()) unsavedChanges = false;
-        std::snprintf(statusText, sizeof statusText, "reloaded %s%s", kEditorSyncFile,
-                      unsavedChanges ? " - unsaved" : "");
+        std::vector<std::string> named;
+        if (fromFile.readSyncFile(kEditorSyncFile))
+            for (unsigned i = 0; i < fromFile.count(); ++i) named.push_back(fromFile.nameAt(i));
+        saved_.takeNamed(*set, named);
+        notice.show(std::string("reset: read ") + kEditorSyncFile + " again", EditorNotice::Kind::Done);
     } else {
-        std::snprintf(statusText, sizeof statusText, "reload failed: %s unchanged%s", kEditorSyncFile,
-                      unsavedChanges ? " - unsaved" : "");
+        notice.show(std::string("RESET FAILED: ") + kEditorSyncFile + " could not be read; nothing changed",
+                    EditorNotice::Kind::Failed);
     }
+    refreshUnsaved();
+    demo.refreshWhilePaused();
     timeline.rebuild();
 }
 

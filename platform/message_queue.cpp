@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/event_time.h"
 #include "platform/hangup_signal.h"
 #include "platform/key_codes.h"
 #include "platform/key_state.h"
@@ -23,6 +24,7 @@ struct Queue {
     std::size_t size = 0;
 };
 Queue g_queue;
+std::uint32_t g_lastMessageTime = 0;
 
 // Mouse state the messages carry along.
 WordParam g_buttons = 0;
@@ -69,42 +71,60 @@ LongParam keyLongParam(const SDL_KeyboardEvent& key, bool down) {
     return static_cast<LongParam>(bits);
 }
 
-}  // namespace
-
-void postMessage(const Message& message) {
+// Events keep the time SDL gave them.
+void enqueue(const Message& message) {
     if (g_queue.size == kQueueCapacity) return;
     g_queue.items[(g_queue.head + g_queue.size) % kQueueCapacity] = message;
     ++g_queue.size;
 }
 
+Message at(std::uint32_t time, std::uint32_t message, WordParam wordParam, LongParam longParam) {
+    return Message{message, wordParam, longParam, time};
+}
+
+}  // namespace
+
+void postMessage(const Message& message) {
+    Message stamped = message;
+    if (stamped.time == 0) stamped.time = tickCount();
+    enqueue(stamped);
+}
+
 bool peekMessage(Message& out) {
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        requestWindowSystemEvents();
         SDL_Event event;
         while (SDL_PollEvent(&event)) translateSdlEvent(event);
     }
     if (takeHangup()) postMessage({WM_QUIT, 0, 0});
     if (g_queue.size == 0) return false;
     out = g_queue.items[g_queue.head];
+    g_lastMessageTime = out.time;
     g_queue.head = (g_queue.head + 1) % kQueueCapacity;
     --g_queue.size;
     return true;
 }
 
 void translateSdlEvent(const SDL_Event& event) {
+    const std::uint32_t time = event.common.timestamp;
     switch (event.type) {
+    case SDL_SYSWMEVENT:
+        noteWindowSystemEvent(event);
+        return;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const bool down = event.type == SDL_KEYDOWN;
+        const std::uint32_t pressed = keyEventTicks(event);
         const int vk = virtualKeyFromSdl(event.key.keysym.sym);
         if (vk == 0) return;
         noteKeyTransition(vk, down);
-        postMessage({down ? WM_KEYDOWN : WM_KEYUP, static_cast<WordParam>(vk), keyLongParam(event.key, down)});
+        enqueue(at(pressed, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WordParam>(vk), keyLongParam(event.key, down)));
         return;
     }
     case SDL_TEXTINPUT: {
         // Plain ASCII only: the demo's handlers never look at anything else.
         const unsigned char c = static_cast<unsigned char>(event.text.text[0]);
-        if (c >= 32 && c < 127 && event.text.text[1] == '\0') postMessage({WM_CHAR, c, 1});
+        if (c >= 32 && c < 127 && event.text.text[1] == '\0') enqueue(at(time, WM_CHAR, c, 1));
         return;
     }
     case SDL_MOUSEMOTION:
@@ -114,7 +134,7 @@ void translateSdlEvent(const SDL_Event& event) {
         if (event.motion.state & SDL_BUTTON_LMASK) g_buttons |= MK_LBUTTON;
         if (event.motion.state & SDL_BUTTON_RMASK) g_buttons |= MK_RBUTTON;
         if (event.motion.state & SDL_BUTTON_MMASK) g_buttons |= MK_MBUTTON;
-        postMessage({WM_MOUSEMOVE, g_buttons | modifierBits(), packMousePosition(g_mouseX, g_mouseY)});
+        enqueue(at(time, WM_MOUSEMOVE, g_buttons | modifierBits(), packMousePosition(g_mouseX, g_mouseY)));
         return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -126,7 +146,7 @@ void translateSdlEvent(const SDL_Event& event) {
         // The word parameter holds the buttons down after this event.
         if (down) g_buttons |= buttonBit(event.button.button);
         else g_buttons &= ~buttonBit(event.button.button);
-        postMessage({message, g_buttons | modifierBits(), packMousePosition(g_mouseX, g_mouseY)});
+        enqueue(at(time, message, g_buttons | modifierBits(), packMousePosition(g_mouseX, g_mouseY)));
         return;
     }
     case SDL_MOUSEWHEEL: {
@@ -137,14 +157,14 @@ void translateSdlEvent(const SDL_Event& event) {
         // word; the position is the last one the pointer reported.
         const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(notches * kWheelDelta));
         const WordParam word = (static_cast<WordParam>(delta) << 16) | ((g_buttons | modifierBits()) & 0xFFFF);
-        postMessage({WM_MOUSEWHEEL, word, packMousePosition(g_mouseX, g_mouseY)});
+        enqueue(at(time, WM_MOUSEWHEEL, word, packMousePosition(g_mouseX, g_mouseY)));
         return;
     }
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) postMessage({WM_CLOSE, 0, 0});
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) enqueue(at(time, WM_CLOSE, 0, 0));
         return;
     case SDL_QUIT:
-        postMessage({WM_QUIT, 0, 0});
+        enqueue(at(time, WM_QUIT, 0, 0));
         return;
     default:
         return;
@@ -155,6 +175,11 @@ void clearMessageQueue() {
     g_queue.head = 0;
     g_queue.size = 0;
     g_buttons = 0;
+    g_lastMessageTime = 0;
 }
+
+std::uint32_t tickCount() { return SDL_GetTicks(); }
+
+std::uint32_t messageTime() { return g_lastMessageTime; }
 
 }  // namespace kelm

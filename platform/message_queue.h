@@ -7,6 +7,7 @@ union SDL_Event;
 
 namespace kelm {
 
+// A message without a time is stamped with the tick count as it is posted.
 void postMessage(const Message& message);
 
 // Drains pending SDL events into the queue, then removes the oldest message.
@@ -18,6 +19,13 @@ bool peekMessage(Message& out);
 void translateSdlEvent(const SDL_Event& event);
 
 void clearMessageQueue();
+
+// Milliseconds since the program started (SDL's tick count): the time base
+// of the messages.
+std::uint32_t tickCount();
+// The time of the message that peekMessage removed last: when its event
+// happened, which may be well before it is handled in a slow frame.
+std::uint32_t messageTime();
 
 // Set by defaultWindowProcedure on WM_CLOSE.
 bool windowWasClosed();

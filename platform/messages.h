@@ -36,6 +36,8 @@ struct Message {
     std::uint32_t message = 0;
     WordParam wordParam = 0;
     LongParam longParam = 0;
+    // When the event happened, in tickCount milliseconds (0: when it was posted).
+    std::uint32_t time = 0;
 };
 
 // Mouse position packed as x in the low 16 bits, y in the high 16 bits.

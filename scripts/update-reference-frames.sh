@@ -37,4 +37,13 @@ if [ "${#times[@]}" -gt 0 ]; then
   capture_reference_frames "$BUILD_DIR/bin/kelm" "$reference_dir" "${times[@]}"
   for t in "${times[@]}"; do reference_name "$t"; done
 fi
-echo "${#times[@]} reference frames written to $reference_dir"
+if [ "$missing_only" = 0 ]; then rm -f "$reference_dir"/editor_at_*s.png; fi
+editor_kelm="$(make_editor_program "$BUILD_DIR/bin/kelm" "$work")"
+for t in "${editor_reference_times[@]}"; do
+  name="$(editor_reference_name "$t")"
+  if [ "$missing_only" = 0 ] || [ ! -f "$reference_dir/$name" ]; then
+    capture_reference_frame "$editor_kelm" "$t" "$reference_dir/$name"
+    echo "$name"
+  fi
+done
+echo "reference frames written to $reference_dir"

@@ -37,15 +37,23 @@ mkdir -p "$work/references"
 capture_reference_frames "$kelm" "$work/references" "${reference_times[@]}" 2>"$work/capture-errors.txt" ||
   { cat "$work/capture-errors.txt" >&2; fail "the picture check's captures failed"; }
 different=""
-for t in "${reference_times[@]}"; do
-  name="$(reference_name "$t")"
-  [ -f "$reference_dir/$name" ] || fail "no reference picture $reference_dir/$name"
-  [ -s "$work/references/$name" ] || fail "no frame at $t s"
-  if ! "$check" "$reference_dir/$name" "$work/references/$name" >>"$work/check.txt" 2>&1; then
+# check_reference_frame CAPTURED NAME: a captured frame against reference/NAME.
+check_reference_frame() {
+  [ -f "$reference_dir/$2" ] || fail "no reference picture $reference_dir/$2"
+  [ -s "$1" ] || fail "no frame for $2"
+  if ! "$check" "$reference_dir/$2" "$1" >>"$work/check.txt" 2>&1; then
     mkdir -p "$kept"
-    cp "$work/references/$name" "$kept/$name"
-    different="$different $name"
+    cp "$1" "$kept/$2"
+    different="$different $2"
   fi
+}
+for t in "${reference_times[@]}"; do check_reference_frame "$work/references/$(reference_name "$t")" "$(reference_name "$t")"; done
+# The editor's frames one at a time: its program moves the shared pointer.
+editor_kelm="$(make_editor_program "$kelm" "$work")"
+for t in "${editor_reference_times[@]}"; do
+  name="$(editor_reference_name "$t")"
+  capture_reference_frame "$editor_kelm" "$t" "$work/$name" || fail "no frame at $t s for $name"
+  check_reference_frame "$work/$name" "$name"
 done
 [ -z "$different" ] || { cat "$work/check.txt" >&2; fail "frames unlike their references (kept in $kept):$different"; }
 left="$(leftover_data_files)"

@@ -22,7 +22,7 @@ session() {
   press 1; release 1
   at 0.5 0.23
   press 2; release 2
-  ls editor | grep -q '^--' || fail "no undo snapshot was written for the edit"
+  wait_for_snapshot || fail "no undo snapshot was written for the edit"
   "$ending"
   wait_for_exit 60 || fail "the editor did not end"
   [ "$exit_status" -eq 0 ] || fail "exit status $exit_status"

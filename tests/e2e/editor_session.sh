@@ -25,7 +25,7 @@ press 1
 at 0.55 0.23
 at 0.6 0.23
 release 1
-ls editor | grep -q '^--' || fail "no undo snapshot was written for the edits"
+wait_for_snapshot || fail "no undo snapshot was written for the edits"
 # The workspace panel: its first row is "save".
 at 0.05 0.95
 at 0.05 0.94

@@ -47,16 +47,18 @@ TEST(EditorFrame, BringsTheTimelineUpToDate) {
     c.addKey(10.0f, 1.0f);
     Editor& e = h.start();
     h.demo.clock().setRunningTime(4.0f);
+    // The frame loop evaluated every controller a little ahead of the clock.
+    h.demo.evaluateControllers(4.25f);
     e.selectedKeys = {1, 0};
     e.drawFrame();
     EXPECT_EQ(e.timeline.selectedKeys, e.selectedKeys);
     EXPECT_EQ(e.timeline.currentTime, 4.0f);
-    EXPECT_FLOAT_EQ(c.value(), 0.4f) << "evaluated at the current time after the curve";
+    EXPECT_FLOAT_EQ(c.value(), 0.425f) << "at the frame loop's time after the curve, as the layers saw it";
 
     // Paused: an edit shows at once, though the frame loop evaluates nothing.
     c.setKeyValue(1, 0.5f);
     e.drawFrame();
-    EXPECT_FLOAT_EQ(c.value(), 0.2f);
+    EXPECT_FLOAT_EQ(c.value(), 0.2125f);
 }
 
 TEST(EditorFrame, F5HidesTheEditorAndRecordsNothing) {
@@ -104,16 +106,23 @@ TEST(EditorFrame, RecordModeAddsOneKeyPerPress) {
     EXPECT_FLOAT_EQ(c.keyTime(1), 3.0f);
 }
 
-TEST(EditorFrame, RecordModeWithoutMusicOrControllerAddsNothing) {
+TEST(EditorFrame, RecordModeWithoutMusicUsesTheDemoClockAndSaysSo) {
+    const float record = 0.9f + 0.066f + 0.01f, buttons = 0.87f + 0.02f;
     {
         EditorHarness h;
         Controller& c = h.controllers.find("c");
         Editor& e = h.start();
-        e.recordMode = true;
+        h.leftAt(record, buttons);
+        ASSERT_TRUE(e.recordMode);
+        EXPECT_NE(e.notice.text.find("demo clock"), std::string::npos) << e.notice.text;
+        EXPECT_NE(std::string(e.statusText).find(" - demo clock"), std::string::npos) << e.statusText;
+        h.demo.clock().setRunningTime(2.5f);
         h.host.keys[VK_SPACE] = 1;
         e.drawFrame();
-        EXPECT_EQ(c.keyCount(), 0u);
-        EXPECT_TRUE(e.spaceLatch);
+        ASSERT_EQ(c.keyCount(), 1u);
+        EXPECT_FLOAT_EQ(c.keyTime(0), 2.5f);
+        h.leftAt(record, buttons);
+        EXPECT_EQ(std::string(e.statusText).find("demo clock"), std::string::npos) << "only while recording";
     }
     {
         EditorHarness h;
@@ -123,7 +132,7 @@ TEST(EditorFrame, RecordModeWithoutMusicOrControllerAddsNothing) {
         h.host.keys[VK_SPACE] = 1;
         e.drawFrame();
         EXPECT_EQ(e.currentController, nullptr);
-        EXPECT_EQ(h.controllers.count(), 0u);
+        EXPECT_EQ(h.controllers.count(), 0u) << "no controller, nothing recorded";
     }
 }
 

@@ -4,6 +4,7 @@
 // card, and helpers that send mouse and key messages at unit-square positions.
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,7 @@ namespace kelm::test {
 
 class FakeEditorHost : public EditorHost {
 public:
-    bool graphics() const override { return false; }
+    bool graphics() const override { return drawing; }
     EditorViewport viewport() override {
         ++viewportReads;
         return view;
@@ -31,11 +32,22 @@ public:
         return virtualKey >= 0 && virtualKey < 256 ? keys[static_cast<std::size_t>(virtualKey)] : 0;
     }
     UtcTime utcTime() override { return time; }
+    std::uint32_t tickCount() override { return ticks; }
+    std::uint32_t messageTime() override { return messageClock ? messageClock() : messageTicks; }
+    void tell(const std::string& line) override { told += line; }
 
+    // True: draw into the current GL context (GL tests).
+    bool drawing = false;
     EditorViewport view{0, 0, 1000, 500};
     std::array<short, 256> keys{};
     UtcTime time{2026, 12, 19, 1, 2, 3, 0};
+    std::uint32_t ticks = 100000;
+    std::uint32_t messageTicks = 100000;
+    // When set, the time of the message being handled comes from here.
+    std::function<std::uint32_t()> messageClock;
     int viewportReads = 0;
+    // Everything the editor said on standard error.
+    std::string told;
 };
 
 struct EditorHarness {

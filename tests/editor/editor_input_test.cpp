@@ -191,6 +191,106 @@ TEST(EditorInput, MiddleClickInsertsOnTheCurveBetweenKeysOnly) {
     }
 }
 
+// The curve sampled every 10 ms over the 10 s soundtrack.
+std::vector<float> sampled(Controller& c) {
+    std::vector<float> v;
+    for (int i = 0; i <= 1000; ++i) {
+        c.evaluate(static_cast<float>(i) / 100.0f);
+        v.push_back(c.value());
+    }
+    return v;
+}
+
+std::vector<std::uint32_t> modesOf(const Controller& c) {
+    std::vector<std::uint32_t> m;
+    for (unsigned i = 0; i + 1 < c.keyCount(); ++i) {
+        std::uint32_t shape = 0, endpoints = 0;
+        c.segmentMode(i, shape, endpoints);
+        m.push_back(shape * 16 + endpoints);
+    }
+    return m;
+}
+
+TEST(EditorInput, AnInsertKeepsTheCurveAndItsDeletionTheModes) {
+    struct Key {
+        float time, value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        std::vector<std::uint32_t> modes;  // shape * 16 + endpoints per segment
+        float at;                          // seconds, x = at / 10
+        float changesFrom, changesTo;      // where the curve may differ afterwards (none when equal)
+        std::vector<std::uint32_t> modesAfter;
+    };
+    const std::uint32_t linOneone = linear * 16 + oneone, linValval = linear * 16 + valval;
+    const std::uint32_t smoothValval = smoothstep * 16 + valval, expValval = exponential * 16 + valval;
+    const Case cases[] = {
+        // A fade's overlay: full until 4 s, then a flat 0 that the insert must leave flat.
+        {"flat part after a oneone segment", {{0, 0}, {4, 0}, {8, 0}}, {linOneone, linValval}, 6, 0, 0,
+         {linOneone, linValval, linValval}},
+        {"linear ramp", {{1, 0.2f}, {9, 0.8f}}, {linValval}, 5, 0, 0, {linValval, linValval}},
+        // Both halves of an S keep its shape, so only the split segment can change.
+        {"smoothstep after a oneone segment", {{0, 0}, {2, 0}, {8, 1}}, {linOneone, smoothValval}, 5, 2, 8,
+         {linOneone, smoothValval, smoothValval}},
+        {"before the first key", {{3, 0.5f}, {7, 0.2f}}, {linOneone}, 1, 0, 0, {linValval, linOneone}},
+        {"after the last key", {{1, 0.5f}, {4, 0.3f}}, {expValval}, 8, 0, 0, {expValval, linValval}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EditorHarness h;
+        Controller& c = h.controllers.find("A");
+        for (const Key& key : k.keys) c.addKey(key.time, key.value);
+        for (unsigned i = 0; i < k.modes.size(); ++i) c.setSegmentMode(i, k.modes[i] / 16, k.modes[i] % 16);
+        ASSERT_EQ(modesOf(c), k.modes);
+        Editor& e = h.start();
+        const std::vector<float> before = sampled(c);
+        const std::vector<std::uint32_t> modesBefore = modesOf(c);
+
+        h.move(k.at / 10.0f, 0.21f);
+        h.send(WM_MBUTTONDOWN);
+        ASSERT_EQ(c.keyCount(), k.keys.size() + 1);
+        EXPECT_EQ(modesOf(c), k.modesAfter);
+        const std::vector<float> after = sampled(c);
+        for (int i = 0; i <= 1000; ++i) {
+            const float t = static_cast<float>(i) / 100.0f;
+            if (k.changesFrom < t && t < k.changesTo) continue;
+            // A split ramp's halves may round the last bit differently.
+            ASSERT_NEAR(after[i], before[i], 1e-6f) << "at " << t << " s";
+        }
+
+        // Delete + right click on the new key gives the old curve back.
+        e.drawFrame();
+        h.keyDown(VK_DELETE);
+        h.move(k.at / 10.0f, kKeyBand);
+        h.send(WM_RBUTTONDOWN);
+        h.keyUp(VK_DELETE);
+        ASSERT_EQ(c.keyCount(), k.keys.size());
+        EXPECT_EQ(modesOf(c), modesBefore);
+        EXPECT_EQ(sampled(c), before);
+    }
+}
+
+TEST(EditorInput, AnInsertOnAFadesFlatPartLeavesItAtZero) {
+    // The case by hand: a fade's overlay full (oneone) until 4 s, 0 from there.
+    EditorHarness h;
+    Controller& c = h.controllers.find("Overlay: Fade Out");
+    c.addKey(0.0f, 0.0f);
+    c.addKey(4.0f, 0.0f);
+    c.addKey(8.0f, 0.0f);
+    c.setSegmentMode(0, linear, oneone);
+    h.start();
+    h.move(0.6f, 0.21f);
+    h.send(WM_MBUTTONDOWN);
+    ASSERT_EQ(c.keyCount(), 4u);
+    for (float t : {4.0f, 5.0f, 5.99f, 6.0f, 6.5f, 7.99f}) {
+        c.evaluate(t);
+        EXPECT_EQ(c.value(), 0.0f) << t;
+    }
+    c.evaluate(2.0f);
+    EXPECT_EQ(c.value(), 1.0f);
+}
+
 TEST(EditorInput, DeleteWithARightClickRemovesAndAlwaysSnapshots) {
     EditorHarness h;
     Controller& c = threeKeys(h);
@@ -265,10 +365,12 @@ TEST(EditorInput, TransportButtonsPlayPauseAndRecord) {
 
     h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
     EXPECT_TRUE(e.recordMode);
-    EXPECT_EQ(h.snapshotsOnDisk(), 0) << "switching on writes nothing";
+    EXPECT_TRUE(e.snapshotFiles.empty()) << "the pass is no undo step yet";
+    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "but the set before it is kept";
     h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
     EXPECT_FALSE(e.recordMode);
-    EXPECT_EQ(h.snapshotsOnDisk(), 1);
+    EXPECT_EQ(e.snapshotFiles.size(), 1u);
+    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "one snapshot per pass";
 }
 
 TEST(EditorInput, SegmentSelectionAndItsButtons) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "anim/controller_set.h"
-#include "platform/debug_output.h"
 #include "platform/key_codes.h"
+#include "editor/editor_leftovers.h"
 #include "tests/editor/editor_harness.h"
 
 namespace kelm {
@@ -60,15 +60,6 @@ SetContents contentsOf(const ControllerSet& set) {
     }
     return s;
 }
-
-class StderrText {
-public:
-    StderrText() {
-        setDebugOutputListener([this](const char* t) { text += t; });
-    }
-    ~StderrText() { setDebugOutputListener(nullptr); }
-    std::string text;
-};
 
 // Keys at 1 s and 9 s of "A" (x 0.1 and 0.9), and an untouched "B".
 Controller& twoKeys(EditorHarness& h) {
@@ -139,9 +130,9 @@ TEST_P(EditorRecoveryQuit, FiveEditsThenQuitLeaveOneRecoveryFileAndNoSnapshot) {
     ASSERT_NE(edited, before);
     EXPECT_NE(std::string(e->statusText).find("unsaved"), std::string::npos) << e->statusText;
 
-    StderrText err;
+    h.host.told.clear();
     demo.windowProcedure(nullptr, GetParam().message, GetParam().wordParam, 0);
-    const std::string said = err.text;
+    const std::string said = h.host.told;
     ASSERT_EQ(demo.editor(), nullptr);
     EXPECT_EQ(h.snapshotsOnDisk(), 0);
     const std::vector<std::string> files = recoveryFiles(h);
@@ -202,11 +193,26 @@ TEST(EditorRecovery, OnlyUnsavedChangesAreWrittenOnClose) {
         {"edit then a reset that fails", [](EditorHarness& h) { insertKey(h); clickWorkspaceRow(h, 4); }, 1},
         {"undo with nothing to undo", [](EditorHarness& h) {
              h.keyDown(VK_CONTROL); h.keyDown('Z'); h.keyUp('Z'); h.keyUp(VK_CONTROL); }, 0},
-        // Any undo counts as a change, even one back to the saved curves.
+        // An undo back to the saved curves leaves nothing unsaved.
         {"save, edit, undo", [](EditorHarness& h) {
-             clickWorkspaceRow(h, 0); insertKey(h); clickWorkspaceRow(h, 2); }, 1},
-        // A click on a key writes a snapshot, so it counts though nothing moved.
-        {"click on a key", [](EditorHarness& h) { h.leftAt(0.1f, kKeyBand); }, 1},
+             clickWorkspaceRow(h, 0); insertKey(h); clickWorkspaceRow(h, 2); }, 0},
+        {"edits undone back to the start", [](EditorHarness& h) {
+             insertKey(h, 0.5f); insertKey(h, 0.3f);
+             h.keyDown(VK_CONTROL); h.keyDown('Z'); h.keyDown('Z'); h.keyUp('Z'); h.keyUp(VK_CONTROL); }, 0},
+        {"two edits, one undone", [](EditorHarness& h) {
+             insertKey(h, 0.5f); insertKey(h, 0.3f);
+             h.keyDown(VK_CONTROL); h.keyDown('Z'); h.keyUp('Z'); h.keyUp(VK_CONTROL); }, 1},
+        // A click on a key writes a snapshot but moves nothing.
+        {"click on a key", [](EditorHarness& h) { h.leftAt(0.1f, kKeyBand); }, 0},
+        {"a value set back by hand", [](EditorHarness& h) {
+             h.move(0.1f, kKeyBand); h.send(WM_RBUTTONDOWN);
+             h.move(0.1f, kKeyBand + 0.03f); h.move(0.1f, kKeyBand); h.send(WM_RBUTTONUP); }, 0},
+        {"a segment button that sets the mode it had", [](EditorHarness& h) {
+             h.leftAt(0.5f, kCurveBand); h.editor->drawFrame();
+             h.leftAt(0.1f + 0.01f, 0.4f + 0.23f + 0.02f); }, 0},
+        {"a segment button that changes the mode", [](EditorHarness& h) {
+             h.leftAt(0.5f, kCurveBand); h.editor->drawFrame();
+             h.leftAt(0.1f + 0.01f, 0.4f + 0.17f + 0.02f); }, 1},
         {"recording not switched off", [&](EditorHarness& h) {
              ASSERT_TRUE(h.openMusic());
              h.leftAt(record, buttons);
@@ -248,7 +254,17 @@ TEST(EditorRecovery, OnlyUnsavedChangesAreWrittenOnClose) {
     }
 }
 
-TEST(EditorRecovery, StatusLineShowsUnsavedChangesUntilSaved) {
+TEST(EditorRecovery, AnEditorThatNeverRanWritesNoRecoveryFile) {
+    // A layer that fails to load ends the run before the editor's setup.
+    EditorHarness h;
+    twoKeys(h);
+    h.editor = std::make_unique<Editor>(h.demo, h.host);
+    h.editor.reset();
+    EXPECT_TRUE(recoveryFiles(h).empty());
+    EXPECT_EQ(h.host.told, "");
+}
+
+TEST(EditorRecovery, StatusLineShowsUnsavedChangesNoticesShowOutcomes) {
     EditorHarness h;
     twoKeys(h);
     Editor& e = h.start();
@@ -261,24 +277,41 @@ TEST(EditorRecovery, StatusLineShowsUnsavedChangesUntilSaved) {
 
     h.dir.write("data/demosynch.dat/blocker", "x");  // a folder where the file goes
     e.saveSync();
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved - SAVE FAILED: data/demosynch.dat not written");
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the status line keeps its own content";
+    EXPECT_EQ(e.notice.text.rfind("SAVE FAILED: data/demosynch.dat not written", 0), 0u) << e.notice.text;
+    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
     e.reloadSync();
-    EXPECT_STREQ(e.statusText, "reload failed: data/demosynch.dat unchanged - unsaved");
+    EXPECT_EQ(e.notice.text, "RESET FAILED: data/demosynch.dat could not be read; nothing changed");
     std::filesystem::remove_all(h.dir.path() / "data/demosynch.dat");
 
     e.saveSync();
-    EXPECT_STREQ(e.statusText, "saved data/demosynch.dat");
-    h.move(0.6f, 0.7f);
+    EXPECT_EQ(e.notice.text, "saved data/demosynch.dat");
+    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Done);
     EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    insertKey(h, 0.3f);
+    h.move(0.6f, 0.7f);
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved");
     h.keyDown(VK_CONTROL);
     h.keyDown('Z');
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "an undo is a change";
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0") << "undone back to the saved curves";
     h.keyUp('Z');
     h.keyUp(VK_CONTROL);
     e.reloadSync();
-    EXPECT_STREQ(e.statusText, "reloaded data/demosynch.dat");
-    h.move(0.6f, 0.7f);
+    EXPECT_EQ(e.notice.text, "reset: read data/demosynch.dat again");
     EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+}
+
+TEST(EditorRecovery, ANoticeShowsForAFewSecondsFromTheFrameThatFirstDrawsIt) {
+    EditorNotice n;
+    EXPECT_FALSE(n.visible(1000)) << "nothing to show";
+    n.show("saved", EditorNotice::Kind::Done);
+    EXPECT_TRUE(n.visible(50000));
+    EXPECT_TRUE(n.visible(50000 + EditorNotice::kShownMs - 1));
+    EXPECT_FALSE(n.visible(50000 + EditorNotice::kShownMs));
+    EXPECT_TRUE(n.text.empty());
+    n.show("again", EditorNotice::Kind::Failed);
+    EXPECT_TRUE(n.visible(0xFFFFFF00u)) << "a new notice starts its own time";
+    EXPECT_TRUE(n.visible(0xFFFFFF00u + 3000u)) << "across the tick counter's wrap";
 }
 
 TEST(EditorRecovery, AFailedRecoveryWriteIsReported) {
@@ -290,11 +323,11 @@ TEST(EditorRecovery, AFailedRecoveryWriteIsReported) {
     // A file in the way of the editor folder.
     std::filesystem::remove_all(h.dir.path() / "editor");
     h.dir.write("editor", "a file, not a folder");
-    StderrText err;
     h.editor.reset();
+    const std::string told = h.host.told;
     const std::string name = Editor::recoveryName(h.host.time);
-    EXPECT_NE(err.text.find("unsaved edits could not be written to " + name), std::string::npos) << err.text;
-    EXPECT_EQ(err.text.find("unsaved edits written"), std::string::npos) << "no success claimed";
+    EXPECT_NE(told.find("unsaved edits could not be written to " + name), std::string::npos) << told;
+    EXPECT_EQ(told.find("unsaved edits written"), std::string::npos) << "no success claimed";
     EXPECT_EQ(h.dir.read("editor"), "a file, not a folder");
 }
 
@@ -306,7 +339,6 @@ TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {
     h.dir.write(first, "earlier run");
     insertKey(h);
     const SetContents edited = contentsOf(h.controllers);
-    StderrText err;
     h.editor.reset();
     EXPECT_EQ(h.dir.read(first), "earlier run");
     const std::string second = "editor/unsaved-2026-12-19!01-02-03-2.dat";
@@ -314,7 +346,60 @@ TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {
     ControllerSet back;
     ASSERT_TRUE(back.readSyncFile(second));
     EXPECT_EQ(contentsOf(back), edited);
-    EXPECT_NE(err.text.find(second), std::string::npos) << err.text;
+    EXPECT_NE(h.host.told.find(second), std::string::npos) << h.host.told;
+}
+
+TEST(EditorRecovery, LeftoversOfEarlierRunsAreNamedAtStartNewestFirst) {
+    EditorHarness h;
+    const char* files[] = {
+        "editor/--2--2026-03-01!10-00-05.dat",      // a killed run's snapshots
+        "editor/--10--2026-03-01!10-00-05.dat",     // same second, later number
+        "editor/--1--2026-03-01!09-59-59.dat",
+        "editor/unsaved-2026-02-28!23-00-00.dat",   // an older session's edits
+        "editor/unsaved-2026-03-01!10-00-05-2.dat", // the second recovery of that second
+        "editor/unsaved-2026-03-01!10-00-05.dat",
+        "editor/button-play.png",                   // the editor's own files are no leftovers
+        "editor/--1--2026-03-01!09-59-59.dat.bak",
+        "editor/notes--3--2026-03-01!10-00-00.dat",
+    };
+    for (const char* f : files) h.dir.write(f, "x");
+    Editor& e = h.start();
+    const std::vector<std::string> newestFirst = {
+        "editor/unsaved-2026-03-01!10-00-05-2.dat", "editor/unsaved-2026-03-01!10-00-05.dat",
+        "editor/--10--2026-03-01!10-00-05.dat",     "editor/--2--2026-03-01!10-00-05.dat",
+        "editor/--1--2026-03-01!09-59-59.dat",      "editor/unsaved-2026-02-28!23-00-00.dat"};
+    std::vector<std::string> found;
+    for (const EditorLeftover& f : findEditorLeftovers("editor")) found.push_back(f.path);
+    EXPECT_EQ(found, newestFirst);
+
+    // Standard error: a line saying how many, then one per file in that order, saying what it is.
+    const std::string& told = h.host.told;
+    EXPECT_EQ(told.rfind("Editor: 6 files left in editor/ by earlier runs, newest first:\n", 0), 0u) << told;
+    std::size_t at = 0;
+    for (const std::string& f : newestFirst) {
+        const std::size_t next = told.find("  " + f + ": ", at);
+        ASSERT_NE(next, std::string::npos) << f << " in order in\n" << told;
+        at = next + f.size();
+    }
+    EXPECT_NE(told.find("editor/unsaved-2026-02-28!23-00-00.dat: unsaved edits (copy it to data/demosynch.dat"),
+              std::string::npos);
+    EXPECT_NE(told.find("editor/--1--2026-03-01!09-59-59.dat: undo snapshot"), std::string::npos);
+    EXPECT_EQ(told.find("button-play"), std::string::npos);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 7);
+    // The notice line: the same names, newest first.
+    EXPECT_EQ(e.notice.text,
+              "left in editor/ by earlier runs: unsaved-2026-03-01!10-00-05-2.dat, unsaved-2026-03-01!10-00-05.dat, "
+              "--10--2026-03-01!10-00-05.dat, --2--2026-03-01!10-00-05.dat, --1--2026-03-01!09-59-59.dat, "
+              "unsaved-2026-02-28!23-00-00.dat");
+    for (const char* f : files) EXPECT_TRUE(std::filesystem::exists(h.dir.path() / f)) << "nothing is removed: " << f;
+}
+
+TEST(EditorRecovery, NoLeftoversNothingSaid) {
+    EditorHarness h;
+    h.dir.write("editor/button-play.png", "x");
+    Editor& e = h.start();
+    EXPECT_EQ(h.host.told, "");
+    EXPECT_EQ(e.notice.text, "");
 }
 
 TEST(EditorRecovery, RecoveryNamesNeverLookLikeSnapshots) {

@@ -188,7 +188,7 @@ TEST(EditorTimeline, MostNegativeSampleIsDrawnAtTheTopOfItsStrip) {
     EXPECT_EQ(t.waveY[0], 0.0f) << "frame 0 holds -32768 on the right channel";
 }
 
-TEST(EditorTimeline, CurveHas1001VerticesAndLeavesTheValueNearTheViewEnd) {
+TEST(EditorTimeline, CurveHas1001VerticesAndLeavesTheValueAtTheLayersTime) {
     Loaded l;
     EditorTimeline& t = l.timeline;
     Controller c("c");
@@ -197,15 +197,18 @@ TEST(EditorTimeline, CurveHas1001VerticesAndLeavesTheValueNearTheViewEnd) {
     t.rebuild();
     EXPECT_TRUE(t.curveY.empty());
     t.controller = &c;
+    t.valueTime = 2.5f;
     t.rebuild();
     ASSERT_EQ(t.curveY.size(), 1001u);
     EXPECT_FLOAT_EQ(t.curveY[0], 0.25f);
     EXPECT_NEAR(t.curveY[500], 0.25f + 0.15f * 0.5f, 1e-4f);
-    EXPECT_NEAR(c.value(), 1.0f, 2e-3f);
-    // drawOverlay evaluates at the current time, so layers see that value.
-    t.currentTime = 2.5f;
+    EXPECT_NEAR(t.curveY[1000], 0.4f, 1e-5f);
+    EXPECT_FLOAT_EQ(c.value(), 0.25f) << "sampling the curve does not move what the layers see";
+    // drawOverlay evaluates at the frame loop's time, not at the play position.
+    t.valueTime = 7.5f;
+    t.currentTime = 1.0f;
     t.drawOverlay();
-    EXPECT_FLOAT_EQ(c.value(), 0.25f);
+    EXPECT_FLOAT_EQ(c.value(), 0.75f);
 }
 
 TEST(EditorTimeline, TruncatedFrameWrapsLikeTheSixtyFourBitConversion) {

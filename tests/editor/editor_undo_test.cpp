@@ -81,23 +81,46 @@ TEST(EditorUndo, ThreeEditsThreeUndosRestoreTheStartAndLeaveNoFile) {
     EXPECT_EQ(keysOf(c), start);
 }
 
-TEST(EditorUndo, RecordedKeysAreInTheSwitchOffSnapshot) {
+TEST(EditorUndo, ARecordingPassIsOneUndoStep) {
     EditorHarness h;
     ASSERT_TRUE(h.openMusic());
     Controller& c = twoKeys(h);
     Editor& e = h.start();
+    const KeySnapshot before = keysOf(c);
     const float record = 0.9f + 0.066f + 0.01f, buttons = 0.87f + 0.02f;
     h.leftAt(record, buttons);
-    h.music.setTimeMs(4000);
-    h.host.keys[VK_SPACE] = 1;
-    e.drawFrame();
+    for (int ms : {3000, 4000, 6000}) {
+        h.music.setTimeMs(ms);
+        h.host.keys[VK_SPACE] = 1;
+        e.drawFrame();
+        h.host.keys[VK_SPACE] = 0;
+        e.drawFrame();
+    }
     h.leftAt(record, buttons);
-    ASSERT_EQ(c.keyCount(), 3u);
-    h.move(0.5f, 0.21f);  // another edit
+    ASSERT_EQ(c.keyCount(), 5u);
+    EXPECT_EQ(e.snapshotFiles.size(), 1u);
+
+    h.move(0.5f, 0.21f);  // another edit after the pass
     h.send(WM_MBUTTONDOWN);
+    ASSERT_EQ(c.keyCount(), 6u);
     e.undo();
-    EXPECT_EQ(c.keyCount(), 3u);
-    EXPECT_FLOAT_EQ(c.keyTime(1), 4.0f);
+    EXPECT_EQ(c.keyCount(), 5u) << "the edit after the pass";
+    e.undo();
+    EXPECT_EQ(keysOf(c), before) << "the whole pass in one undo";
+    EXPECT_TRUE(e.snapshotFiles.empty());
+    EXPECT_EQ(h.snapshotsOnDisk(), 0);
+    EXPECT_FALSE(e.unsavedChanges);
+}
+
+TEST(EditorUndo, TheSnapshotOfAPassStillGoingOnGoesWithTheEditor) {
+    EditorHarness h;
+    twoKeys(h);
+    Editor& e = h.start();
+    h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
+    ASSERT_TRUE(e.recordMode);
+    ASSERT_EQ(h.snapshotsOnDisk(), 1);
+    h.editor.reset();
+    EXPECT_EQ(h.snapshotsOnDisk(), 0);
 }
 
 TEST(EditorUndo, AnUnwrittenSnapshotIsDroppedByItsUndo) {
@@ -111,7 +134,10 @@ TEST(EditorUndo, AnUnwrittenSnapshotIsDroppedByItsUndo) {
     h.send(WM_MBUTTONDOWN);
     EXPECT_EQ(c.keyCount(), 3u) << "the edit goes ahead";
     EXPECT_EQ(e.snapshotFiles.size(), 1u);
-    EXPECT_NE(std::string(e.statusText).find("undo snapshot not written"), std::string::npos) << e.statusText;
+    EXPECT_EQ(e.notice.text.rfind("undo snapshot not written", 0), 0u) << e.notice.text;
+    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
+    EXPECT_NE(h.host.told.find("undo snapshot " + e.snapshotFiles[0] + " could not be written"), std::string::npos)
+        << h.host.told;
     e.undo();
     EXPECT_TRUE(e.snapshotFiles.empty());
     EXPECT_EQ(c.keyCount(), 3u);
@@ -140,7 +166,7 @@ TEST(EditorUndo, SaveAndReloadFromTheWorkspacePanel) {
     Editor& e = h.start();
     clickWorkspaceRow(h, 0);
     EXPECT_FALSE(e.workspaceList.open) << "a chosen row closes the panel";
-    EXPECT_STREQ(e.statusText, "saved data/demosynch.dat");
+    EXPECT_EQ(e.notice.text, "saved data/demosynch.dat");
     ASSERT_TRUE(std::filesystem::exists(h.dir.path() / "data/demosynch.dat"));
 
     c.setKeyValue(0, 1.0f);
@@ -168,20 +194,21 @@ TEST(EditorUndo, AFailedSaveSaysSoAndLosesNothing) {
     h.dir.write("data/demosynch.dat/blocker", "x");  // a folder where the file goes
     c.setKeyValue(0, 0.75f);
     e.saveSync();
-    EXPECT_NE(std::string(e.statusText).find("SAVE FAILED"), std::string::npos) << e.statusText;
+    EXPECT_EQ(e.notice.text.rfind("SAVE FAILED: data/demosynch.dat not written", 0), 0u) << e.notice.text;
     EXPECT_FLOAT_EQ(c.keyValue(0), 0.75f);
+    EXPECT_TRUE(e.unsavedChanges);
     h.move(0.6f, 0.7f);
-    EXPECT_NE(std::string(e.statusText).find("SAVE FAILED"), std::string::npos) << "stays on the status line";
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved");
     std::filesystem::remove_all(h.dir.path() / "data/demosynch.dat");
     e.saveSync();
-    EXPECT_STREQ(e.statusText, "saved data/demosynch.dat");
+    EXPECT_EQ(e.notice.text, "saved data/demosynch.dat");
+    EXPECT_FALSE(e.unsavedChanges);
     h.move(0.6f, 0.7f);
     EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
     ControllerSet reread;
     ASSERT_TRUE(reread.readSyncFile("data/demosynch.dat"));
     EXPECT_FLOAT_EQ(reread.find("A").keyValue(0), 0.75f);
 }
-
 
 TEST(EditorUndo, EscapeAfterFiveEditsLeavesNoSnapshot) {
     EditorHarness h;

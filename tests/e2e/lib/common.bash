@@ -73,3 +73,13 @@ at() { xdotool mousemove --window "$win" "$(awk -v x="$1" -v w="$width" 'BEGIN{p
   "$(awk -v y="$2" -v h="$height" 'BEGIN{printf "%d", (1-y)*h}')"; sleep 0.3; }
 press() { xdotool mousedown "$1"; sleep 0.3; }
 release() { xdotool mouseup "$1"; sleep 0.3; }
+
+# Waits up to 30 s for an undo snapshot in editor/: the editor takes the click
+# at its next frame, which on a busy machine under the sanitizers can be late.
+wait_for_snapshot() {
+  for _ in $(seq 1 300); do
+    ls editor | grep -q '^--' && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -72,3 +72,19 @@ capture_reference_frames() {
   while [ "$(jobs -pr | wc -l)" -gt 0 ]; do wait -n || failed=1; done
   return "$failed"
 }
+
+# The editor over the demo at one time: its panels, transport buttons,
+# readouts, and the timeline with the waveform and the first controller's
+# keys and curve. Captured like the others, with -editor in front.
+editor_reference_times=(54)
+editor_reference_name() { echo "editor_at_${1}s.png"; }
+
+# make_editor_program KELM DIR: a program in DIR that runs KELM in editor mode.
+# The pointer is parked in the screen's corner first: the loading phase puts
+# it at the window's origin, and the editor's status line shows where it went,
+# so every capture starts from the same place whatever ran before.
+make_editor_program() {
+  printf '#!/bin/sh\nxdotool mousemove 0 0 >/dev/null 2>&1\nexec "%s" -editor "$@"\n' "$1" >"$2/kelm-editor"
+  chmod +x "$2/kelm-editor"
+  echo "$2/kelm-editor"
+}

@@ -1,0 +1,46 @@
+#include "editor/editor_notice.h"
+
+#include <algorithm>
+
+#include "app/bitmap_font.h"
+#include "editor/editor_layout.h"
+
+namespace kelm {
+
+void EditorNotice::show(std::string line, Kind how) {
+    text = std::move(line);
+    kind = how;
+    started = false;
+}
+
+bool EditorNotice::visible(std::uint32_t now) {
+    if (text.empty()) return false;
+    if (!started) {
+        started = true;
+        since = now;
+    }
+    if (now - since < kShownMs) return true;
+    text.clear();
+    return false;
+}
+
+std::string EditorNotice::fitted(const BitmapFont& font, int room) const {
+    if (font.textWidth(text.c_str()) <= room) return text;
+    std::string cut = text;
+    while (!cut.empty() && font.textWidth((cut + "...").c_str()) > room) cut.pop_back();
+    return cut + "...";
+}
+
+void EditorNotice::draw(BitmapFont& font, int viewportWidth) const {
+    const float width = static_cast<float>(std::max(viewportWidth, 1));
+    const int margin = static_cast<int>(layout::kNoticeMargin * width + 0.5f);
+    const std::string line = fitted(font, viewportWidth - 2 * margin);
+    const float x = std::max(layout::kNoticeMargin,
+                             1.0f - layout::kNoticeMargin - static_cast<float>(font.textWidth(line.c_str())) / width);
+    if (kind == Kind::Failed)
+        font.print(x, layout::kNoticeY, 1.0f, 0.35f, 0.3f, 1.0f, "%s", line.c_str());
+    else
+        font.print(x, layout::kNoticeY, 0.6f, 1.0f, 0.6f, 1.0f, "%s", line.c_str());
+}
+
+}  // namespace kelm

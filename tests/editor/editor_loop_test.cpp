@@ -1,0 +1,224 @@
+// The editor inside the real frame loop: key presses recorded at the time
+// they happened, the picture while paused, and the end of the timeline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "anim/controller_set.h"
+#include "platform/key_codes.h"
+#include "tests/editor/editor_loop.h"
+
+namespace kelm {
+namespace {
+
+using test::EditorLoop;
+using test::Picture;
+
+const float kRecordButton[2] = {0.9f + 0.066f + 0.01f, 0.87f + 0.02f};
+const float kPlayButton[2] = {0.9f + 0.01f, 0.87f + 0.02f};
+const float kPauseButton[2] = {0.9f + 0.033f + 0.01f, 0.87f + 0.02f};
+
+void click(EditorLoop& loop, const float (&at)[2]) {
+    loop.post(WM_MOUSEMOVE, 0, loop.at(at[0], at[1]));
+    loop.post(WM_LBUTTONDOWN);
+    loop.post(WM_LBUTTONUP);
+}
+
+// Presses of the space bar between frames, 1.035 to 1.043 s apart as an
+// author taps them, each held for 80 ms.
+const double kPresses[] = {1.035, 2.074, 3.111, 4.152, 5.189, 6.230, 7.265};
+
+struct TimingCase {
+    double fps;
+    bool music;
+};
+
+class RecordedKeyTimes : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(RecordedKeyTimes, KeysLandWithinFiveMillisecondsOfThePresses) {
+    const TimingCase k = GetParam();
+    EditorLoop loop(12, k.fps, 12000, {"beat"});
+    Controller& beat = loop.harness.controllers.find("beat");
+    ASSERT_NE(loop.start(k.music), nullptr);
+    MusicStream& music = loop.harness.music;
+    DemoClock& clock = loop.demo().clock();
+
+    std::vector<double> expected;
+    std::vector<double> releases;
+    std::size_t next = 0;
+    loop.during = [&](double t) {
+        if (next < std::size(kPresses) && t >= kPresses[next]) {
+            // The position being heard, or the demo's time without music, at the press.
+            const double now = k.music ? music.timeSeconds() : clock.now() + (t - loop.simulated);
+            expected.push_back(now);
+            postMessage(Message{WM_KEYDOWN, VK_SPACE, 1, EditorLoop::ticksAt(t)});
+            releases.push_back(t + 0.08);
+            ++next;
+        }
+        if (!releases.empty() && t >= releases.front()) {
+            postMessage(Message{WM_KEYUP, VK_SPACE, LongParam(0xC0000001), EditorLoop::ticksAt(t)});
+            releases.erase(releases.begin());
+        }
+    };
+    loop.step = [&](int n) {
+        if (n == 1) click(loop, kRecordButton);
+        if (loop.simulated > 8.0) {
+            click(loop, kRecordButton);
+            loop.post(WM_KEYUP, VK_ESCAPE);
+        }
+    };
+    loop.run(0);
+
+    ASSERT_EQ(expected.size(), std::size(kPresses));
+    ASSERT_EQ(beat.keyCount(), expected.size());
+    for (unsigned i = 0; i < beat.keyCount(); ++i)
+        EXPECT_NEAR(beat.keyTime(i), expected[i], 0.005) << "press " << i << " at " << kPresses[i] << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, RecordedKeyTimes,
+                         ::testing::Values(TimingCase{5.0, true}, TimingCase{30.0, true}, TimingCase{5.0, false}),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(info.param.fps)) + "fps" +
+                                    (info.param.music ? "Music" : "DemoClock");
+                         });
+
+Controller& rising(EditorLoop& loop, const char* name, float from, float to) {
+    Controller& c = loop.harness.controllers.find(name);
+    c.addKey(0.0f, from);
+    c.addKey(20.0f, to);
+    return c;
+}
+
+// The picture of a fresh run started at `ms`: its first frame.
+Picture freshPictureAt(std::uint32_t ms, bool withMusic) {
+    EditorLoop loop(20, 25.0, 20000, {"A", "B"});
+    rising(loop, "A", 0.0f, 1.0f);
+    rising(loop, "B", 1.0f, 0.0f);
+    EXPECT_NE(loop.start(withMusic), nullptr);
+    loop.step = [&](int) { loop.post(WM_KEYUP, VK_ESCAPE); };
+    loop.run(ms);
+    EXPECT_FALSE(loop.layer.drawn.empty());
+    return loop.layer.drawn.empty() ? Picture{} : loop.layer.drawn.front();
+}
+
+class PausedPicture : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PausedPicture, ASeekWhilePausedShowsWhatAFreshRunShowsThere) {
+    const bool withMusic = GetParam();
+    EditorLoop loop(20, 25.0, 20000, {"A", "B"});
+    rising(loop, "A", 0.0f, 1.0f);
+    rising(loop, "B", 1.0f, 0.0f);
+    ASSERT_NE(loop.start(withMusic), nullptr);
+    std::size_t afterSeek = 0;
+    loop.step = [&](int n) {
+        if (n == 5) click(loop, kPauseButton);
+        if (n == 8) {
+            // Tab + click at x 0.75 of the 20 s soundtrack: 15 s.
+            loop.post(WM_KEYDOWN, VK_TAB);
+            click(loop, {0.75f, 0.7f});
+            loop.post(WM_KEYUP, VK_TAB);
+            afterSeek = loop.layer.drawn.size();
+        }
+        if (n == 12) loop.post(WM_KEYUP, VK_ESCAPE);
+    };
+    loop.run(3000);
+    ASSERT_EQ(loop.demo().state(), DemoState::Stopped);
+    ASSERT_GT(loop.layer.drawn.size(), afterSeek + 2);
+    const Picture seeked = loop.layer.drawn[afterSeek];
+    EXPECT_EQ(seeked, freshPictureAt(15000, withMusic));
+    EXPECT_EQ(loop.layer.drawn.back(), seeked) << "and it stays while paused";
+    EXPECT_NE(loop.layer.drawn[afterSeek - 1], seeked) << "the frame before the seek showed another time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, PausedPicture, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Music" : "DemoClock"; });
+
+TEST(PausedPicture, ChoosingOrComparingAControllerChangesNoValue) {
+    EditorLoop loop(20, 25.0, 20000, {"A", "B", "C"});
+    rising(loop, "A", 0.0f, 1.0f);
+    // Steep, so that a small difference in time shows in its value.
+    Controller& b = loop.harness.controllers.find("B");
+    b.addKey(0.0f, 0.0f);
+    b.addKey(2.0f, 1.0f);
+    rising(loop, "C", 1.0f, 0.0f);
+    ASSERT_NE(loop.start(true), nullptr);
+    // A slow frame just before the pause: the frame loop last evaluated a
+    // frame's length ahead of the music, the clock stands a longer frame on.
+    loop.periodOf = [](int n) { return n == 5 ? 0.15 : 0.04; };
+    std::size_t paused = 0;
+    const float panelX = 0.325f + 0.05f;
+    loop.step = [&](int n) {
+        if (n == 5) click(loop, kPauseButton);
+        if (n == 7) paused = loop.layer.drawn.size();
+        if (n == 8) {
+            // B from the controllers panel (row 1), then C as the compare controller.
+            loop.post(WM_MOUSEMOVE, 0, loop.at(panelX, 0.95f));
+            click(loop, {panelX, 0.95f - 1.5f / 50.0f});
+            loop.post(WM_KEYDOWN, VK_SHIFT);
+            click(loop, {panelX, 0.95f - 2.5f / 50.0f});
+            loop.post(WM_KEYUP, VK_SHIFT);
+        }
+        if (n == 12) loop.post(WM_KEYUP, VK_ESCAPE);
+    };
+    loop.run(300);
+    ASSERT_GT(loop.layer.drawn.size(), paused + 3);
+    EXPECT_EQ(loop.harness.controllers.find("B").name(), "B");
+    const Picture before = loop.layer.drawn[paused];
+    for (std::size_t i = paused; i < loop.layer.drawn.size(); ++i)
+        EXPECT_EQ(loop.layer.drawn[i], before) << "frame " << i;
+}
+
+struct EndCase {
+    const char* how;
+    std::uint32_t message;
+    WordParam wordParam;
+};
+
+class TimelineEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(TimelineEnd, TheEditorPausesAtTheEndAndStillEndsAtOnceWhenAsked) {
+    // Frames of 0.13 s: the one after 4.91 s would be at 5.04 s, past the end.
+    EditorLoop loop(10, 1.0 / 0.13, 5000, {"A"});
+    rising(loop, "A", 0.0f, 1.0f);
+    ASSERT_NE(loop.start(false), nullptr);
+    loop.demo().setHoldAtEnd(true);
+    int endedAt = 0;
+    bool pausedAtTheEnd = false, pausedAgain = false;
+    Picture atTheEnd;
+    loop.step = [&](int n) {
+        if (n == 30) {
+            pausedAtTheEnd = loop.demo().state() == DemoState::Paused && loop.demo().clock().now() == 5.0f &&
+                             loop.demo().editor() != nullptr;
+            atTheEnd = loop.layer.drawn.back();
+            click(loop, kPlayButton);
+        }
+        if (n == 34) {
+            pausedAgain = loop.demo().state() == DemoState::Paused && loop.demo().clock().now() == 5.0f;
+            postMessage(Message{GetParam().message, GetParam().wordParam, 0});
+            endedAt = n;
+        }
+    };
+    loop.run(4000);
+    EXPECT_TRUE(pausedAtTheEnd) << "running through 5 s from 4 s";
+    EXPECT_TRUE(pausedAgain) << "play at the end runs into it again";
+    EXPECT_EQ(loop.presents, endedAt) << "the pump after the message ends the run";
+    EXPECT_EQ(loop.demo().state(), DemoState::Stopped);
+    EXPECT_EQ(atTheEnd.updated.time, 5.0f) << "the paused picture is the timeline's end";
+    EXPECT_EQ(atTheEnd.values, std::vector<float>{0.25f}) << "and so are the values";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TimelineEnd,
+                         ::testing::Values(EndCase{"Escape", WM_KEYUP, VK_ESCAPE}, EndCase{"Close", WM_CLOSE, 0}),
+                         [](const auto& info) { return std::string(info.param.how); });
+
+TEST(TimelineEnd, WithoutHoldingTheRunEndsThere) {
+    EditorLoop loop(10, 10.0, 5000, {"A"});
+    ASSERT_NE(loop.start(false), nullptr);
+    loop.run(4000);
+    EXPECT_LT(loop.presents, 20);
+    EXPECT_EQ(loop.demo().state(), DemoState::Running) << "ended by the timeline, not stopped";
+}
+
+}  // namespace
+}  // namespace kelm

@@ -1,0 +1,470 @@
+// The editor's picture read back from a real GL context: where its key
+// handles, curve, compare marks, panels, buttons, readouts and notices lie
+// and what colour they are, worked out from the layout and the colours by
+// hand, at the size of a real window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "anim/controller_set.h"
+#include "app/bitmap_font.h"
+#include "platform/key_codes.h"
+#include "platform/png_writer.h"
+#include "render/render_target.h"
+#include "tests/editor/editor_harness.h"
+#include "tests/support/gl_context.h"
+
+namespace kelm {
+namespace {
+
+using test::EditorHarness;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb rgb(float r, float g, float b) {
+    auto q = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+    return {q(r), q(g), q(b)};
+}
+
+const Rgb kClear = rgb(0.0f, 0.0f, 0.5f);
+const Rgb kHandle = rgb(0.2f, 0.2f, 0.7f);
+const Rgb kCurve = rgb(0.8f, 0.8f, 0.7f);
+const Rgb kCompareStem = rgb(0.15f, 0.15f, 0.1f);
+const Rgb kCompareValue = rgb(0.2f, 0.2f, 0.0f);
+const Rgb kWhite = rgb(1, 1, 1);
+const Rgb kGrey = rgb(0.6f, 0.6f, 0.6f);
+const Rgb kRed = rgb(1, 0, 0);
+const Rgb kFailed = rgb(1.0f, 0.35f, 0.3f);
+const Rgb kDone = rgb(0.6f, 1.0f, 0.6f);
+
+// A text colour seen through the timeline's translucent background at height y.
+Rgb underTimeline(float r, float g, float b, float y) {
+    const float k = y / 0.4f;
+    return rgb(0.5f * r + 0.5f * 0.2f * k, 0.5f * g + 0.5f * 0.1f * k, 0.5f * b + 0.5f * 0.025f * k);
+}
+
+// The colour of a button's image: the top half, and half of it below.
+Rgb buttonColour(int bar, int id) { return {40 + 18 * id, 230 - 17 * id - 60 * bar, 60 + 90 * bar + 10 * (id % 3)}; }
+
+// The positions the picture is checked against, typed in from the editor's
+// description rather than read from its layout table, so that moving a thing
+// in the table shows here.
+float valueY(float v) { return 0.25f + 0.15f * v; }
+
+struct Button {
+    const char* image;  // in editor/
+    float x, y;
+    int id;
+};
+const Button kSegmentBar[] = {
+    {"button-linear.png", 0, 0.23f, 0},        {"button-smoothstep.png", 0, 0.17f, 1},
+    {"button-exponential.png", 0, 0.11f, 2},   {"button-minexponential.png", 0, 0.05f, 3},
+    {"button-man-valval.png", 0.038f, 0.05f, 4}, {"button-man-valzero.png", 0.038f, 0.11f, 5},
+    {"button-man-valone.png", 0.038f, 0.17f, 6}, {"button-man-zeroval.png", 0.038f, 0.23f, 7},
+    {"button-man-oneval.png", 0.066f, 0.23f, 8}, {"button-man-oneone.png", 0.066f, 0.17f, 9},
+    {"button-man-zerozero.png", 0.066f, 0.11f, 10},
+};
+const Button kTransportBar[] = {
+    {"button-play.png", 0, 0, 0}, {"button-pause.png", 0.033f, 0, 1}, {"button-record.png", 0.066f, 0, 2}};
+
+struct Title {
+    const char* text;
+    float x, y;
+};
+const Title kTitles[] = {{"WORKSPACE", 0.025f, 0.95f}, {"LAYERS", 0.15f, 0.95f}, {"CONTROLLERS", 0.325f, 0.95f}};
+
+// A window-sized picture with the editor over a plain clear colour.
+class Frame {
+public:
+    Frame(int width, int height) : context_(width, height), width_(width), height_(height) {
+        ok_ = context_.ok() && target_.create(width, height, false, true);
+    }
+    ~Frame() {
+        if (bound_) target_.unbind();
+    }
+    bool ok() const { return ok_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Clears, lets `draw` draw, reads the pixels back.
+    void render(const std::function<void()>& draw) {
+        target_.bind();
+        bound_ = true;
+        glClearColor(0.0f, 0.0f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        draw();
+        pixels_ = test::readPixelsRgba(0, 0, width_, height_);
+    }
+
+    Rgb at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * 4;
+        return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+    }
+    // The pixel whose square holds unit-square (x, y).
+    Rgb atUnit(float x, float y) const { return at(px(x), py(y)); }
+    int px(float x) const { return std::clamp(static_cast<int>(x * width_), 0, width_ - 1); }
+    int py(float y) const { return std::clamp(static_cast<int>(y * height_), 0, height_ - 1); }
+
+    static bool same(const Rgb& a, const Rgb& b, int tolerance = 3) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    }
+
+    struct Box {
+        int left, right, bottom, top;
+    };
+    // The pixels of one colour inside a box (inclusive, pixel rows bottom up), or none.
+    std::optional<Box> ink(const Rgb& colour, int left, int right, int bottom, int top) const {
+        std::optional<Box> box;
+        for (int y = std::max(bottom, 0); y <= std::min(top, height_ - 1); ++y)
+            for (int x = std::max(left, 0); x <= std::min(right, width_ - 1); ++x) {
+                if (!same(at(x, y), colour)) continue;
+                if (!box) box = Box{x, x, y, y};
+                box->left = std::min(box->left, x);
+                box->right = std::max(box->right, x);
+                box->bottom = std::min(box->bottom, y);
+                box->top = std::max(box->top, y);
+            }
+        return box;
+    }
+    // Runs of a colour along pixel row y: their first and last x.
+    std::vector<std::pair<int, int>> runs(const Rgb& colour, int y) const {
+        std::vector<std::pair<int, int>> out;
+        for (int x = 0; x < width_; ++x) {
+            if (!same(at(x, y), colour)) continue;
+            if (out.empty() || out.back().second != x - 1)
+                out.push_back({x, x});
+            else
+                out.back().second = x;
+        }
+        return out;
+    }
+
+private:
+    test::GlTestContext context_;
+    RenderTarget target_;
+    int width_, height_;
+    bool ok_ = false;
+    bool bound_ = false;
+    std::vector<std::uint8_t> pixels_;
+};
+
+// A text printed with `font` at unit-square baseline (x, y): its ink of that
+// colour starts at x, is as wide as the font says, and sits on the baseline.
+void expectText(const Frame& f, const BitmapFont& font, const std::string& text, const Rgb& colour, float x, float y,
+                const char* what, bool onBaseline = true) {
+    SCOPED_TRACE(std::string(what) + ": \"" + text + "\"");
+    const int x0 = static_cast<int>(x * f.width());
+    const int base = static_cast<int>(y * f.height());
+    const int width = font.textWidth(text.c_str());
+    const int ascent = font.ascent();
+    // Only letters with descenders reach below the baseline: the search stops
+    // there otherwise, clear of a text printed just below.
+    const bool descends = text.find_first_of("gjpqy,;()[]") != std::string::npos;
+    const int below = descends ? font.lineHeight() - ascent + 1 : 1;
+    const auto box = f.ink(colour, x0 - 6, x0 + width + 6, base - below, base + ascent + 1);
+    ASSERT_TRUE(box.has_value()) << "no ink of that colour near " << x0 << ", " << base;
+    EXPECT_GE(box->left, x0 - 1);
+    EXPECT_LE(box->left, x0 + 3);
+    EXPECT_GE(box->right, x0 + width - 5) << "cut short";
+    EXPECT_LE(box->right, x0 + width + 1);
+    if (onBaseline) {
+        EXPECT_LE(box->bottom, base + 2) << "on its baseline";
+        EXPECT_GE(box->top, base + 4);
+    }
+}
+
+// Keys of "A" at 2, 5 and 7.5 s of the 10 s soundtrack (x 0.2, 0.5, 0.75):
+// linear from 0.2 to 0.6, then smoothstep to 0.9.
+Controller& keysOfA(EditorHarness& h) {
+    Controller& a = h.controllers.find("A");
+    a.addKey(2.0f, 0.2f);
+    a.addKey(5.0f, 0.6f);
+    a.addKey(7.5f, 0.9f);
+    a.setSegmentMode(1, smoothstep, valval);
+    return a;
+}
+
+void writeButtonImages(EditorHarness& h) {
+    auto write = [&](const Button& b, int bar) {
+        const Rgb top = buttonColour(bar, b.id);
+        std::vector<std::uint8_t> px(16 * 16 * 3);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int k = y < 8 ? 1 : 2;  // top rows first
+                px[(y * 16 + x) * 3 + 0] = static_cast<std::uint8_t>(top.r / k);
+                px[(y * 16 + x) * 3 + 1] = static_cast<std::uint8_t>(top.g / k);
+                px[(y * 16 + x) * 3 + 2] = static_cast<std::uint8_t>(top.b / k);
+            }
+        ASSERT_TRUE(writePng((h.dir.path() / "editor" / b.image).string(), 16, 16, 3, px.data()));
+    };
+    for (const Button& b : kSegmentBar) write(b, 0);
+    for (const Button& b : kTransportBar) write(b, 1);
+}
+
+struct EditorPictureSetup {
+    explicit EditorPictureSetup(int width = 1280, int height = 720) : frame(width, height) {
+        h.host.drawing = true;
+        h.host.view = EditorViewport{0, 0, width, height};
+    }
+    // The editor set up (its setup draws one frame, which places everything).
+    Editor& start() { return h.start(); }
+    void draw() {
+        frame.render([&] { h.editor->drawFrame(); });
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    Frame frame;  // first: the GL context outlives the editor's fonts
+    EditorHarness h;
+};
+
+// The editor over the keys of "A", drawn once.
+const Frame& drawnKeysOfA(EditorPictureSetup& s) {
+    keysOfA(s.h);
+    s.start();
+    s.draw();
+    return s.frame;
+}
+
+TEST(EditorPicture, KeyHandlesSitAtTheirKeysTimes) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    const Frame& f = drawnKeysOfA(s);
+    // Row 0.23, the middle of the handles' band: one run per key, 0.01 wide, centred on the key.
+    const auto runs = f.runs(kHandle, f.py(0.23f));
+    ASSERT_EQ(runs.size(), 3u);
+    const float xs[] = {0.2f, 0.5f, 0.75f};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const float centre = (runs[i].first + runs[i].second + 1) / 2.0f;
+        EXPECT_NEAR(centre, xs[i] * f.width(), 1.0f);
+        EXPECT_NEAR(runs[i].second - runs[i].first + 1, 0.01f * f.width(), 1.5f);
+        // From 0.22 to 0.24 in height, not beyond.
+        EXPECT_TRUE(Frame::same(f.atUnit(xs[i] + 0.003f, 0.2215f), kHandle));
+        EXPECT_TRUE(Frame::same(f.atUnit(xs[i] + 0.003f, 0.2385f), kHandle));
+        EXPECT_FALSE(Frame::same(f.atUnit(xs[i] + 0.003f, 0.2185f), kHandle));
+        EXPECT_FALSE(Frame::same(f.atUnit(xs[i] + 0.003f, 0.2415f), kHandle));
+    }
+}
+
+TEST(EditorPicture, TheCurvePassesThroughItsValues) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    const Frame& f = drawnKeysOfA(s);
+    struct Point {
+        float t, v;
+    };
+    // By hand: key 0's value before it, linear 0.2 -> 0.6 over 2..5 s, smoothstep
+    // 0.6 -> 0.9 over 5..7.5 s (its middle halfway), the last value after.
+    const Point points[] = {{1.0f, 0.2f}, {3.5f, 0.4f}, {4.25f, 0.5f}, {6.25f, 0.75f}, {9.0f, 0.9f}};
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.t);
+        const int x = f.px(p.t / 10.0f);
+        const int y = f.py(valueY(p.v));
+        // The curve's pixel in this column lies within a pixel of y.
+        const auto box = f.ink(kCurve, x, x, f.py(0.25f) + 1, f.py(0.4f) - 1);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_NEAR(box->bottom, y, 1.5f);
+        EXPECT_NEAR(box->top, y, 1.5f);
+    }
+}
+
+TEST(EditorPicture, CompareMarksAtTheCompareKeys) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    keysOfA(s.h);
+    Controller& b = s.h.controllers.find("B");
+    b.addKey(3.0f, 0.5f);
+    b.addKey(8.5f, 0.2f);
+    Editor& e = s.start();
+    e.timeline.toggleCompare(&b);
+    s.draw();
+    const Frame& f = s.frame;
+    struct Mark {
+        float x, v;
+    };
+    for (const Mark& m : {Mark{0.3f, 0.5f}, Mark{0.85f, 0.2f}}) {
+        SCOPED_TRACE(m.x);
+        const int x = f.px(m.x);
+        auto column = [&](const Rgb& c, float y) {
+            return f.ink(c, x - 1, x + 1, f.py(y), f.py(y)).has_value();
+        };
+        EXPECT_TRUE(column(kCompareValue, valueY(m.v) - 0.01f)) << "the value, up from the curve's zero";
+        EXPECT_FALSE(column(kCompareValue, valueY(m.v) + 0.01f)) << "no higher than the value";
+        EXPECT_TRUE(column(kCompareStem, 0.39f)) << "the stem up to the timeline's top";
+        EXPECT_TRUE(column(kCompareStem, 0.1f)) << "the stem down through the waveform";
+        EXPECT_FALSE(f.ink(kHandle, x - 8, x + 8, f.py(0.23f), f.py(0.23f)).has_value()) << "no handle";
+        EXPECT_FALSE(f.ink(kCompareStem, x + 4, x + 12, f.py(0.39f), f.py(0.39f)).has_value()) << "a line, no band";
+    }
+    // Only where the compare keys are.
+    EXPECT_FALSE(f.ink(kCompareStem, f.px(0.55f), f.px(0.65f), f.py(0.39f), f.py(0.39f)).has_value());
+}
+
+TEST(EditorPicture, PanelTitlesAndTheRowsOfAnOpenPanel) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    keysOfA(s.h);
+    Editor& e = s.start();
+    const BitmapFont& font = *e.smallFont;
+    s.draw();
+    for (const Title& t : kTitles) expectText(s.frame, font, t.text, kWhite, t.x, t.y, "title");
+
+    // The workspace panel opens under the mouse: its rows, each 1/50 below the last.
+    // On the title, above the first row's reach, so that no row is hovered.
+    s.h.move(0.025f + 0.03f, 0.95f + 0.015f);
+    ASSERT_TRUE(e.workspaceList.open);
+    ASSERT_EQ(e.workspaceList.hoverId, -1);
+    s.draw();
+    const float x = 0.025f;
+    const float y = 0.95f;
+    for (std::size_t k = 0; k < e.workspaceList.items.size(); ++k) {
+        const std::string& name = e.workspaceList.items[k].name;
+        expectText(s.frame, font, name, kWhite, x + 0.01f, y - (k + 1) / 50.0f, "row", name[0] != '-');
+    }
+    // The background reaches 0.01 below the last row's baseline, and no further.
+    const float bottom = y - 0.01f - e.workspaceList.items.size() / 50.0f;
+    EXPECT_TRUE(Frame::same(s.frame.atUnit(x + 0.05f, bottom + 0.004f), rgb(0, 0, 0.5f * 0.35f)));
+    EXPECT_TRUE(Frame::same(s.frame.atUnit(x + 0.05f, bottom - 0.004f), kClear));
+}
+
+TEST(EditorPicture, SegmentButtonsStandAboveTheSelectedSegment) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    writeButtonImages(s.h);
+    keysOfA(s.h);
+    Editor& e = s.start();
+    auto expectBar = [&](const auto& buttons, int bar, float bx0, float by0, bool shown) {
+        for (const Button& b : buttons) {
+            SCOPED_TRACE(b.image);
+            const float x = bx0 + b.x + 0.0125f;
+            const Rgb top = buttonColour(bar, b.id);
+            const Rgb bottom{top.r / 2, top.g / 2, top.b / 2};
+            // The image spans 0.065 upright: its top half above by + 0.0275.
+            EXPECT_EQ(Frame::same(s.frame.atUnit(x, by0 + b.y + 0.048f), top, 4), shown);
+            EXPECT_EQ(Frame::same(s.frame.atUnit(x, by0 + b.y + 0.008f), bottom, 4), shown);
+        }
+    };
+    s.draw();
+    expectBar(kSegmentBar, 0, 0.5f, 0.4f, false);
+    expectBar(kTransportBar, 1, 0.9f, 0.87f, true);
+
+    s.h.leftAt(0.6f, 0.3f);  // the segment from 5 s to 7.5 s
+    ASSERT_EQ(e.selectedSegment, 1);
+    s.draw();  // places the bar at the segment's first key
+    s.draw();
+    expectBar(kSegmentBar, 0, 0.5f, 0.4f, true);
+}
+
+// The readouts, one situation each: text, colour, font and baseline by hand.
+TEST(EditorPicture, Readouts) {
+    struct Case {
+        const char* name;
+        std::function<void(EditorHarness&, Editor&)> setup;
+        std::string text;
+        Rgb colour;
+        bool large;
+        float x, y;
+    };
+    const float record[2] = {0.9f + 0.066f + 0.01f, 0.87f + 0.02f};
+    const std::vector<Case> cases = {
+        {"runtime label", [](EditorHarness&, Editor&) {}, "runtime", kWhite, false, 0.9f, 0.98f},
+        {"clock", [](EditorHarness& h, Editor&) { h.demo.clock().setRunningTime(12.5f); }, "12.500s", kWhite, true,
+         0.9f, 0.95f},
+        {"status line", [](EditorHarness& h, Editor&) { h.move(0.6f, 0.7f); }, "0.60 0.70 - 0", kWhite, false, 0.9f,
+         0.8f},
+        {"hovered key's time", [](EditorHarness& h, Editor&) { h.move(0.5f, 0.23f); }, "time: 5.000s", kGrey, false,
+         0.475f, 0.43f},
+        {"hovered key's value", [](EditorHarness& h, Editor&) { h.move(0.5f, 0.23f); }, "value: 0.600s", kGrey,
+         false, 0.475f, 0.41f},
+        {"segment length", [](EditorHarness& h, Editor&) { h.leftAt(0.6f, 0.3f); h.move(0.6f, 0.6f); },
+         "length: 2.500s", kGrey, false, 0.5f, 0.71f},
+        {"segment range", [](EditorHarness& h, Editor&) { h.leftAt(0.6f, 0.3f); h.move(0.6f, 0.6f); },
+         "from: 5.000s - to: 7.500s", kGrey, false, 0.5f, 0.69f},
+        // These two lie under the timeline's translucent background.
+        {"cursor time", [](EditorHarness& h, Editor&) { h.move(0.3f, 0.35f); }, "3.0000s",
+         underTimeline(1, 1, 1, 0.245f), false, 0.292f, 0.24f},
+        {"zoom range start",
+         [](EditorHarness& h, Editor&) {
+             h.move(0.4f, 0.1f);
+             h.send(WM_LBUTTONDOWN);
+             h.move(0.6f, 0.1f);
+         },
+         "4.0000s", underTimeline(0.5f, 0.5f, 1, 0.245f), false, 0.392f, 0.24f},
+        {"record banner", [&](EditorHarness& h, Editor&) { h.leftAt(record[0], record[1]); }, ">>>RECORD MODE<<<",
+         kRed, false, 0.43f, 0.985f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorPictureSetup s;
+        ASSERT_TRUE(s.frame.ok());
+        keysOfA(s.h);
+        Editor& e = s.start();
+        c.setup(s.h, e);
+        s.draw();
+        expectText(s.frame, c.large ? *e.largeFont : *e.smallFont, c.text, c.colour, c.x, c.y, c.name);
+    }
+}
+
+// A failed save at the smallest and a common window size: the whole notice
+// inside the window, right-aligned under the status line.
+TEST(EditorPicture, AFailedSavesNoticeIsWhollyInsideTheWindow) {
+    for (const auto& [w, hgt] : {std::pair{1280, 720}, std::pair{640, 360}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(hgt));
+        EditorPictureSetup s(w, hgt);
+        ASSERT_TRUE(s.frame.ok());
+        keysOfA(s.h);
+        Editor& e = s.start();
+        s.h.move(0.3f, 0.21f);
+        s.h.send(WM_MBUTTONDOWN);  // an edit to save
+        s.h.dir.write("data/demosynch.dat/blocker", "x");  // a folder where the file goes
+        s.h.move(0.6f, 0.7f);
+        e.saveSync();
+        ASSERT_EQ(e.notice.text.rfind("SAVE FAILED", 0), 0u);
+        s.draw();
+        const BitmapFont& font = *e.smallFont;
+        const int width = font.textWidth(e.notice.text.c_str());
+        // Its colour is the notice's alone: the whole window is searched.
+        const auto box = s.frame.ink(kFailed, 0, w - 1, 0, hgt - 1);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_LE(box->right, w - 2) << "ends inside the right edge";
+        EXPECT_GE(box->right, w - 12) << "at the right";
+        EXPECT_LE(box->top - box->bottom, font.lineHeight()) << "on one line";
+        EXPECT_GT(box->bottom, hgt * 0.7f) << "under the status line";
+        EXPECT_LT(box->top, hgt * 0.8f);
+        EXPECT_GE(box->right - box->left + 1, width - 6) << "the whole text, not cut";
+        EXPECT_GE(box->left, 0);
+        EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the status line keeps its content";
+    }
+}
+
+TEST(EditorPicture, ANoticeTooLongForTheWindowIsCutInsideIt) {
+    EditorPictureSetup s(640, 360);
+    ASSERT_TRUE(s.frame.ok());
+    for (int i = 1; i <= 20; ++i)
+        s.h.dir.write("editor/--" + std::to_string(i) + "--2026-03-01!10-00-05.dat", "x");
+    Editor& e = s.start();
+    ASSERT_EQ(e.notice.text.rfind("left in editor/", 0), 0u);
+    s.draw();
+    const BitmapFont& font = *e.smallFont;
+    const std::string shown = e.notice.fitted(font, 640 - 2 * 3);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(shown.rfind("left in editor/ by earlier runs: --20--", 0), 0u) << "the newest first";
+    const auto box = s.frame.ink(kDone, 0, 639, 0, 359);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_GE(box->left, 0);
+    EXPECT_LE(box->right, 639 - 2);
+    EXPECT_GE(box->right - box->left + 1, font.textWidth(shown.c_str()) - 6);
+}
+
+}  // namespace
+}  // namespace kelm
