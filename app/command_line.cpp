@@ -48,6 +48,8 @@ const char* usageText() {
            "  --benchmark        render each section of the timeline with a fixed step as\n"
            "                     fast as possible and print milliseconds per frame\n"
            "                     (implies --no-dialog)\n"
+           "  --audio-offset MS  the sound is heard MS milliseconds later (negative:\n"
+           "                     earlier) than the audio path reports; -1000 to 1000\n"
            "  --help             show this text\n"
            "\n"
            "The program runs from the folder that holds data/ and editor/.\n"
@@ -113,6 +115,15 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 error = std::string("--fps takes a whole number from 1 to 1000, not \"") + v + "\"";
                 return false;
             }
+        } else if (std::strcmp(arg, "--audio-offset") == 0) {
+            const char* v = value(arg);
+            int ms = 0;
+            if (!v) return false;
+            if (!parseInt(v, -1000, 1000, ms)) {
+                error = std::string("--audio-offset takes whole milliseconds from -1000 to 1000, not \"") + v + "\"";
+                return false;
+            }
+            out.audioOffsetMs = ms;
         } else if (std::strncmp(arg, "--", 2) == 0) {
             error = std::string("unknown option ") + arg;
             return false;

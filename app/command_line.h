@@ -19,6 +19,8 @@ struct CommandLine {
     std::string captureDir;  // empty: no capture
     int fps = 30;
     bool benchmark = false;
+    // Milliseconds the sound reaches the listener later than the audio path reports.
+    std::optional<int> audioOffsetMs;
 };
 
 // False with a one-line reason in `error` when an option is malformed.

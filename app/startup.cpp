@@ -6,6 +6,7 @@
 #include <string>
 
 #include "anim/controller_set.h"
+#include "app/audio_offset.h"
 #include "app/benchmark_mode.h"
 #include "app/capture_mode.h"
 #include "app/command_line.h"
@@ -61,6 +62,9 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     // 5. and 6.
     const ProtectedAccessResult settings = protectedAccess(kSettingsFile, "r");
     ControllerSet controllers;
+    // The track decodes while the layers load, so that opening it after the
+    // loading phase does not hold the last loading frame on screen.
+    if (!automated) music.prefetch(readSettingString("MUSIC", "SOUNDTRACK", "").c_str());
 
     // 7. to 9.
     demo.init(controllers, music, options.editorMode);
@@ -90,6 +94,9 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     // 10. and 11.
     if (!automated) {
         const std::string soundtrack = readSettingString("MUSIC", "SOUNDTRACK", "");
+        std::string warning;
+        music.setLatencyOffsetMs(chosenAudioOffsetMs(options.audioOffsetMs, warning));
+        if (!warning.empty()) std::fprintf(stderr, "kelm: %s\n", warning.c_str());
         music.open(soundtrack.c_str());
     }
     music.setTimeMs(static_cast<std::int32_t>(demo.firstStartMs()));
