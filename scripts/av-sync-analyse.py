@@ -1,0 +1,287 @@
+#!/usr/bin/python3
+"""Reads one recording of scripts/av-sync-check.sh and prints how far the
+picture is from the sound.
+
+The recording holds a small grey copy of the window grabbed many times a
+second and the sound server's output, both stamped by the same recorder
+clock. It shows, in this order, the control program's clicks (its window
+turns white the instant each click is heard), the demo, and the control
+program again. From it:
+
+- the recorder's skew: how much later a picture change shows in the recording
+  than the sound heard at that instant, from the control program's clicks;
+- where in the recording each moment of the soundtrack was heard, by matching
+  the recorded sound against the soundtrack itself around each event;
+- the demo's beat flashes (the brightness pulses on bar downbeats, read from
+  the sync text): the picture's change at each flash against the moment its
+  beat was heard. The flash shows in the first frame drawn at or after its
+  beat, so the beat lies between that frame's appearance and the one before:
+  the middle of the two is the picture's time for the beat, and the offsets
+  are picture minus sound, the skew taken off;
+- every gap of more than 100 ms between two pictures, and the first frame of
+  the demo against the first sound of its music.
+
+    av-sync-analyse.py WORK START END SOUNDTRACK.wav SYNC.txt COMPOSITION.cpp
+"""
+
+import math
+import os
+import re
+import sys
+import wave
+
+import numpy as np
+
+RATE = 44100
+GRAB_W, GRAB_H = 64, 36
+GAP = 0.100
+CHANGED = 0.02          # mean grey-level change that makes a new picture
+FLASH_SEARCH = (-0.10, 0.15)
+BAR = 1.60057
+
+
+def read_lines(path):
+    with open(path) as f:
+        return [line.strip() for line in f if line.strip()]
+
+
+def load_video(work):
+    times = np.array([float(t) for t in read_lines(os.path.join(work, "video_times.txt"))])
+    raw = np.fromfile(os.path.join(work, "video.gray"), dtype=np.uint8)
+    n = min(len(times), raw.size // (GRAB_W * GRAB_H))
+    frames = raw[: n * GRAB_W * GRAB_H].reshape(n, GRAB_H * GRAB_W).astype(np.float32)
+    return times[:n], frames
+
+
+def load_audio(work):
+    """Mono samples and the recorder time of each, from the packets' stamps."""
+    samples = np.fromfile(os.path.join(work, "audio.s16"), dtype="<i2").astype(np.float32) / 32768.0
+    samples = samples.reshape(-1, 2).mean(axis=1)
+    stamps, sizes = [], []
+    for line in read_lines(os.path.join(work, "audio_packets.txt")):
+        pts, size = line.split(",")[:2]
+        stamps.append(float(pts))
+        sizes.append(int(size) // 4)
+    starts = np.concatenate([[0], np.cumsum(sizes)[:-1]])
+    index = np.arange(samples.size)
+    packet = np.clip(np.searchsorted(starts, index, side="right") - 1, 0, len(starts) - 1)
+    times = np.array(stamps)[packet] + (index - starts[packet]) / RATE
+    # How far the stamps stray from the sample count once the recorder has
+    # settled (its first stamps jump): the sound's clock against the picture's.
+    drift = np.array(stamps) - (stamps[0] + starts / RATE)
+    settled = drift[starts > 2 * RATE]
+    spread = float(np.max(settled) - np.min(settled)) if settled.size else 0.0
+    return samples, times, spread
+
+
+def load_wav_mono(path):
+    with wave.open(path) as w:
+        if w.getframerate() != RATE or w.getsampwidth() != 2:
+            raise SystemExit(f"{path}: expected 16-bit audio at {RATE} Hz")
+        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float32) / 32768.0
+        return data.reshape(-1, w.getnchannels()).mean(axis=1)
+
+
+def phases(work):
+    """Recorder-clock times at which each phase of the session began and ended."""
+    marks = {}
+    for line in read_lines(os.path.join(work, "phases.txt")):
+        name, t = line.split()
+        marks[name] = float(t)
+    return marks
+
+
+def best_lag(recorded, template, lo, hi):
+    """The shift (in samples) of template within recorded, searched in [lo, hi]."""
+    n = 1 << int(math.ceil(math.log2(len(recorded) + len(template))))
+    spectrum = np.fft.rfft(recorded, n) * np.conj(np.fft.rfft(template, n))
+    corr = np.fft.irfft(spectrum, n)[: len(recorded) - len(template) + 1]
+    lo, hi = max(lo, 0), min(hi, len(corr) - 1)
+    if hi < lo:
+        return None
+    lag = lo + int(np.argmax(corr[lo: hi + 1]))
+    energy = math.sqrt(float(np.sum(template ** 2)) * float(np.sum(recorded[lag: lag + len(template)] ** 2)))
+    return lag, (float(corr[lag]) / energy if energy > 0 else 0.0)
+
+
+class SoundMap:
+    """Where in the recording each moment of the soundtrack was heard."""
+
+    def __init__(self, samples, times, soundtrack):
+        self.samples, self.times, self.soundtrack = samples, times, soundtrack
+
+    def heard_at(self, tau, around_index, window=0.2, search=0.05):
+        """Recorder time at which soundtrack time tau was heard, matching the
+        sound near recorded sample around_index; None when it does not match."""
+        half = int(window * RATE)
+        t0 = int(round(tau * RATE))
+        if t0 - half < 0 or t0 + half > self.soundtrack.size:
+            return None
+        template = self.soundtrack[t0 - half: t0 + half]
+        reach = int(search * RATE)
+        first = around_index - half - reach
+        if first < 0 or around_index + half + reach > self.samples.size:
+            return None
+        found = best_lag(self.samples[first: around_index + half + reach], template, 0, 2 * reach)
+        if not found or found[1] < 0.7:
+            return None
+        index = first + found[0] + half
+        return float(self.times[index])
+
+
+def schedule_boundaries(path):
+    bounds = set()
+    for start, end in re.findall(r'\{"[^"]+",\s*\d+,\s*(\d+),\s*(\d+)\}', open(path).read()):
+        bounds.add(int(start) / 1000.0)
+        bounds.add((int(end) + 1) / 1000.0)
+    return sorted(bounds)
+
+
+def beat_flashes(path, first, last, bounds):
+    """(time, peak) of the brightness pulses on bar downbeats, away from the
+    schedule's boundaries, where the picture changes for other reasons."""
+    flashes, current = [], None
+    for line in read_lines(path):
+        m = re.match(r'controller "(.*)"', line)
+        if m:
+            current = m.group(1)
+            continue
+        parts = line.split()
+        if current != "Postprocessor: brightness" or parts[0] != "key" or len(parts) < 5 or parts[4] != "zerozero":
+            continue
+        t, v = float(parts[1]), float(parts[2])
+        on_bar = abs(t - round(t / BAR) * BAR) < 0.002
+        if v > 0 and on_bar and first + 0.5 < t < last - 0.5 and all(abs(t - b) > 0.15 for b in bounds):
+            flashes.append((t, v))
+    return flashes
+
+
+def quartiles(values):
+    q = np.percentile(values, [25, 50, 75])
+    return q[1], q[0], q[2]
+
+
+def main():
+    work, first, last, soundtrack_path, sync_path, composition_path = sys.argv[1:7]
+    first, last = float(first), float(last)
+    times, frames = load_video(work)
+    samples, sample_times, drift = load_audio(work)
+    soundtrack = load_wav_mono(soundtrack_path)
+    marks = phases(work)
+    bounds = schedule_boundaries(composition_path)
+
+    luma = frames.mean(axis=1)
+    change = np.concatenate([[True], np.abs(np.diff(frames, axis=0)).mean(axis=1) > CHANGED])
+    shown = np.nonzero(change)[0]  # grabs where a new picture first shows
+    grab_step = float(np.median(np.diff(times)))
+    print(f"recording: {len(times)} pictures grabbed every {grab_step * 1000:.1f} ms; the sound's stamps "
+          f"drift {drift * 1000:.1f} ms against its sample count")
+
+    # The recorder's skew, from the control program's clicks.
+    skews = []
+    for phase in ("control1", "control2"):
+        lo, hi = marks[phase + "-start"], marks[phase + "-end"]
+        inside = np.nonzero((sample_times >= lo) & (sample_times <= hi))[0]
+        loud = inside[np.abs(samples[inside]) > 0.3]
+        onsets, last_onset = [], -1e9
+        for i in loud:
+            if sample_times[i] - last_onset > 0.2:
+                onsets.append(float(sample_times[i]))
+            last_onset = sample_times[i]
+        for s in onsets:
+            after = np.nonzero((times >= s - 0.05) & (times <= s + 0.3))[0]
+            white = [i for i in after if luma[i] > 128 and i > 0 and luma[i - 1] <= 128]
+            if white:
+                skews.append((phase, float(times[white[0]]) - s))
+    if len(skews) < 4:
+        raise SystemExit("av-sync-analyse: the control program's clicks did not show in the recording")
+    skew_values = np.array([s for _, s in skews])
+    skew = float(np.median(skew_values))
+    per_phase = {p: np.median([s for q, s in skews if q == p]) for p in ("control1", "control2")}
+    print(f"recorder skew (picture after sound): median {skew * 1000:+.1f} ms, quartiles "
+          f"{np.percentile(skew_values, 25) * 1000:+.1f} / {np.percentile(skew_values, 75) * 1000:+.1f} ms over "
+          f"{len(skews)} clicks (before the demo {per_phase['control1'] * 1000:+.1f}, after "
+          f"{per_phase['control2'] * 1000:+.1f})")
+
+    # The demo's sound: where its first moment was heard, then each beat's.
+    lo, hi = marks["demo-start"], marks["demo-end"]
+    inside = np.nonzero((sample_times >= lo) & (sample_times <= hi))[0]
+    sounding = inside[np.abs(samples[inside]) > 0.01]
+    if sounding.size == 0:
+        raise SystemExit("av-sync-analyse: the demo's music did not reach the recording")
+    music_index = int(sounding[0])
+    sound = SoundMap(samples, sample_times, soundtrack)
+    anchor = sound.heard_at(first + 0.5, music_index + int(0.5 * RATE), search=0.1)
+    if anchor is None:
+        raise SystemExit("av-sync-analyse: the recorded sound does not match the soundtrack")
+    offset0 = anchor - (first + 0.5)  # recorder time minus soundtrack time
+    music_start = float(sample_times[music_index])
+    print(f"music: heard from {music_start - offset0:.3f} s of the soundtrack on")
+
+    demo_shown = shown[(times[shown] >= lo) & (times[shown] <= hi)]
+    intervals = np.diff(times[demo_shown])
+
+    # First frame: the loading screen fades to black at its end; the picture
+    # after its last dark frame is the demo's first (the sections measured
+    # here do not start dark).
+    near = demo_shown[(times[demo_shown] > music_start - 5.0) & (times[demo_shown] < music_start + 1.0)]
+    dark = [k for k in range(len(near) - 1) if luma[near[k]] < 10.0 and luma[near[k + 1]] >= 10.0]
+    if dark:
+        k = dark[-1]
+        first_frame = float(times[near[k + 1]])
+        print(f"first demo frame: {(first_frame - skew - music_start) * 1000:+.0f} ms from the music's first sound "
+              f"(the loading screen's last frame stood {(first_frame - times[near[k]]) * 1000:.0f} ms)")
+    else:
+        print("first demo frame: not found (no dark end of the loading screen before it)")
+
+    # Beat flashes.
+    results = []
+    missed = 0
+    for t, peak in beat_flashes(sync_path, first, last, bounds):
+        expected = t + offset0
+        index = int(np.searchsorted(sample_times, expected))
+        heard = sound.heard_at(t, index)
+        if heard is None:
+            missed += 1
+            continue
+        window = demo_shown[(times[demo_shown] >= heard + skew + FLASH_SEARCH[0]) &
+                            (times[demo_shown] <= heard + skew + FLASH_SEARCH[1])]
+        best, rise = None, 0.0
+        for j in window:
+            before = demo_shown[demo_shown < j]
+            if before.size == 0 or luma[before[-1]] <= 1.0:
+                continue
+            r = luma[j] / luma[before[-1]]
+            if r > rise:
+                best, rise = j, r
+        if best is None or rise < 1.0 + 4.0 * peak:
+            missed += 1
+            continue
+        previous = demo_shown[demo_shown < best][-1]
+        middle = 0.5 * (times[previous] + times[best])
+        results.append((t, (middle - skew - heard) * 1000.0, (times[best] - times[previous]) * 1000.0))
+    if results:
+        offsets = np.array([r[1] for r in results])
+        med, q1, q3 = quartiles(offsets)
+        frame_ms = float(np.median([r[2] for r in results]))
+        print(f"beat flashes, picture minus sound: median {med:+.1f} ms, quartiles {q1:+.1f} / {q3:+.1f} ms, "
+              f"{len(results)} flashes ({missed} not found); frames {frame_ms:.1f} ms apart there")
+    else:
+        print(f"beat flashes: none found ({missed} looked for)")
+    if intervals.size:
+        print(f"frames: median {np.median(intervals) * 1000:.1f} ms apart, longest {np.max(intervals) * 1000:.0f} ms")
+
+    # Every gap over 100 ms while the demo plays.
+    gaps = []
+    for a, b in zip(demo_shown[:-1], demo_shown[1:]):
+        if times[b] - times[a] > GAP and times[a] >= music_start - 0.1:
+            at = times[a] - skew - offset0  # the soundtrack time it stood at
+            nearest = min(bounds, key=lambda x: abs(x - at))
+            gaps.append((at, (times[b] - times[a]) * 1000.0, nearest))
+    print(f"frame gaps over {GAP * 1000:.0f} ms: {len(gaps) if gaps else 'none'}")
+    for at, ms, nearest in gaps:
+        print(f"  {ms:4.0f} ms at {at:8.3f} s (schedule boundary {nearest:.3f} s, {(at - nearest) * 1000:+.0f} ms)")
+
+
+if __name__ == "__main__":
+    main()
