@@ -14,6 +14,7 @@
 #include "app/demo_window.h"
 #include "app/display_dialog.h"
 #include "app/gl_frame_host.h"
+#include "app/layer_warm_up.h"
 #include "app/loading_screen.h"
 #include "app/settings.h"
 #include "audio/music_stream.h"
@@ -86,6 +87,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (options.benchmark) host.setBeforePresentHook([&] { ++loadingFrames; });
     auto loadingScreen = std::make_unique<LoadingScreen_STD>();
     demo.loadAll(window.windowHandle(), loadingScreen.get());
+    warmUpLayers(demo);
     host.setBeforePresentHook(nullptr);
     const double loadMs = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                           static_cast<double>(systemCounter().frequency());
