@@ -192,16 +192,24 @@ def main():
             after = np.nonzero((times >= s - 0.05) & (times <= s + 0.3))[0]
             white = [i for i in after if luma[i] > 128 and i > 0 and luma[i - 1] <= 128]
             if white:
-                skews.append((phase, float(times[white[0]]) - s))
-    if len(skews) < 4:
-        raise SystemExit("av-sync-analyse: the control program's clicks did not show in the recording")
-    skew_values = np.array([s for _, s in skews])
-    skew = float(np.median(skew_values))
-    per_phase = {p: np.median([s for q, s in skews if q == p]) for p in ("control1", "control2")}
-    print(f"recorder skew (picture after sound): median {skew * 1000:+.1f} ms, quartiles "
-          f"{np.percentile(skew_values, 25) * 1000:+.1f} / {np.percentile(skew_values, 75) * 1000:+.1f} ms over "
-          f"{len(skews)} clicks (before the demo {per_phase['control1'] * 1000:+.1f}, after "
-          f"{per_phase['control2'] * 1000:+.1f})")
+                skews.append((phase, s, float(times[white[0]]) - s))
+    per_phase = {}
+    for phase in ("control1", "control2"):
+        mine = [(t, k) for q, t, k in skews if q == phase]
+        if len(mine) < 3:
+            raise SystemExit("av-sync-analyse: the control program's clicks did not show in the recording")
+        per_phase[phase] = (float(np.median([t for t, _ in mine])), float(np.median([k for _, k in mine])))
+    (t1, k1), (t2, k2) = per_phase["control1"], per_phase["control2"]
+
+    def skew_at(t):
+        """The recorder's skew drifts as its sound stamps do: taken as a
+        straight line between the control runs before and after the demo."""
+        return k1 + (k2 - k1) * (t - t1) / (t2 - t1)
+
+    spread = np.array([k - skew_at(t) for _, t, k in skews])
+    print(f"recorder skew (picture after sound): {k1 * 1000:+.1f} ms before the demo, {k2 * 1000:+.1f} ms after; "
+          f"clicks within {np.percentile(spread, 25) * 1000:+.1f} / {np.percentile(spread, 75) * 1000:+.1f} ms "
+          f"(quartiles) of that line, {len(skews)} clicks")
 
     # The demo's sound: where its first moment was heard, then each beat's.
     lo, hi = marks["demo-start"], marks["demo-end"]
@@ -229,7 +237,7 @@ def main():
     if dark:
         k = dark[-1]
         first_frame = float(times[near[k + 1]])
-        print(f"first demo frame: {(first_frame - skew - music_start) * 1000:+.0f} ms from the music's first sound "
+        print(f"first demo frame: {(first_frame - skew_at(first_frame) - music_start) * 1000:+.0f} ms from the music's first sound "
               f"(the loading screen's last frame stood {(first_frame - times[near[k]]) * 1000:.0f} ms)")
     else:
         print("first demo frame: not found (no dark end of the loading screen before it)")
@@ -244,6 +252,7 @@ def main():
         if heard is None:
             missed += 1
             continue
+        skew = skew_at(heard)
         window = demo_shown[(times[demo_shown] >= heard + skew + FLASH_SEARCH[0]) &
                             (times[demo_shown] <= heard + skew + FLASH_SEARCH[1])]
         best, rise = None, 0.0
@@ -275,7 +284,7 @@ def main():
     gaps = []
     for a, b in zip(demo_shown[:-1], demo_shown[1:]):
         if times[b] - times[a] > GAP and times[a] >= music_start - 0.1:
-            at = times[a] - skew - offset0  # the soundtrack time it stood at
+            at = times[a] - skew_at(times[a]) - offset0  # the soundtrack time it stood at
             nearest = min(bounds, key=lambda x: abs(x - at))
             gaps.append((at, (times[b] - times[a]) * 1000.0, nearest))
     print(f"frame gaps over {GAP * 1000:.0f} ms: {len(gaps) if gaps else 'none'}")
