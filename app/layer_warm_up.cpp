@@ -13,7 +13,7 @@ namespace {
 constexpr float kWarmUpFrameSeconds = 1.0f / 60.0f;
 }  // namespace
 
-void warmUpLayers(Demo& demo) {
+void warmUpLayers(Demo& demo, std::uint32_t startMs) {
     if (demo.state() != DemoState::Loaded) return;
     std::vector<const ScheduleEntry*> entries;
     for (const ScheduleEntry& e : demo.schedule())
@@ -24,9 +24,9 @@ void warmUpLayers(Demo& demo) {
     FrameHost& host = demo.frameHost();
     host.clearFrame();
     for (const ScheduleEntry* e : entries) {
-        const float start = static_cast<float>(e->startMs) / 1000.0f;
+        const std::uint32_t ms = e->startMs <= startMs && startMs <= e->endMs ? startMs : e->startMs;
         host.beginLayerDraw();
-        e->layer->warmUp(makeFrameTime(*e, start, kWarmUpFrameSeconds));
+        e->layer->warmUp(makeFrameTime(*e, static_cast<float>(ms) / 1000.0f, kWarmUpFrameSeconds));
         host.endLayerDraw();
     }
     host.clearFrame();

@@ -87,7 +87,8 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (options.benchmark) host.setBeforePresentHook([&] { ++loadingFrames; });
     auto loadingScreen = std::make_unique<LoadingScreen_STD>();
     demo.loadAll(window.windowHandle(), loadingScreen.get());
-    warmUpLayers(demo);
+    const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
+    warmUpLayers(demo, startMs);
     host.setBeforePresentHook(nullptr);
     const double loadMs = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                           static_cast<double>(systemCounter().frequency());
@@ -126,7 +127,6 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     }
 
     // 13. The frame loop.
-    const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
     demo.run(window.windowHandle(), startMs);
     // The driven counters and the hooks live in this function only.
     host.setBeforePresentHook(nullptr);

@@ -36,7 +36,7 @@ RATE = 44100
 GRAB_W, GRAB_H = 64, 36
 GAP = 0.100
 CHANGED = 0.02          # mean grey-level change that makes a new picture
-FLASH_SEARCH = (-0.10, 0.15)
+FLASH_SEARCH = (-0.15, 0.30)
 BAR = 1.60057
 
 
@@ -105,14 +105,17 @@ def best_lag(recorded, template, lo, hi):
 
 
 class SoundMap:
-    """Where in the recording each moment of the soundtrack was heard."""
+    """Where in the recording each moment of the soundtrack was heard. The
+    sound may fall behind where the player could not keep the sound server
+    fed (the server then plays silence), so each match starts from the last."""
 
     def __init__(self, samples, times, soundtrack):
         self.samples, self.times, self.soundtrack = samples, times, soundtrack
+        self.last = None  # (soundtrack time, recorded sample index) of the last match
+        self.slip = 0.0   # seconds the sound fell behind its own length in all
+        self.matches = []  # (recorder time, soundtrack time) of every match
 
-    def heard_at(self, tau, around_index, window=0.2, search=0.05):
-        """Recorder time at which soundtrack time tau was heard, matching the
-        sound near recorded sample around_index; None when it does not match."""
+    def match(self, tau, around_index, window, search):
         half = int(window * RATE)
         t0 = int(round(tau * RATE))
         if t0 - half < 0 or t0 + half > self.soundtrack.size:
@@ -123,10 +126,35 @@ class SoundMap:
         if first < 0 or around_index + half + reach > self.samples.size:
             return None
         found = best_lag(self.samples[first: around_index + half + reach], template, 0, 2 * reach)
-        if not found or found[1] < 0.7:
+        if not found or found[1] < 0.8:
             return None
-        index = first + found[0] + half
-        return float(self.times[index])
+        return first + found[0] + half
+
+    def heard_at(self, tau, around_index=None, window=0.2):
+        """Recorder time at which soundtrack time tau was heard; None when the
+        recorded sound does not match there."""
+        if around_index is None:
+            if self.last is None:
+                return None
+            around_index = self.last[1] + int(round((tau - self.last[0]) * RATE))
+        expected = around_index
+        for search in (0.15, 0.6):
+            index = self.match(tau, around_index, window, search)
+            if index is not None:
+                if self.last is not None:
+                    self.slip += (index - expected) / RATE
+                self.last = (tau, index)
+                self.matches.append((float(self.times[index]), tau))
+                return float(self.times[index])
+        return None
+
+    def soundtrack_time(self, recorder_time):
+        """The soundtrack time heard at a recorder time, between the matches."""
+        if not self.matches:
+            return None
+        ts, taus = zip(*sorted(self.matches))
+        return float(np.interp(recorder_time, ts, taus, left=taus[0] - (ts[0] - recorder_time),
+                               right=taus[-1] + (recorder_time - ts[-1])))
 
 
 def schedule_boundaries(path):
@@ -134,7 +162,12 @@ def schedule_boundaries(path):
     for start, end in re.findall(r'\{"[^"]+",\s*\d+,\s*(\d+),\s*(\d+)\}', open(path).read()):
         bounds.add(int(start) / 1000.0)
         bounds.add((int(end) + 1) / 1000.0)
-    return sorted(bounds)
+    # One entry's end and the next one's start a millisecond apart are one change.
+    merged = []
+    for b in sorted(bounds):
+        if not merged or b - merged[-1] > 0.002:
+            merged.append(b)
+    return merged
 
 
 def beat_flashes(path, first, last, bounds):
@@ -219,7 +252,7 @@ def main():
         raise SystemExit("av-sync-analyse: the demo's music did not reach the recording")
     music_index = int(sounding[0])
     sound = SoundMap(samples, sample_times, soundtrack)
-    anchor = sound.heard_at(first + 0.5, music_index + int(0.5 * RATE), search=0.1)
+    anchor = sound.heard_at(first + 0.5, music_index + int(0.5 * RATE))
     if anchor is None:
         raise SystemExit("av-sync-analyse: the recorded sound does not match the soundtrack")
     offset0 = anchor - (first + 0.5)  # recorder time minus soundtrack time
@@ -227,7 +260,9 @@ def main():
     print(f"music: heard from {music_start - offset0:.3f} s of the soundtrack on")
 
     demo_shown = shown[(times[shown] >= lo) & (times[shown] <= hi)]
-    intervals = np.diff(times[demo_shown])
+    # The demo's own frames, from about its first one on (the loading screen's before).
+    playing = demo_shown[times[demo_shown] >= music_start - 0.1]
+    intervals = np.diff(times[playing])
 
     # First frame: the loading screen fades to black at its end; the picture
     # after its last dark frame is the demo's first (the sections measured
@@ -246,9 +281,7 @@ def main():
     results = []
     missed = 0
     for t, peak in beat_flashes(sync_path, first, last, bounds):
-        expected = t + offset0
-        index = int(np.searchsorted(sample_times, expected))
-        heard = sound.heard_at(t, index)
+        heard = sound.heard_at(t)
         if heard is None:
             missed += 1
             continue
@@ -279,17 +312,36 @@ def main():
         print(f"beat flashes: none found ({missed} looked for)")
     if intervals.size:
         print(f"frames: median {np.median(intervals) * 1000:.1f} ms apart, longest {np.max(intervals) * 1000:.0f} ms")
+    print(f"the sound fell behind its own length by {sound.slip * 1000:.0f} ms in all (the sound server ran dry)")
 
-    # Every gap over 100 ms while the demo plays.
+    # Every gap over 100 ms while the demo plays, and those at a section change.
     gaps = []
     for a, b in zip(demo_shown[:-1], demo_shown[1:]):
         if times[b] - times[a] > GAP and times[a] >= music_start - 0.1:
-            at = times[a] - skew_at(times[a]) - offset0  # the soundtrack time it stood at
+            at = sound.soundtrack_time(times[a] - skew_at(times[a]))  # the time the picture stood at
             nearest = min(bounds, key=lambda x: abs(x - at))
             gaps.append((at, (times[b] - times[a]) * 1000.0, nearest))
-    print(f"frame gaps over {GAP * 1000:.0f} ms: {len(gaps) if gaps else 'none'}")
-    for at, ms, nearest in gaps:
+    changes = [g for g in gaps if -0.1 <= g[0] - g[2] <= 0.3]
+    print(f"frame gaps over {GAP * 1000:.0f} ms: {len(gaps)}, {len(changes)} of them at a section change")
+    for at, ms, nearest in gaps if len(gaps) <= 12 else changes:
         print(f"  {ms:4.0f} ms at {at:8.3f} s (schedule boundary {nearest:.3f} s, {(at - nearest) * 1000:+.0f} ms)")
+    # The longest frame at each section change against the frames around it.
+    for b in bounds:
+        if not (first + 0.5 < b < last - 0.5):
+            continue
+        near_frames, around = [], []
+        for a, c in zip(demo_shown[:-1], demo_shown[1:]):
+            at = sound.soundtrack_time(times[a] - skew_at(times[a]))
+            if at is None:
+                continue
+            ms = (times[c] - times[a]) * 1000.0
+            if -0.1 <= at - b <= 0.3:
+                near_frames.append(ms)
+            elif 0.3 < abs(at - b) <= 1.5:
+                around.append(ms)
+        if near_frames and around:
+            print(f"  section change at {b:8.3f} s: longest frame {max(near_frames):4.0f} ms, "
+                  f"median around it {np.median(around):4.0f} ms")
 
 
 if __name__ == "__main__":

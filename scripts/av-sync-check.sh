@@ -71,16 +71,17 @@ export PULSE_SERVER="unix:$work/pulse.sock"
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink avsync
 
-# The window's middle half, many times a second, shrunk to a 64 x 36 grey
+# The window's middle 320 x 180 pixels (whatever the window's size, so that
+# grabbing costs the same), 250 times a second, shrunk to a 64 x 36 grey
 # picture (all the analysis needs); the sink's monitor beside it. Both keep
-# the recorder's wall-clock stamps.
-gw=$((width / 2)) gh=$((height / 2))
+# the recorder's wall-clock stamps, to the microsecond.
+gw=$((width < 320 ? width : 320)) gh=$((height < 180 ? height : 180))
 ffmpeg -hide_banner -loglevel error -nostdin \
   -thread_queue_size 4096 -f x11grab -framerate 250 -video_size "${gw}x${gh}" -draw_mouse 0 \
-  -i "$DISPLAY+$((width / 4)),$((height / 4))" \
+  -i "$DISPLAY+$(((width - gw) / 2)),$(((height - gh) / 2))" \
   -thread_queue_size 4096 -f pulse -sample_rate 44100 -channels 2 -fragment_size 1764 -i avsync.monitor \
   -copyts -fps_mode passthrough -map 0:v -vf "format=gray,scale=64:36:flags=area" -c:v rawvideo \
-  -map 1:a -c:a pcm_s16le -f nut -y "$work/recording.nut" 2> "$work/ffmpeg.log" &
+  -enc_time_base:v 1/1000000 -map 1:a -c:a pcm_s16le -f nut -y "$work/recording.nut" 2> "$work/ffmpeg.log" &
 recorder=$!
 pids+=("$recorder")
 sleep 2

@@ -42,7 +42,7 @@ TEST(LayerWarmUp, EachEntryOnceInSlotOrderAtItsStartWithNothingPresented) {
     ASSERT_EQ(h.demo.state(), DemoState::Loaded);
     h.log.clear();
 
-    warmUpLayers(h.demo);
+    warmUpLayers(h.demo, 0);
     EXPECT_EQ(h.log, (test::Log{"clear", "begin", "warm post 0 0", "end", "begin", "warm scene 1000 1000", "end",
                                 "begin", "warm card 2500 2500", "end", "begin", "warm card 500 500", "end", "begin",
                                 "warm post 0 0", "end", "begin", "warm top 6000 6000", "end", "clear"}));
@@ -50,6 +50,23 @@ TEST(LayerWarmUp, EachEntryOnceInSlotOrderAtItsStartWithNothingPresented) {
     EXPECT_EQ(h.host.presents, 0);
     EXPECT_TRUE(post.updates.empty());
     EXPECT_EQ(h.demo.state(), DemoState::Loaded);
+}
+
+// A run that starts inside an entry draws it first at that time, not at its start.
+TEST(LayerWarmUp, EntriesActiveAtTheRunsStartWarmUpAtIt) {
+    DemoHarness h;
+    WarmingLayer scene("scene", h.log), card("card", h.log);
+    h.demo.addLayer(&scene, "scene");
+    h.demo.addLayer(&card, "card");
+    h.demo.scheduleLayer("scene", 8, 1000, 3000);
+    h.demo.scheduleLayer("card", 11, 3000, 4000);
+    h.demo.loadAll(nullptr, nullptr);
+    h.log.clear();
+    warmUpLayers(h.demo, 3000);
+    EXPECT_EQ(h.only("warm"), (test::Log{"warm scene 3000 1000", "warm card 3000 3000"}));
+    h.log.clear();
+    warmUpLayers(h.demo, 2250);
+    EXPECT_EQ(h.only("warm"), (test::Log{"warm scene 2250 1000", "warm card 3000 3000"}));
 }
 
 TEST(LayerWarmUp, NothingAfterAFailedLoad) {
@@ -62,7 +79,7 @@ TEST(LayerWarmUp, NothingAfterAFailedLoad) {
     h.demo.loadAll(nullptr, nullptr);
     ASSERT_EQ(h.demo.state(), DemoState::Created);
     h.log.clear();
-    warmUpLayers(h.demo);
+    warmUpLayers(h.demo, 0);
     EXPECT_TRUE(h.log.empty());
 }
 
