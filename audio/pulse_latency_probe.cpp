@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -31,8 +32,8 @@ struct PulseLatencyProbe::Impl {
     std::uint32_t foundIndex = 0;
     double foundSeconds = 0.0;
 
-    Impl(PulseLatencyProbe& o, int rate, std::int64_t (*c)(), std::int64_t frequency)
-        : owner(o), estimate(rate, frequency), counter(c) {}
+    Impl(PulseLatencyProbe& o, int rate, std::int64_t bufferFrames, std::int64_t (*c)(), std::int64_t frequency)
+        : owner(o), estimate(rate, frequency, bufferFrames), counter(c) {}
 
     static void onState(pa_context* c, void* self) {
         (void)c;
@@ -77,7 +78,11 @@ struct PulseLatencyProbe::Impl {
         if (found) {
             const bool between = owner.callbacks_.load(std::memory_order_acquire) != callbacksAtRequest;
             estimate.add(foundSeconds, requestCount, replyCount, callbackCount, between);
-            if (estimate.frames() >= 0) owner.latency_.store(estimate.frames(), std::memory_order_release);
+            if (estimate.frames() >= 0) {
+                owner.fallPercent_.store(static_cast<int>(std::lround(100.0 * estimate.fall())),
+                                         std::memory_order_relaxed);
+                owner.latency_.store(estimate.frames(), std::memory_order_release);
+            }
         }
         pa_context_rttime_restart(context, timer, pa_rtclock_now() + kPeriodUsec);
     }
@@ -128,10 +133,11 @@ struct PulseLatencyProbe::Impl {
 PulseLatencyProbe::PulseLatencyProbe() = default;
 PulseLatencyProbe::~PulseLatencyProbe() { stop(); }
 
-bool PulseLatencyProbe::start(int rate, std::int64_t (*counter)(), std::int64_t frequency) {
+bool PulseLatencyProbe::start(int rate, std::int64_t bufferFrames, std::int64_t (*counter)(),
+                              std::int64_t frequency) {
     stop();
     latency_.store(-1, std::memory_order_release);
-    impl_ = std::make_unique<Impl>(*this, rate, counter, frequency);
+    impl_ = std::make_unique<Impl>(*this, rate, bufferFrames, counter, frequency);
     if (!impl_->connect()) {
         impl_.reset();
         return false;

@@ -18,10 +18,11 @@ public:
     PulseLatencyProbe(const PulseLatencyProbe&) = delete;
     PulseLatencyProbe& operator=(const PulseLatencyProbe&) = delete;
 
-    // Starts watching this process's playback at `rate` frames per second;
-    // false when no server answers. `counter` and `frequency` are the clock
-    // that noteCallback is given, read from the probe's thread too.
-    bool start(int rate, std::int64_t (*counter)(), std::int64_t frequency);
+    // Starts watching this process's playback at `rate` frames per second,
+    // `bufferFrames` a callback; false when no server answers. `counter` and
+    // `frequency` are the clock that noteCallback is given, read from the
+    // probe's thread too.
+    bool start(int rate, std::int64_t bufferFrames, std::int64_t (*counter)(), std::int64_t frequency);
     void stop();
 
     // From the device's thread, right after each callback.
@@ -33,6 +34,8 @@ public:
     // Frames from the newest frame handed out to the listener, right after a
     // callback; -1 while unknown. Safe from any thread.
     std::int64_t latencyFrames() const { return latency_.load(std::memory_order_acquire); }
+    // How the server's queue falls between callbacks (LatencyEstimate::fall), in percent.
+    int fallPercent() const { return fallPercent_.load(std::memory_order_relaxed); }
 
     struct Impl;
 
@@ -41,6 +44,7 @@ private:
     std::atomic<std::int64_t> lastCallback_{0};
     std::atomic<std::uint64_t> callbacks_{0};
     std::atomic<std::int64_t> latency_{-1};
+    std::atomic<int> fallPercent_{0};
 };
 
 }  // namespace kelm

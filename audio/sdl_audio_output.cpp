@@ -40,7 +40,7 @@ public:
         // PipeWire's own back end shows its streams through the PulseAudio layer too.
         const char* driver = SDL_GetCurrentAudioDriver();
         if (driver && (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0) &&
-            !probe_.start(rate, &countNow, counterFrequency()))
+            !probe_.start(rate, bufferFrames_, &countNow, counterFrequency()))
             debugOutput("Music: the sound server does not say how much it buffers\n");
         return bufferFrames_;
     }
@@ -57,8 +57,9 @@ public:
     void close() override {
         if (device_ == 0) return;
         if (probe_.latencyFrames() >= 0)
-            debugPrintf("Music: the sound path held %.1f ms after each buffer\n",
-                        1000.0 * static_cast<double>(probe_.latencyFrames()) / rate_);
+            debugPrintf("Music: the sound path held %.1f ms after each buffer (the server's queue fell %d%% "
+                        "of the time between callbacks)\n",
+                        1000.0 * static_cast<double>(probe_.latencyFrames()) / rate_, probe_.fallPercent());
         probe_.stop();
         // Only while the audio subsystem is still up: at exit SDL may have closed it already.
         if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_CloseAudioDevice(device_);

@@ -329,19 +329,23 @@ def main():
     for b in bounds:
         if not (first + 0.5 < b < last - 0.5):
             continue
-        near_frames, around = [], []
-        for a, c in zip(demo_shown[:-1], demo_shown[1:]):
+        near_frames, before, after = [], [], []
+        for a, c in zip(playing[:-1], playing[1:]):
             at = sound.soundtrack_time(times[a] - skew_at(times[a]))
             if at is None:
                 continue
             ms = (times[c] - times[a]) * 1000.0
             if -0.1 <= at - b <= 0.3:
                 near_frames.append(ms)
-            elif 0.3 < abs(at - b) <= 1.5:
-                around.append(ms)
-        if near_frames and around:
-            print(f"  section change at {b:8.3f} s: longest frame {max(near_frames):4.0f} ms, "
-                  f"median around it {np.median(around):4.0f} ms")
+            elif -1.5 <= at - b < -0.1:
+                before.append(ms)
+            elif 0.3 < at - b <= 1.5:
+                after.append(ms)
+        if near_frames and before and after:
+            pace = max(np.median(before), np.median(after))
+            print(f"  section change at {b:8.3f} s: longest frame {max(near_frames):4.0f} ms; median "
+                  f"{np.median(before):4.0f} ms before, {np.median(after):4.0f} ms after"
+                  f"{'  <- over twice the pace' if max(near_frames) > 2 * pace else ''}")
 
 
 if __name__ == "__main__":
