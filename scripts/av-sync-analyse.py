@@ -126,7 +126,8 @@ class SoundMap:
         if first < 0 or around_index + half + reach > self.samples.size:
             return None
         found = best_lag(self.samples[first: around_index + half + reach], template, 0, 2 * reach)
-        if not found or found[1] < 0.8:
+        # Well below 1 only where the server ran dry inside the window.
+        if not found or found[1] < 0.6:
             return None
         return first + found[0] + half
 
@@ -138,7 +139,7 @@ class SoundMap:
                 return None
             around_index = self.last[1] + int(round((tau - self.last[0]) * RATE))
         expected = around_index
-        for search in (0.15, 0.6):
+        for search in (0.15, 0.6, 1.0):
             index = self.match(tau, around_index, window, search)
             if index is not None:
                 if self.last is not None:
@@ -252,12 +253,13 @@ def main():
         raise SystemExit("av-sync-analyse: the demo's music did not reach the recording")
     music_index = int(sounding[0])
     sound = SoundMap(samples, sample_times, soundtrack)
-    anchor = sound.heard_at(first + 0.5, music_index + int(0.5 * RATE))
+    for after_start in (0.5, 1.0, 1.5, 2.0, 3.0, 4.0):
+        anchor = sound.heard_at(first + after_start, music_index + int(after_start * RATE))
+        if anchor is not None:
+            break
     if anchor is None:
         raise SystemExit("av-sync-analyse: the recorded sound does not match the soundtrack")
-    offset0 = anchor - (first + 0.5)  # recorder time minus soundtrack time
     music_start = float(sample_times[music_index])
-    print(f"music: heard from {music_start - offset0:.3f} s of the soundtrack on")
 
     demo_shown = shown[(times[shown] >= lo) & (times[shown] <= hi)]
     # The demo's own frames, from about its first one on (the loading screen's before).
