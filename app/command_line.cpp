@@ -56,6 +56,8 @@ const char* usageText() {
            "  --verbose          write the debug output (every data access, texture\n"
            "                     loads, shader limits) to standard error; KELM_VERBOSE=1\n"
            "                     in the environment does the same\n"
+           "  --audio-offset MS  the sound is heard MS milliseconds later (negative:\n"
+           "                     earlier) than the audio path reports; -1000 to 1000\n"
            "  --help             show this text\n"
            "\n"
            "The program runs from the folder that holds data/ and editor/.\n"
@@ -143,6 +145,15 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 error = std::string("--fps takes a whole number from 1 to 1000, not \"") + v + "\"";
                 return false;
             }
+        } else if (std::strcmp(arg, "--audio-offset") == 0) {
+            const char* v = value(arg);
+            int ms = 0;
+            if (!v) return false;
+            if (!parseInt(v, -1000, 1000, ms)) {
+                error = std::string("--audio-offset takes whole milliseconds from -1000 to 1000, not \"") + v + "\"";
+                return false;
+            }
+            out.audioOffsetMs = ms;
         } else if (std::strncmp(arg, "--", 2) == 0) {
             error = std::string("unknown option ") + arg;
             return false;

@@ -24,6 +24,8 @@ struct CommandLine {
     bool verbose = false;  // the debug output on standard error
     std::string renderPath;  // empty: no video file
     int quality = kDefaultVideoQuality;
+    // Milliseconds the sound reaches the listener later than the audio path reports.
+    std::optional<int> audioOffsetMs;
 };
 
 // False with a one-line reason in `error` when an option is malformed.

@@ -2,6 +2,7 @@
 // The layer interface: every visual effect of the demo, and the times a layer
 // receives each frame.
 #include <cstdint>
+#include <tuple>
 
 #include "platform/messages.h"
 
@@ -32,6 +33,22 @@ public:
         (void)longParam;
     }
     virtual void release() = 0;
+    // Once in the loading phase, at the start of a schedule entry: draws as the
+    // entry's first frame would, so that whatever the driver does on a first
+    // use (compiling shader variants, laying out textures and targets) is done
+    // before the music plays, then puts back every state the drawing changed,
+    // the layer's own and any it shares. The base draws nothing.
+    virtual void warmUp(const FrameTime& frameTime) { (void)frameTime; }
 };
+
+// A warm-up made of the layer's own update and draw, with `kept` (the state
+// they change) put back afterwards.
+template <class Layer, class... Kept>
+void warmUpKeeping(Layer& layer, const FrameTime& frameTime, Kept&... kept) {
+    const std::tuple<Kept...> saved{kept...};
+    layer.update(frameTime);
+    layer.draw();
+    std::tie(kept...) = saved;
+}
 
 }  // namespace kelm

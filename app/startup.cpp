@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
+#include "app/audio_offset.h"
 #include "app/benchmark_mode.h"
 #include "app/capture_mode.h"
 #include "app/command_line.h"
@@ -15,6 +16,7 @@
 #include "app/display_dialog.h"
 #include "app/gl_frame_host.h"
 #include "app/headless_video.h"
+#include "app/layer_warm_up.h"
 #include "app/loading_screen.h"
 #include "app/settings.h"
 #include "app/video_render.h"
@@ -104,6 +106,9 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     const ProtectedAccessResult settings = protectedAccess(kSettingsFile, "r");
     reportUnavailable(kSettingsFile, settings);
     ControllerSet controllers;
+    // The track decodes while the layers load, so that opening it after the
+    // loading phase does not hold the last loading frame on screen.
+    if (!automated) music.prefetch(readSettingString("MUSIC", "SOUNDTRACK", "").c_str());
 
     // 7. to 9.
     demo.init(controllers, music, options.editorMode);
@@ -128,6 +133,8 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (options.benchmark) host.setBeforePresentHook([&] { ++loadingFrames; });
     auto loadingScreen = std::make_unique<LoadingScreen_STD>();
     demo.loadAll(window.windowHandle(), loadingScreen.get());
+    const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
+    warmUpLayers(demo, startMs);
     host.setBeforePresentHook(nullptr);
     const double loadMs = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                           static_cast<double>(systemCounter().frequency());
@@ -135,7 +142,12 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
 
     // 10. and 11. A render reads the soundtrack itself.
     const std::string soundtrack = readSettingString("MUSIC", "SOUNDTRACK", "");
-    if (!automated) music.open(soundtrack.c_str());
+    if (!automated) {
+        std::string warning;
+        music.setLatencyOffsetMs(chosenAudioOffsetMs(options.audioOffsetMs, warning));
+        if (!warning.empty()) warningOutput("kelm: " + warning + "\n");
+        music.open(soundtrack.c_str());
+    }
     music.setTimeMs(static_cast<std::int32_t>(demo.firstStartMs()));
 
     // 12. No setting is read after this point.

@@ -18,6 +18,11 @@ public:
     // frames the device buffers (one callback's worth), or 0 when there is none.
     virtual int open(int rate, Callback callback, void* user) = 0;
     virtual void setPaused(bool paused) = 0;
+    // Frames from the newest frame handed to the callback to the listener,
+    // right after a callback: everything the device and the sound server
+    // still hold ahead of it. Asked at every callback, from the device's
+    // thread; where the back end cannot tell, one buffer.
+    virtual std::int64_t latencyFrames() = 0;
     // After close returns the callback no longer runs.
     virtual void close() = 0;
     // A monotonic high-resolution counter, safe to read from any thread.

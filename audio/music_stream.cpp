@@ -6,6 +6,8 @@
 #include "platform/debug_output.h"
 #include "platform/run_failures.h"
 
+#include <thread>
+
 namespace kelm {
 
 struct MusicStream::Impl {
@@ -15,6 +17,32 @@ struct MusicStream::Impl {
     bool hasStream = false;
     DecodedTrack track;
     PlaybackCursor cursor;
+    std::int64_t offsetMs = 0;
+
+    // A track decoded ahead of open, on a thread of its own.
+    std::thread prefetcher;
+    std::string prefetchPath;
+    DecodedTrack prefetched;
+    bool prefetchOk = false;
+    std::string prefetchError;
+
+    void finishPrefetch() {
+        if (prefetcher.joinable()) prefetcher.join();
+    }
+
+    bool decode(const char* path, std::string& error) {
+        finishPrefetch();
+        if (!prefetchPath.empty() && path != nullptr && prefetchPath == path) {
+            prefetchPath.clear();
+            track = std::move(prefetched);
+            prefetched = DecodedTrack{};
+            error = prefetchError;
+            return prefetchOk;
+        }
+        prefetchPath.clear();
+        prefetched = DecodedTrack{};
+        return decodeTrack(path, track, error);
+    }
 
     static void fill(void* self, float* frames, int frameCount) {
         static_cast<Impl*>(self)->cursor.fill(frames, frameCount);
@@ -39,7 +67,20 @@ MusicStream::MusicStream() : impl_(std::make_unique<Impl>()) {
 
 MusicStream::MusicStream(AudioOutput& output) : impl_(std::make_unique<Impl>()) { impl_->output = &output; }
 
-MusicStream::~MusicStream() { impl_->release(); }
+MusicStream::~MusicStream() {
+    impl_->finishPrefetch();
+    impl_->release();
+}
+
+void MusicStream::prefetch(const char* path) {
+    Impl& impl = *impl_;
+    impl.finishPrefetch();
+    impl.prefetchPath = path != nullptr ? path : "";
+    if (impl.prefetchPath.empty()) return;
+    impl.prefetcher = std::thread([&impl] {
+        impl.prefetchOk = decodeTrack(impl.prefetchPath.c_str(), impl.prefetched, impl.prefetchError);
+    });
+}
 
 bool MusicStream::initSound() { return impl_->output->init(); }
 
@@ -49,7 +90,7 @@ bool MusicStream::open(const char* path) {
     std::string error;
     // Decoded whole up front: the callback then only copies from memory, and
     // seeking is exact and immediate. A four-minute stereo track is ~85 MB.
-    if (!decodeTrack(path, impl_->track, error)) {
+    if (!impl_->decode(path, error)) {
         // No track named is a silent demo by choice (or the settings' loss,
         // reported with them).
         const std::string named = path != nullptr ? path : "";
@@ -59,15 +100,14 @@ bool MusicStream::open(const char* path) {
         open_ = false;
         return false;
     }
-    const int latency = impl_->output->open(impl_->track.rate, &Impl::fill, impl_.get());
-    if (latency <= 0) {
+    if (impl_->output->open(impl_->track.rate, &Impl::fill, impl_.get()) <= 0) {
         warningPrintf("Music: no audio device for \"%s\"\n", path);
         impl_->track = DecodedTrack{};
         open_ = false;
         return false;
     }
-    impl_->cursor.attach(impl_->track.samples.data(), impl_->track.frames, impl_->track.rate, latency,
-                         *impl_->output);
+    impl_->cursor.attach(impl_->track.samples.data(), impl_->track.frames, impl_->track.rate, *impl_->output);
+    impl_->cursor.setOffsetFrames(impl_->offsetMs * impl_->track.rate / 1000);
     impl_->hasStream = true;
     return true;
 }
@@ -95,6 +135,11 @@ void MusicStream::setTimeMs(std::int32_t positionMs) {
 }
 
 bool MusicStream::atEnd() const { return impl_->hasStream && impl_->cursor.atEnd(); }
+
+void MusicStream::setLatencyOffsetMs(std::int32_t ms) {
+    impl_->offsetMs = ms;
+    if (impl_->hasStream) impl_->cursor.setOffsetFrames(impl_->offsetMs * impl_->track.rate / 1000);
+}
 
 float MusicStream::timeSeconds() const {
     if (!impl_->hasStream) return 0.0f;

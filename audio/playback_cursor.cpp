@@ -7,15 +7,14 @@
 
 namespace kelm {
 
-void PlaybackCursor::attach(const float* samples, std::int64_t frames, int rate, int latencyFrames,
-                            AudioOutput& clock) {
+void PlaybackCursor::attach(const float* samples, std::int64_t frames, int rate, AudioOutput& output) {
     std::lock_guard lock(mutex_);
     samples_ = samples;
     frames_ = frames;
     rate_ = rate;
-    latency_ = latencyFrames;
-    clock_ = &clock;
-    const std::int64_t frequency = clock.counterFrequency();
+    output_ = &output;
+    latency_ = output.latencyFrames() + offset_;
+    const std::int64_t frequency = output.counterFrequency();
     countsToFrames_ = frequency > 0 ? static_cast<double>(rate) / static_cast<double>(frequency) : 0.0;
     state_ = State::Stopped;
     read_ = floor_ = lastHeard_ = 0;
@@ -28,7 +27,14 @@ void PlaybackCursor::detach() {
     frames_ = 0;
     state_ = State::Stopped;
     read_ = floor_ = lastHeard_ = anchorFrame_ = 0;
-    clock_ = nullptr;
+    output_ = nullptr;
+}
+
+void PlaybackCursor::setOffsetFrames(std::int64_t frames) {
+    std::lock_guard lock(mutex_);
+    latency_ += frames - offset_;
+    anchorFrame_ -= frames - offset_;
+    offset_ = frames;
 }
 
 void PlaybackCursor::fill(float* out, int frameCount) {
@@ -38,10 +44,11 @@ void PlaybackCursor::fill(float* out, int frameCount) {
     if (state_ == State::Playing && samples_ != nullptr) {
         copied = std::clamp<std::int64_t>(frames_ - read_, 0, frameCount);
         std::memcpy(out, samples_ + read_ * 2, static_cast<std::size_t>(copied) * 2 * sizeof(float));
-        // The first of these frames reaches the ear once the device has played
-        // what it still holds.
+        // Right after this callback the path holds `latency_` frames up to the
+        // last of these: the frame heard now lies that far back.
+        latency_ = output_->latencyFrames() + offset_;
         anchorFrame_ = read_ + frameCount - latency_;
-        anchorCount_ = clock_->counter();
+        anchorCount_ = output_->counter();
         read_ += copied;
     }
     std::memset(out + copied * 2, 0, static_cast<std::size_t>(frameCount - copied) * 2 * sizeof(float));
@@ -49,12 +56,12 @@ void PlaybackCursor::fill(float* out, int frameCount) {
 
 void PlaybackCursor::anchorLocked(std::int64_t frame) {
     anchorFrame_ = frame - latency_;
-    anchorCount_ = clock_ != nullptr ? clock_->counter() : 0;
+    anchorCount_ = output_ != nullptr ? output_->counter() : 0;
 }
 
 std::int64_t PlaybackCursor::heardLocked() const {
     if (state_ != State::Playing) return floor_;
-    const std::int64_t elapsed = std::max<std::int64_t>(0, clock_->counter() - anchorCount_);
+    const std::int64_t elapsed = std::max<std::int64_t>(0, output_->counter() - anchorCount_);
     std::int64_t heard = anchorFrame_ + static_cast<std::int64_t>(static_cast<double>(elapsed) * countsToFrames_);
     heard = std::min(heard, read_);
     heard = std::max({heard, floor_, lastHeard_});

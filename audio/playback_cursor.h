@@ -4,9 +4,11 @@
 // else on the program's thread; all shared state sits behind one mutex.
 //
 // The heard frame is the frames handed to the device, less what the device
-// still buffers, advanced by the counter since the last callback. It never
-// passes the frames handed out, never goes back during playback, stands while
-// paused or stopped, and moves at once on a seek.
+// and the sound server still hold (the output's latency, asked at every
+// callback, plus a fixed offset for what no interface reports), advanced by
+// the counter since the last callback. It never passes the frames handed out,
+// never goes back during playback, stands while paused or stopped, and moves
+// at once on a seek.
 #include <cstdint>
 #include <mutex>
 
@@ -19,9 +21,11 @@ public:
     enum class State { Stopped, Playing, Paused };
 
     // samples: interleaved stereo, kept alive by the caller until detach.
-    // clock: the counter between callbacks. Starts stopped at frame 0.
-    void attach(const float* samples, std::int64_t frames, int rate, int latencyFrames, AudioOutput& clock);
+    // output: its latency and the counter between callbacks. Starts stopped at frame 0.
+    void attach(const float* samples, std::int64_t frames, int rate, AudioOutput& output);
     void detach();
+    // Frames heard later (positive) or earlier than the output reports.
+    void setOffsetFrames(std::int64_t frames);
 
     // The audio callback: the next frames of the track, silence when not
     // playing or past the end.
@@ -48,8 +52,9 @@ private:
     const float* samples_ = nullptr;
     std::int64_t frames_ = 0;
     int rate_ = 0;
-    std::int64_t latency_ = 0;
-    AudioOutput* clock_ = nullptr;
+    std::int64_t latency_ = 0;  // the output's, with the offset, as of the last callback
+    std::int64_t offset_ = 0;
+    AudioOutput* output_ = nullptr;
     double countsToFrames_ = 0.0;
 
     State state_ = State::Stopped;

@@ -99,3 +99,8 @@ foreach(script ${e2e_scripts})
     set_property(TEST e2e.${stem} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   endif()
 endforeach()
+
+# The beat-driven blocks of the sync text are what the beat script writes from
+# the soundtrack's own bar and section starts.
+add_test(NAME scripts.sync_beat_keys
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/sync-beat-keys.py --check ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt)

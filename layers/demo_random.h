@@ -9,5 +9,8 @@ constexpr int kDemoRandMax = 32767;
 void demoSrand(unsigned seed);
 // Next number, 0..32767.
 int demoRand();
+// The generator's state: a warm-up puts it back after drawing that must not count.
+unsigned demoRandState();
+void setDemoRandState(unsigned state);
 
 }  // namespace kelm

@@ -42,6 +42,12 @@ void Layer_AnimLogoParticleEffect::particlesAt(float t, Particle (&out)[kParticl
     forEachParticle(t, [&](int i, float x, float y, float z) { out[i] = {x, y, z}; });
 }
 
+void Layer_AnimLogoParticleEffect::warmUp(const FrameTime& frameTime) {
+    const unsigned random = demoRandState();
+    Layer_LocalTime::warmUp(frameTime);
+    setDemoRandState(random);
+}
+
 void Layer_AnimLogoParticleEffect::draw() {
     if (!fade_) return;
     const float v = fade_->value();

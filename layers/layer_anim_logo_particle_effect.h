@@ -15,6 +15,8 @@ public:
 
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void draw() override;
+    // Its drawing reseeds the shared random sequence: the warm-up puts it back.
+    void warmUp(const FrameTime& frameTime) override;
 
     // Position of every particle at local time t, as draw places them.
     struct Particle {

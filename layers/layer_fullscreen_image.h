@@ -21,6 +21,7 @@ public:
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void update(const FrameTime& frameTime) override;
     void draw() override;
+    void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, alpha_); }
     void release() override {}
 
     const char* fileName() const { return fileName_; }

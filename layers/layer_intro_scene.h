@@ -16,6 +16,7 @@ public:
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void update(const FrameTime& frameTime) override;
     void draw() override;
+    void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, localTime_); }
     void release() override;
 
     // The scene time for a local time: a slow replay from frame 204 on.

@@ -12,6 +12,7 @@ public:
         frameDelta_ = frameTime.frameDelta;
     }
     void release() override {}
+    void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, localTime_, frameDelta_); }
 
     float localTime() const { return localTime_; }
     float frameDelta() const { return frameDelta_; }

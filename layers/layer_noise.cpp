@@ -34,6 +34,14 @@ bool Layer_Noise::load(TextureManager& textures, ControllerSet& controllers) {
     return true;
 }
 
+void Layer_Noise::warmUp(const FrameTime& frameTime) {
+    const GrainState grain = gGrain;
+    const unsigned random = demoRandState();
+    Layer_LocalTime::warmUp(frameTime);
+    gGrain = grain;
+    setDemoRandState(random);
+}
+
 void Layer_Noise::draw() {
     if (!controller_) return;
     // The grain keeps its own clock even without its texture.

@@ -20,6 +20,8 @@ class Layer_Noise : public Layer_LocalTime {
 public:
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void draw() override;
+    // The grain clock and the random sequence it reseeds are put back too.
+    void warmUp(const FrameTime& frameTime) override;
 
     static GrainState& grain();
     // Runs the grain clock by one frame: reseeds and moves the offset when due.

@@ -1,5 +1,7 @@
 #include "layers/layer_pp.h"
 
+#include <tuple>
+
 #include "anim/controller.h"
 #include "anim/controller_set.h"
 #include "layers/blur_fragment.h"
@@ -135,15 +137,26 @@ void Layer_PP::update(const FrameTime& frameTime) {
     frameDelta_ = frameTime.frameDelta;
 }
 
-void Layer_PP::draw() {
+void Layer_PP::draw() { drawPhase(false); }
+
+void Layer_PP::drawPhase(bool everyPass) {
     if (!blurFactor_) return;  // never loaded
     if (phase_ == 0) {
         openFrame();
         phase_ = 1;
     } else {
-        closeFrame();
+        closeFrame(everyPass);
         phase_ = 0;
     }
+}
+
+// Its two entries warm up in turn, as they draw, so the phase comes back to
+// where it was; the passes that only some controller values run run too.
+void Layer_PP::warmUp(const FrameTime& frameTime) {
+    const auto kept = std::make_tuple(time_, frameDelta_, lastBlurPasses_, lastBlurDestination_);
+    update(frameTime);
+    drawPhase(true);
+    std::tie(time_, frameDelta_, lastBlurPasses_, lastBlurDestination_) = kept;
 }
 
 void Layer_PP::openFrame() {
@@ -152,14 +165,15 @@ void Layer_PP::openFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Layer_PP::closeFrame() {
+void Layer_PP::closeFrame(bool everyPass) {
     screen_.unbind();
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glColor3f(1.0f, 1.0f, 1.0f);
 
     const float blur = blurFactor_->value();
-    if (blur > 0.0f) blurA_.bind();
+    const bool blurring = blur > 0.0f || everyPass;
+    if (blurring) blurA_.bind();
 
     glActiveTextureARB(GL_TEXTURE1_ARB);
     distortion_->bind();
@@ -185,14 +199,15 @@ void Layer_PP::closeFrame() {
     glBindTexture(GL_TEXTURE_2D, 0);
 
     const float lowpixel = lowpixelPost_->value();
-    if (lowpixel > 0.0f) {
+    const bool lowRes = lowpixel > 0.0f || everyPass;
+    if (lowRes) {
         screen_.copyTo(&lowRes_);
         screen_.unbind();
     }
 
     lastBlurPasses_ = 0;
     lastBlurDestination_ = nullptr;
-    if (blur > 0.0f) {
+    if (blurring) {
         blurA_.unbind();
         screen_.unbind();
         runBlur(blur);
@@ -205,7 +220,7 @@ void Layer_PP::closeFrame() {
     glDisable(GL_BLEND);
 
     const float baseFade = baseFadein_->value();
-    if (baseFade > 0.0f) {
+    if (baseFade > 0.0f || everyPass) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         screen_.bindTexture();
@@ -214,7 +229,7 @@ void Layer_PP::closeFrame() {
         glDisable(GL_BLEND);
     }
 
-    if (lowpixel > 0.0f) {
+    if (lowRes) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         glColor3f(lowpixel, lowpixel, lowpixel);

@@ -25,6 +25,7 @@ public:
     void update(const FrameTime& frameTime) override;
     void draw() override;
     void release() override {}
+    void warmUp(const FrameTime& frameTime) override;
 
     // Passes for a blur factor: i = 0, 1, ... while i < 30 * factor + 1.
     static int blurPassCount(float blurFactor);
@@ -43,8 +44,11 @@ public:
     const RenderTarget* lastBlurDestination() const { return lastBlurDestination_; }
 
 private:
+    void drawPhase(bool everyPass);
     void openFrame();
-    void closeFrame();
+    // everyPass: also the blur, low-resolution and base passes that the
+    // controllers leave out at 0 (the warm-up).
+    void closeFrame(bool everyPass);
     void runBlur(float blurFactor);
 
     int width_;

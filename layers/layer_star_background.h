@@ -13,6 +13,7 @@ public:
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void update(const FrameTime& frameTime) override { time_ = frameTime.time; }
     void draw() override;
+    void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, time_); }
     void release() override {}
 
     float time() const { return time_; }

@@ -14,6 +14,7 @@ public:
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void update(const FrameTime& frameTime) override;
     void draw() override;
+    void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, localTime_); }
     void release() override;
 
     // The fade at a local time: how bright the statues are added (b) and what

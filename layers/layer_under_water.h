@@ -33,6 +33,9 @@ public:
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void update(const FrameTime& frameTime) override;
     void draw() override;
+    void warmUp(const FrameTime& frameTime) override {
+        warmUpKeeping(*this, frameTime, localTime_, dive_, ripple_, under_, ballDrawn_);
+    }
     void release() override {}
 
     float localTime() const { return localTime_; }

@@ -45,6 +45,7 @@ public:
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void update(const FrameTime& frameTime) override;
     void draw() override;
+    void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, time_); }
     void release() override {}
 
     // The eased progress for a logo controller value: 1 - smoothStep(0, 1, 1 - L), L at most 1.

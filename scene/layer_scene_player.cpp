@@ -65,6 +65,14 @@ void Layer_ScenePlayer::draw() {
     if (innerLayer_) innerLayer_->draw();
 }
 
+void Layer_ScenePlayer::warmUp(const FrameTime& frameTime) {
+    Layer_Base* inner = innerLayer_;
+    innerLayer_ = nullptr;
+    warmUpKeeping(*this, frameTime, localTime_);
+    innerLayer_ = inner;
+    if (innerLayer_) innerLayer_->warmUp(frameTime);
+}
+
 void Layer_ScenePlayer::onMessage(std::uint32_t message, WordParam wordParam, LongParam longParam) {
     if (innerLayer_) innerLayer_->onMessage(message, wordParam, longParam);
 }

@@ -17,6 +17,8 @@ public:
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void update(const FrameTime& frameTime) override;
     void draw() override;
+    // The inner layer warms up on its own, keeping its own state.
+    void warmUp(const FrameTime& frameTime) override;
     void onMessage(std::uint32_t message, WordParam wordParam, LongParam longParam) override;
     void release() override;
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the program and the tests need.
+# --av-sync-check: also what scripts/av-sync-check.sh needs (a sound server,
+# the recorder, and numbers for its analysis).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libglew-dev libglu1-mesa-dev libdevil-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libsndfile1-dev libssl-dev zlib1g-dev
+  libsndfile1-dev libpulse-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils xdotool
   clang-14 libclang-rt-14-dev
@@ -15,6 +17,9 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libegl1 libegl-mesa0
 )
+if [ "${1:-}" = --av-sync-check ]; then
+  packages+=(pulseaudio pulseaudio-utils ffmpeg python3-numpy)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,26 +1,78 @@
 #!/usr/bin/env python3
 """Prints the beat-driven controller blocks of tools/kelm-assets/demosynch.txt.
 
-The soundtrack's bar is 1.60057 s (four beats of about 150 bpm) and its
-sections start on the bars below. Each block is the controller's hand-placed
-keys (section levels and entry flashes) with pulses on the beats merged in;
-a beat pulse that would run into a hand-placed key is left out.
+The soundtrack's bar (four beats of about 150 bpm) and the start of each of
+its sections are read from the soundtrack's own source
+(tools/kelm-assets/soundtrack.h and soundtrack.cpp): a section starts on the
+sixteenth nearest its schedule boundary, and every accent at a section start
+is placed on that sixteenth, where the sound changes. Each block is the
+controller's hand-placed keys (section accents and entry flashes) with pulses
+on the beats merged in; a beat pulse that would run into a hand-placed key is
+left out.
 
     scripts/sync-beat-keys.py tools/kelm-assets/demosynch.txt
 
 rewrites those controllers' blocks (their comment lines and keys) where they
-stand in the file, so the order of the controllers is kept; without an
+stand in the file, so the order of the controllers is kept; with --check it
+only tells whether the file already holds what it would write; without an
 argument it prints the blocks. The same script always writes the same text.
 """
 
+import math
+import os
+import re
 import sys
 
-BAR = 1.60057
+SOUNDTRACK_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "kelm-assets")
+
+
+def read_soundtrack(folder=SOUNDTRACK_DIR):
+    """The bar length in seconds and {section name: start in ms} from the
+    soundtrack's source: the kBarSeconds constant and the rows of kSections,
+    each named by its trailing comment."""
+    header = open(os.path.join(folder, "soundtrack.h")).read()
+    bar = re.search(r"kBarSeconds\s*=\s*([0-9.]+)\s*;", header)
+    source = open(os.path.join(folder, "soundtrack.cpp")).read()
+    table = re.search(r"kSections\[\]\s*=\s*\{(.*?)\n\};", source, re.S)
+    if not bar or not table:
+        raise SystemExit("soundtrack source: no kBarSeconds or kSections table")
+    starts = {}
+    for ms, name in re.findall(r"^\s*\{(\d+),.*//\s*(.+?)\s*$", table.group(1), re.M):
+        starts[name] = int(ms)
+    if not starts:
+        raise SystemExit("soundtrack source: kSections has no rows")
+    return float(bar.group(1)), starts
+
+
+BAR, SECTION_MS = read_soundtrack()
 BEAT = BAR / 4
 STEP = BAR / 16
 
-# First bar of each part of the soundtrack (tools/kelm-assets/soundtrack.cpp).
-INTRO, LOGO, CREDITS, ARENA, WATER, STATUES, GREETINGS, ENDING, OUTRO = 16, 32, 56, 65, 80, 84, 102, 120, 137
+
+def section_step(name):
+    """The sixteenth on which the soundtrack starts a section (as the
+    soundtrack rounds it: to the nearest, halves away from zero)."""
+    return math.floor(SECTION_MS[name] / 1000.0 / STEP + 0.5)
+
+
+def start(name):
+    """Where a section's sound starts, in seconds."""
+    return section_step(name) * STEP
+
+
+def first_bar(name):
+    """The first bar that begins inside the section."""
+    return -(-section_step(name) // 16)
+
+
+def last_bar_end(name):
+    """The bar after the last one that ends before the section (an end for beats())."""
+    return section_step(name) // 16
+
+
+LOGO, CREDITS, ARENA = first_bar("logo"), first_bar("credits"), first_bar("arena")
+WATER, STATUES, GREETINGS = first_bar("under water"), first_bar("statues"), first_bar("greetings")
+ENDING, OUTRO = first_bar("end time"), last_bar_end("outro")
 
 
 def bar_time(bar, step=0):
@@ -81,10 +133,10 @@ def brightness():
               ["Lifts on the big entries; a small lift on every downbeat where the kick",
                "plays, a stronger one every four bars."])
     c.key(0, 0)
-    c.flash(51.254, 0.06, 0.6)
-    c.flash(103.849, 0.05, 0.5)
-    c.flash(163.245, 0.04, 0.5)
-    c.flash(192.027, 0.06, 0.7)
+    c.flash(start("logo"), 0.06, 0.6)
+    c.flash(start("arena"), 0.05, 0.5)
+    c.flash(start("greetings"), 0.04, 0.5)
+    c.flash(start("end time"), 0.06, 0.7)
     c.beats(25, LOGO, [0], 0.012, 0.3)  # the logo is complete: the kick is on one and three
     c.beats(LOGO, CREDITS, [0], 0.02, 0.3, accent=(4, 0.035), until=89.2)
     c.beats(ARENA, WATER, [0], 0.022, 0.3, accent=(4, 0.04), until=127.3)
@@ -100,11 +152,11 @@ def rgb_distortion():
               ["Colour-split glitches when the arena and the end time hit, and a small",
                "one on the last snare of each bar there."])
     c.key(0, 0)
-    c.flash(103.849, 0.3, 0.5)
+    c.flash(start("arena"), 0.3, 0.5)
     c.flash(107.045, 0.15, 0.3)
     c.flash(108.245, 0.15, 0.3)
     c.flash(110.145, 0.15, 0.3)
-    c.flash(192.027, 0.3, 0.6)
+    c.flash(start("end time"), 0.3, 0.6)
     c.beats(ARENA, WATER, [12], 0.06, 0.2, until=127.3)
     c.beats(ENDING, OUTRO, [12], 0.07, 0.2)
     c.key(240, 0, "linear", "zerozero")
@@ -118,9 +170,9 @@ def blur():
                "a quarter second at the top of every four bars of the loud parts."])
     c.key(0, 0.3)
     c.key(3, 0, "smoothstep", "valval")
-    c.flash(51.254, 0.25, 1.0)
-    c.flash(128.0, 0.12, 1.5)
-    c.flash(163.245, 0.2, 0.8)
+    c.flash(start("logo"), 0.25, 1.0)
+    c.flash(start("under water"), 0.12, 1.5)
+    c.flash(start("greetings"), 0.2, 0.8)
     c.beats(LOGO + 8, CREDITS, [0], 0.06, 0.25, until=89.2, every=4)
     c.beats(GREETINGS + 8, ENDING, [0], 0.06, 0.25, every=4)
     c.beats(ENDING + 8, OUTRO, [0], 0.06, 0.25, every=4)
@@ -135,10 +187,13 @@ def white():
                "small ones on the logo cards and at the top of every eight bars of",
                "the loud parts."])
     c.key(0, 0)
-    for t, peak, decay in [(26.005, 0.35, 0.7), (40.0, 0.25, 0.5), (51.254, 0.5, 0.8), (52.856, 0.12, 0.3), (56.059, 0.12, 0.3),
-                           (59.255, 0.12, 0.3), (65.659, 0.12, 0.3), (68.863, 0.12, 0.3), (76.85, 0.12, 0.3),
-                           (89.651, 0.35, 0.7), (103.849, 0.5, 0.8), (134.445, 0.3, 0.7), (163.245, 0.45, 0.8),
-                           (192.027, 0.5, 0.9), (220.0, 0.3, 1.0)]:
+    # Where the sound changes section, and where only the picture changes (the
+    # maker logo leaving, the logo cards), on the schedule's millisecond.
+    for t, peak, decay in [(start("intro scene"), 0.35, 0.7), (40.0, 0.25, 0.5), (start("logo"), 0.5, 0.8),
+                           (52.856, 0.12, 0.3), (56.059, 0.12, 0.3), (59.255, 0.12, 0.3), (65.659, 0.12, 0.3),
+                           (68.863, 0.12, 0.3), (76.85, 0.12, 0.3), (start("credits"), 0.35, 0.7),
+                           (start("arena"), 0.5, 0.8), (start("statues"), 0.3, 0.7), (start("greetings"), 0.45, 0.8),
+                           (start("end time"), 0.5, 0.9), (start("outro"), 0.3, 1.0)]:
         c.flash(t, peak, decay)
     for first, end in [(ARENA, WATER), (GREETINGS, ENDING), (ENDING, OUTRO)]:
         c.beats(first + 8, end, [0], 0.08, 0.3, every=8)
@@ -149,7 +204,7 @@ def white():
 def noise():
     c = Curve("noise", ["Grain over the credits that kicks up on each snare."])
     c.key(0, 0)
-    c.key(89.651, 0.1, "linear", "zerozero")
+    c.key(start("credits"), 0.1, "linear", "zerozero")
     c.beats(CREDITS, ARENA + 2, [4, 12], 0.22, 0.18, base=0.1, until=106.6)
     c.key(106.849, 0.1, "linear", "valval")
     c.key(106.85, 0, "linear", "valval")
@@ -171,12 +226,29 @@ def swoosh():
     return c
 
 
-MAKERS = (brightness, rgb_distortion, blur, white, noise, swoosh)
+def base_fadein():
+    c = Curve("Postprocessor: base fadein", ["An afterglow of the unprocessed picture when the greetings start."])
+    c.key(0, 0)
+    c.key(start("greetings"), 0.25, "linear", "zerozero")
+    c.key(165, 0, "smoothstep", "valval")
+    return c
 
 
-def rewrite(path):
-    """Replaces each generated controller's block, a run of lines without a
-    blank one, in place; every one must already be in the file."""
+def lowpixel():
+    c = Curve("Postprocessor: lowpixel post", ["Blocky echoes on the hardest cuts."])
+    c.key(0, 0)
+    c.flash(start("arena"), 0.3, 0.8)
+    c.flash(start("end time"), 0.25, 1.0)
+    c.key(240, 0, "linear", "zerozero")
+    return c
+
+
+MAKERS = (brightness, rgb_distortion, blur, white, base_fadein, lowpixel, noise, swoosh)
+
+
+def rewritten(path):
+    """The file's text with each generated controller's block, a run of lines
+    without a blank one, replaced in place; every one must already be in it."""
     blocks = open(path).read().split("\n\n")
     for curve in (make() for make in MAKERS):
         header = f'controller "{curve.name}"'
@@ -185,11 +257,20 @@ def rewrite(path):
             raise SystemExit(f"{path}: {len(where)} blocks for {header}")
         blocks[where[0]] = curve.text().rstrip("\n")
     text = "\n\n".join(blocks)
+    return text if text.endswith("\n") else text + "\n"
+
+
+def rewrite(path):
+    text = rewritten(path)
     with open(path, "w") as out:
-        out.write(text if text.endswith("\n") else text + "\n")
+        out.write(text)
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        if open(sys.argv[2]).read() != rewritten(sys.argv[2]):
+            raise SystemExit(f"{sys.argv[2]}: the beat-driven blocks are not what scripts/sync-beat-keys.py writes")
+        return
     if len(sys.argv) > 1:
         rewrite(sys.argv[1])
         return

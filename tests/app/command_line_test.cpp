@@ -75,6 +75,19 @@ TEST(CommandLine, CaptureAndBenchmarkSkipTheDialog) {
     EXPECT_TRUE(bench.options.noDialog);
 }
 
+TEST(CommandLine, AudioOffsetInWholeMillisecondsEitherWay) {
+    struct Case {
+        const char* value;
+        int ms;
+    } cases[] = {{"35", 35}, {"-12", -12}, {"0", 0}, {"1000", 1000}, {"-1000", -1000}};
+    for (const Case& c : cases) {
+        Parsed p = parse({"--audio-offset", c.value});
+        ASSERT_TRUE(p.ok) << c.value << ": " << p.error;
+        EXPECT_EQ(p.options.audioOffsetMs, c.ms) << c.value;
+    }
+    EXPECT_FALSE(parse({}).options.audioOffsetMs.has_value());
+}
+
 TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> bad = {
         {"--width"},          {"--width", "abc"},          {"--width", "12"},     {"--height", "-5"},
@@ -83,6 +96,7 @@ TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
         {"--render", ""},     {"--render", "a.mp4", "--capture", "x"}, {"--render", "a.mp4", "--benchmark"},
         {"--quality", "52"},  {"--quality", "-1"},         {"--render", "a.mp4", "--width", "321"},
         {"--render", "a.mp4", "--height", "181"},
+        {"--audio-offset"},   {"--audio-offset", "1001"},  {"--audio-offset", "2.5"}, {"--audio-offset", "ms"},
     };
     for (const auto& args : bad) {
         Parsed p = parse(args);

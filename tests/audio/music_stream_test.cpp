@@ -40,13 +40,14 @@ protected:
 
 struct DeviceCase {
     int bufferFrames;
-    int refillBelow;  // the device asks for more before it runs dry
+    int refillBelow;   // the device asks for more before it runs dry
+    int serverFrames;  // a sound server holds this many more before the speaker
 };
 
 class PositionTracking : public MusicStreamTest, public ::testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(PositionTracking, ReportedPositionFollowsTheFrameBeingHeard) {
-    SimulatedAudioDevice device(GetParam().bufferFrames, GetParam().refillBelow);
+    SimulatedAudioDevice device(GetParam().bufferFrames, GetParam().refillBelow, GetParam().serverFrames);
     MusicStream stream(device);
     ASSERT_TRUE(stream.initSound());
     ASSERT_TRUE(stream.open("data/ramp.wav"));
@@ -74,8 +75,109 @@ TEST_P(PositionTracking, ReportedPositionFollowsTheFrameBeingHeard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PositionTracking,
-                         ::testing::Values(DeviceCase{1024, 0}, DeviceCase{512, 0}, DeviceCase{2048, 0},
-                                           DeviceCase{1024, 150}));
+                         ::testing::Values(DeviceCase{1024, 0, 0}, DeviceCase{512, 0, 0}, DeviceCase{2048, 0, 0},
+                                           DeviceCase{1024, 150, 0}, DeviceCase{1024, 0, 2048},
+                                           DeviceCase{512, 0, 882}, DeviceCase{1024, 150, 1500}));
+
+// Hardware latency that no interface reports is told by hand: the offset
+// moves the reported position back by that much (forward when negative).
+struct OffsetCase {
+    const char* name;
+    bool reportServer;
+    std::int32_t offsetMs;
+    double expectedErrorMs;  // reported minus heard
+};
+
+class LatencyOffset : public MusicStreamTest, public ::testing::WithParamInterface<OffsetCase> {};
+
+TEST_P(LatencyOffset, CorrectsWhatTheDeviceDoesNotReport) {
+    const OffsetCase c = GetParam();
+    constexpr int kServerFrames = 1764;  // 40 ms
+    SimulatedAudioDevice device(1024, 0, kServerFrames);
+    device.reportServer = c.reportServer;
+    MusicStream stream(device);
+    stream.setLatencyOffsetMs(c.offsetMs);
+    ASSERT_TRUE(stream.open("data/ramp.wav"));
+    stream.play();
+    double sum = 0.0;
+    std::int64_t n = 0;
+    device.run(2 * kRate, [&] {
+        // While the reported position is pinned at the start, it says nothing.
+        if (device.heard < 0 || heardFrameOf(stream) == 0) return;
+        sum += static_cast<double>(heardFrameOf(stream) - device.heard);
+        ++n;
+    });
+    ASSERT_GT(n, kRate);
+    EXPECT_NEAR(sum / static_cast<double>(n) * 1000.0 / kRate, c.expectedErrorMs, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LatencyOffset,
+                         ::testing::Values(OffsetCase{"Reported", true, 0, 0.0},
+                                           OffsetCase{"UnreportedIsHeardLate", false, 0, 40.0},
+                                           OffsetCase{"UnreportedTold", false, 40, 0.0},
+                                           OffsetCase{"ToldTwice", true, 40, -40.0},
+                                           OffsetCase{"ToldNegative", true, -20, 20.0}),
+                         [](const ::testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MusicStreamTest, AnOffsetSetWhilePlayingMovesThePositionAtOnce) {
+    SimulatedAudioDevice device(1024, 0, 2048);
+    MusicStream stream(device);
+    ASSERT_TRUE(stream.open("data/ramp.wav"));
+    stream.play();
+    device.runSeconds(1.0);
+    const float before = stream.timeSeconds();
+    stream.setLatencyOffsetMs(-20);
+    EXPECT_NEAR(stream.timeSeconds(), before + 0.020f, 0.001f);
+    device.runSeconds(0.5);
+    EXPECT_NEAR(static_cast<double>(heardFrameOf(stream) - device.heard), 0.020 * kRate, kToleranceFrames);
+}
+
+// A track decoded ahead is the one open plays; another path is decoded anew.
+struct PrefetchCase {
+    const char* name;
+    const char* prefetched;
+    const char* opened;
+    bool opens;
+    int rate;  // of the track that plays
+};
+
+class Prefetch : public MusicStreamTest, public ::testing::WithParamInterface<PrefetchCase> {};
+
+TEST_P(Prefetch, OpenPlaysTheTrackOfItsOwnPath) {
+    const PrefetchCase c = GetParam();
+    ASSERT_TRUE(test::writeRampWav("data/other.wav", kRate, 22050));
+    SimulatedAudioDevice device;
+    MusicStream stream(device);
+    stream.prefetch(c.prefetched);
+    EXPECT_EQ(stream.open(c.opened), c.opens);
+    EXPECT_EQ(stream.isOpen(), c.opens);
+    if (!c.opens) return;
+    EXPECT_EQ(device.rate, c.rate);
+    stream.play();
+    device.runSeconds(0.3);
+    expectContiguous(deliveredFrames(device.delivered), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Prefetch,
+    ::testing::Values(PrefetchCase{"SamePath", "data/ramp.wav", "data/ramp.wav", true, kRate},
+                      PrefetchCase{"OtherPath", "data/other.wav", "data/ramp.wav", true, kRate},
+                      PrefetchCase{"PrefetchedMissing", "data/missing.wav", "data/missing.wav", false, 0},
+                      PrefetchCase{"OpenedMissing", "data/ramp.wav", "data/missing.wav", false, 0},
+                      PrefetchCase{"NothingPrefetched", "", "data/other.wav", true, 22050}),
+    [](const ::testing::TestParamInfo<PrefetchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MusicStreamTest, APrefetchIsUsedOnce) {
+    ASSERT_TRUE(test::writeRampWav("data/other.wav", kRate, 22050));
+    SimulatedAudioDevice device;
+    MusicStream stream(device);
+    stream.prefetch("data/other.wav");
+    ASSERT_TRUE(stream.open("data/other.wav"));
+    // The file changes afterwards: a second open reads it anew.
+    ASSERT_TRUE(test::writeRampWav("data/other.wav", kRate, 32000));
+    ASSERT_TRUE(stream.open("data/other.wav"));
+    EXPECT_EQ(device.rate, 32000);
+}
 
 TEST_F(MusicStreamTest, OpensStoppedAtZeroWithThePausedDevice) {
     SimulatedAudioDevice device;

@@ -1,10 +1,15 @@
 #pragma once
 // A sound card in software: it plays one frame per 1/rate seconds from a FIFO
 // and, like SDL's audio thread, refills the FIFO with one buffer whenever it
-// runs low: from the callback while running, with silence while paused. The
-// counter follows the simulated time, and every frame that reaches the
-// "speaker" is known, so a test can compare the reported position with what
-// is actually being heard.
+// runs low: from the callback while running, with silence while paused. A
+// sound server may sit between the FIFO and the speaker, holding a fixed
+// number of frames more. The counter follows the simulated time, and every
+// frame that reaches the "speaker" is known, so a test can compare the
+// reported position with what is actually being heard.
+//
+// The device reports as its latency what it holds after a refill (buffer,
+// what was left in the FIFO, and the server's frames); `reportServer` false
+// stands for a back end that knows its own buffer only.
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -16,8 +21,10 @@ namespace kelm::test {
 
 class SimulatedAudioDevice : public AudioOutput {
 public:
-    explicit SimulatedAudioDevice(int bufferFrames = 1024, int refillBelow = 0)
-        : bufferFrames_(bufferFrames), refillBelow_(refillBelow) {}
+    explicit SimulatedAudioDevice(int bufferFrames = 1024, int refillBelow = 0, int serverFrames = 0)
+        : bufferFrames_(bufferFrames), refillBelow_(refillBelow), server_(static_cast<std::size_t>(serverFrames), -1) {}
+
+    bool reportServer = true;
 
     bool initOk = true;
     bool deviceAvailable = true;
@@ -42,6 +49,9 @@ public:
         return bufferFrames_;
     }
     void setPaused(bool p) override { paused = p; }
+    std::int64_t latencyFrames() override {
+        return bufferFrames_ + refillBelow_ + (reportServer ? static_cast<std::int64_t>(server_.size()) : 0);
+    }
     void close() override {
         isOpen = false;
         callback_ = nullptr;
@@ -56,12 +66,17 @@ public:
     void run(std::int64_t frames, Each each) {
         for (std::int64_t i = 0; i < frames; ++i) {
             if (isOpen && static_cast<int>(fifo_.size()) <= refillBelow_) refill();
-            if (fifo_.empty()) {
-                heard = -1;
-            } else {
-                heard = rampFrame(fifo_.front());
+            std::int64_t out = -1;
+            if (!fifo_.empty()) {
+                out = rampFrame(fifo_.front());
                 fifo_.pop_front();
             }
+            if (!server_.empty()) {
+                server_.push_back(out);
+                out = server_.front();
+                server_.pop_front();
+            }
+            heard = out;
             seconds_ += 1.0 / (rate > 0 ? rate : 44100);
             each();
         }
@@ -87,6 +102,7 @@ private:
     Callback callback_ = nullptr;
     void* user_ = nullptr;
     std::deque<float> fifo_;
+    std::deque<std::int64_t> server_;  // track frames on their way to the speaker, -1 for silence
     double seconds_ = 0.0;
 };
 

@@ -370,6 +370,45 @@ TEST_F(KelmAssets, SoundtrackSectionsEnterOnTheScheduleBoundaries) {
     }
 }
 
+// A section of the soundtrack starts on the sixteenth nearest its schedule
+// boundary (one sixteenth is 1.60057 s / 16), so the sound changes up to half
+// a sixteenth away from the picture. Every accent the curves put at a section
+// change (a pulse: "zerozero" into its key) sits where the sound changes.
+TEST_F(KelmAssets, SectionAccentsSitOnTheSixteenthWhereTheSoundChanges) {
+    SF_INFO info{};
+    const std::vector<float> wav = decodeAll((runDir() / "editor" / "soundtrack.wav").string(), info);
+    ASSERT_EQ(wav.size(), std::size_t(240) * 44100 * 2);
+    const fs::path dat = extract("data/demosynch.dat");
+    kelm::ControllerSet set;
+    ASSERT_TRUE(set.readSyncFile(dat.string()));
+
+    struct Change {
+        double boundary;  // the schedule's
+        double sound;     // its sixteenth, worked out by hand
+    };
+    const Change changes[] = {{26.005, 26.009}, {51.254, 51.218},  {89.651, 89.632},
+                              {103.849, 103.837}, {128.0, 128.046}, {134.445, 134.448},
+                              {163.245, 163.258}, {192.027, 192.068}, {220.0, 219.978}};
+    for (const Change& c : changes) {
+        // The entry's drums start on the sixteenth: a sharp rise right at it.
+        EXPECT_GT(brightness(wav, c.sound, c.sound + 0.005), 1.3 * brightness(wav, c.sound - 0.005, c.sound))
+            << c.sound << " s";
+        int accents = 0;
+        for (unsigned i = 0; i < set.count(); ++i) {
+            const kelm::Controller& curve = set.find(set.nameAt(i));
+            for (unsigned k = 1; k < curve.keyCount(); ++k) {
+                std::uint32_t shape = 0, ends = 0;
+                curve.segmentMode(k - 1, shape, ends);
+                const double t = curve.keyTime(k);
+                if (ends != kelm::zerozero || curve.keyValue(k) <= 0.0f || std::abs(t - c.boundary) > 0.06) continue;
+                ++accents;
+                EXPECT_NEAR(t, c.sound, 0.0006) << curve.name() << " at the change of " << c.boundary << " s";
+            }
+        }
+        EXPECT_GT(accents, 0) << "no accent at " << c.boundary << " s";
+    }
+}
+
 TEST_F(KelmAssets, MusicIsFourMinutesOfOggVorbisThatFadesOut) {
     SF_INFO info{};
     const std::vector<float> music = decodeAll((runDir() / "data" / "music.ogg").string(), info);

@@ -1,0 +1,90 @@
+// Readings of what the sound server holds, placed after the device's last
+// callback: the latency right after a callback for both ways a buffer can
+// reach the server, and the readings that cannot be placed.
+#include "audio/latency_estimate.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelm {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr std::int64_t kMicro = 1000000;  // counter counts per second
+constexpr std::int64_t kBuffer = 1024;    // 23.2 ms
+
+struct Reading {
+    double queuedMs;
+    std::int64_t requestUs, replyUs;  // after the callback at 1 s
+    bool callbackBetween;
+};
+
+struct EstimateCase {
+    const char* name;
+    std::vector<Reading> readings;
+    std::int64_t frames;  // worked out by hand; -1 none usable
+};
+
+class Estimate : public ::testing::TestWithParam<EstimateCase> {};
+
+TEST_P(Estimate, IsThePathRightAfterTheCallback) {
+    LatencyEstimate estimate(kRate, kMicro, kBuffer);
+    const std::int64_t callback = kMicro;
+    for (const Reading& r : GetParam().readings)
+        estimate.add(r.queuedMs / 1000.0, callback + r.requestUs, callback + r.replyUs, callback, r.callbackBetween);
+    EXPECT_EQ(estimate.frames(), GetParam().frames);
+}
+
+// Six readings spread over the time between two callbacks (2 to 22 ms after).
+std::vector<Reading> spread(double (*queuedAt)(double ms)) {
+    std::vector<Reading> out;
+    for (int ms = 2; ms <= 22; ms += 4) out.push_back({queuedAt(ms), ms * 1000, ms * 1000, false});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Estimate,
+    ::testing::Values(
+        // Handed over whole: the queue falls at the play rate from 30 ms; 30 ms = 1323 frames.
+        EstimateCase{"WholeBufferAfterTheCallback", spread([](double ms) { return 30.0 - ms; }), 1323},
+        // Written as the server asks: the queue stays at 17 ms (749.7 frames) and
+        // the buffer waits in the client: 749.7 + 1024.
+        EstimateCase{"WrittenAsTheServerAsks", spread([](double) { return 17.0; }), 1774},
+        // One reading, 10 ms queued 5 ms after the callback, says nothing of the
+        // fall: the queue is taken as level, 441 + 1024.
+        EstimateCase{"OneReadingTakesTheQueueAsLevel", {{10.0, 5000, 5000, false}}, 1465},
+        // The server took its reading in the middle of the round trip.
+        EstimateCase{"MiddleOfTheRoundTrip",
+                     {{26.0, 3000, 5000, false}, {22.0, 7000, 9000, false}, {18.0, 11000, 13000, false},
+                      {14.0, 15000, 17000, false}, {10.0, 19000, 21000, false}, {6.0, 23000, 25000, false}},
+                     1323},
+        // One reading far off a level queue of 17 ms moves neither fall nor median.
+        EstimateCase{"AnOddReadingIsOutvoted",
+                     {{17.0, 2000, 2000, false}, {17.2, 6000, 6000, false}, {60.0, 10000, 10000, false},
+                      {16.8, 14000, 14000, false}, {17.0, 18000, 18000, false}, {17.0, 22000, 22000, false}},
+                     1774},
+        EstimateCase{"ACallbackDuringTheReading", {{10.0, 5000, 6000, true}}, -1},
+        EstimateCase{"DeviceNotFed", {{10.0, 600000, 600000, false}}, -1},
+        EstimateCase{"BeforeTheCallback", {{10.0, -3000, -1000, false}}, -1},
+        EstimateCase{"ReplyBeforeRequest", {{10.0, 5000, 4000, false}}, -1},
+        EstimateCase{"NoQueue", {{-1.0, 5000, 5000, false}}, -1}),
+    [](const ::testing::TestParamInfo<EstimateCase>& info) { return std::string(info.param.name); });
+
+TEST(LatencyEstimateTest, OldReadingsGiveWayToNewOnes) {
+    LatencyEstimate estimate(kRate, kMicro, kBuffer);
+    // All 5 ms after a callback: nothing to tell the fall by, the queue is level.
+    auto level = [&](double queuedMs, int times) {
+        for (int i = 0; i < times; ++i) estimate.add(queuedMs / 1000.0, kMicro + 5000, kMicro + 5000, kMicro, false);
+    };
+    level(10.0, LatencyEstimate::kKept);
+    EXPECT_EQ(estimate.frames(), 441 + kBuffer);
+    // The server's queue grew: once most kept readings are new, the estimate follows.
+    level(30.0, LatencyEstimate::kKept / 2);
+    EXPECT_EQ(estimate.frames(), 441 + kBuffer);
+    level(30.0, 1);
+    EXPECT_EQ(estimate.frames(), 1323 + kBuffer);
+}
+
+}  // namespace
+}  // namespace kelm
