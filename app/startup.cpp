@@ -154,7 +154,6 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (settings.extracted) deleteExtractedCopy(kSettingsFile);
 
     int status = 0;
-    const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
     // The frame loop's rule: a start of 0 is the schedule's first.
     const std::uint32_t firstMs = static_cast<std::int32_t>(startMs) > 0 ? startMs : demo.firstStartMs();
     if (!options.captureDir.empty()) {
