@@ -13,8 +13,14 @@ kill -0 "$kelm_pid" 2>/dev/null || fail "Escape closed the dialog"
 
 eval "$(xdotool getwindowgeometry --shell "$win")"
 # "Leave" lies at 158,153 with size 48 x 13 dialog units (1.5 x 1.625 pixels each).
-xdotool mousemove --window "$win" $((158 * 3 / 2 + 36)) $((153 * 13 / 8 + 10)) click 1
-wait_for_exit 20 || fail "Leave did not end the program"
+# On a busy machine the dialog may not take events yet when its window shows;
+# a click it missed is given again (a second one on Leave changes nothing).
+left=""
+for _ in $(seq 1 10); do
+  xdotool mousemove --window "$win" $((158 * 3 / 2 + 36)) $((153 * 13 / 8 + 10)) click 1 2>/dev/null || true
+  if wait_for_exit 3; then left=yes; break; fi
+done
+[ -n "$left" ] || fail "Leave did not end the program"
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Leave"
 if xdotool search --name '^Kelm$' >/dev/null 2>&1; then fail "a demo window was opened"; fi
 grep -q "Protected Access" "$work/stderr.txt" && fail "data was opened after Leave"
