@@ -5,12 +5,12 @@
 # target gets its row here; until then it links everything.
 set(KELM_FUZZ_LIBS_archive_reader kelm_archive)
 set(KELM_FUZZ_LIBS_extraction_journal kelm_archive)
-set(KELM_FUZZ_LIBS_settings kelm_app)
+set(KELM_FUZZ_LIBS_settings kelm_settings)
 set(KELM_FUZZ_LIBS_sync_file kelm_anim)
-set(KELM_FUZZ_LIBS_scene_file kelm_scene)
+set(KELM_FUZZ_LIBS_scene_file kelm_scene_animation)
 set(KELM_FUZZ_LIBS_mesh_obj kelm_mesh)
 set(KELM_FUZZ_LIBS_mesh_cache kelm_mesh)
-set(KELM_FUZZ_LIBS_wave_file kelm_editor)
+set(KELM_FUZZ_LIBS_wave_file kelm_wave_file)
 set(KELM_FUZZ_LIBS_logo_trace kelm_logo_trace)
 
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
