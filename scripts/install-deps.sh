@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the program and the tests need.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libglew-dev libglu1-mesa-dev libdevil-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsndfile1-dev libssl-dev zlib1g-dev
