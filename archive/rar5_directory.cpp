@@ -22,7 +22,7 @@ public:
     Scanner(const ArchiveSource& source, const std::string& password, const ArchiveReadOptions& options,
             Directory& dir)
         : source_(source),
-          fileSize_(source.size),
+          archiveSize_(source.size),
           password_(password),
           kdfCountLimit_(std::clamp(options.kdfCountLimit, 0, kMaxKdfCount)),
           dir_(dir) {}
@@ -30,7 +30,7 @@ public:
     void run() {
         std::uint64_t pos = sizeof kSignature;
         bool first = true;
-        while (pos < fileSize_) {
+        while (pos < archiveSize_) {
             RawHeader raw;
             const ArchiveError error = readHeader(pos, raw, first);
             if (error != ArchiveError::None) {
@@ -57,13 +57,13 @@ private:
     ArchiveError readHeader(std::uint64_t pos, RawHeader& raw, bool firstOfKind) {
         if (keys_) return readEncryptedHeader(pos, raw, firstOfKind);
         std::uint8_t head[4 + 10] = {};
-        const std::size_t headLen = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head, fileSize_ - pos));
+        const std::size_t headLen = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head, archiveSize_ - pos));
         if (!source_.read(pos, head, headLen) || headLen < 5) return ArchiveError::DamagedHeader;
         Cursor c(head + 4, headLen - 4);
         std::uint64_t size = 0;
         if (!c.vint(size) || size == 0 || size > kMaxHeaderSize) return ArchiveError::DamagedHeader;
         const std::uint64_t bodyLen = c.position() + size;
-        if (bodyLen > fileSize_ - pos - 4) return ArchiveError::DamagedHeader;
+        if (bodyLen > archiveSize_ - pos - 4) return ArchiveError::DamagedHeader;
         raw.body.resize(static_cast<std::size_t>(bodyLen));
         if (!source_.read(pos + 4, raw.body.data(), raw.body.size())) return ArchiveError::DamagedHeader;
         if (crc32(raw.body.data(), raw.body.size()) != getU32(head)) return ArchiveError::DamagedHeader;
@@ -76,7 +76,7 @@ private:
         // Without a check value, the first header's CRC is the only password test.
         const ArchiveError cryptFailure = (firstOfKind && !headerCheck_) ? ArchiveError::WrongPassword
                                                                          : ArchiveError::DamagedHeader;
-        if (fileSize_ - pos < kIvSize + 16) return ArchiveError::DamagedHeader;
+        if (archiveSize_ - pos < kIvSize + 16) return ArchiveError::DamagedHeader;
         std::uint8_t iv[kIvSize];
         std::uint8_t block[16];
         if (!source_.read(pos, iv, sizeof iv) || !source_.read(pos + kIvSize, block, sizeof block))
@@ -87,7 +87,7 @@ private:
         if (!c.vint(size) || size == 0 || size > kMaxHeaderSize) return cryptFailure;
         const std::uint64_t total = 4 + c.position() + size;
         const std::uint64_t padded = (total + 15) / 16 * 16;
-        if (padded > fileSize_ - pos - kIvSize) return cryptFailure;
+        if (padded > archiveSize_ - pos - kIvSize) return cryptFailure;
         std::vector<std::uint8_t> plain(static_cast<std::size_t>(padded));
         if (!source_.read(pos + kIvSize, plain.data(), plain.size())) return ArchiveError::DamagedHeader;
         if (!aesCbcDecrypt(keys_->key.data(), iv, plain.data(), plain.size())) return ArchiveError::DamagedHeader;
@@ -106,7 +106,7 @@ private:
         if (flags & kHasExtraArea) c.vint(extraSize);
         if (flags & kHasDataArea) c.vint(dataSize);
         if (!c.ok() || extraSize > c.remaining()) return false;
-        if (dataSize > fileSize_ || raw.dataStart > fileSize_ - dataSize) return false;
+        if (dataSize > archiveSize_ || raw.dataStart > archiveSize_ - dataSize) return false;
         next = raw.dataStart + dataSize;
         // The type-specific fields end where the extra area begins.
         Cursor fields(raw.body.data() + c.position(), c.remaining() - static_cast<std::size_t>(extraSize));
@@ -235,7 +235,7 @@ private:
     }
 
     const ArchiveSource& source_;
-    std::uint64_t fileSize_;
+    std::uint64_t archiveSize_;
     const std::string& password_;
     int kdfCountLimit_;
     Directory& dir_;
@@ -248,6 +248,10 @@ private:
 std::shared_ptr<const Directory> readDirectory(const ArchiveSource& source, const std::string& password,
                                                const ArchiveReadOptions& options, ArchiveError& error) {
     error = ArchiveError::None;
+    if (!source.read) {
+        error = ArchiveError::CannotOpen;
+        return nullptr;
+    }
     std::uint8_t signature[sizeof kSignature] = {};
     if (source.size < sizeof kSignature || !source.read(0, signature, sizeof signature) ||
         std::memcmp(signature, kSignature, sizeof kSignature) != 0) {

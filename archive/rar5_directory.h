@@ -50,7 +50,8 @@ struct Directory {
 };
 
 // Parses the whole directory of the archive in `source`. Null, with `error`
-// set, when it holds no RAR5 signature; any later problem is the scan error.
+// set, when it cannot be read or holds no RAR5 signature; any later problem is
+// the scan error.
 std::shared_ptr<const Directory> readDirectory(const ArchiveSource& source, const std::string& password,
                                                const ArchiveReadOptions& options, ArchiveError& error);
 

@@ -375,7 +375,7 @@ TEST(ArchiveReader, KeyDerivationCountAboveTheLimitIsRefusedAsDamaged) {
     }
 }
 
-TEST(ArchiveReader, SourceThatCannotReadTheMemberDataGivesNoBytes) {
+TEST(ArchiveReader, SourceThatCannotBeReadGivesNoBytes) {
     test::ScopedWorkDir dir;
     ASSERT_TRUE(writeArchive("d.rar", ArchiveWriteOptions{}, {{"m.bin", pseudoRandom(500, 2)}}));
     const std::vector<std::uint8_t> bytes = asBytes(fileBytes("d.rar"));
@@ -390,6 +390,9 @@ TEST(ArchiveReader, SourceThatCannotReadTheMemberDataGivesNoBytes) {
     std::vector<std::uint8_t> out{1};
     EXPECT_EQ(extractArchiveMember(failing, "m.bin", "", out), ArchiveError::CannotOpen);
     EXPECT_TRUE(out.empty());
+    EXPECT_EQ(extractArchiveMember(ArchiveSource{}, "m.bin", "", out), ArchiveError::CannotOpen);
+    std::vector<ArchiveMemberInfo> listed;
+    EXPECT_EQ(listArchiveMembers(ArchiveSource{}, "", listed), ArchiveError::CannotOpen);
     EXPECT_EQ(extractArchiveMember(whole, "m.bin", "", out), ArchiveError::None);
     EXPECT_EQ(out.size(), 500u);
 }
