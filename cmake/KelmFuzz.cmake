@@ -47,5 +47,8 @@ foreach(src ${fuzz_sources})
     target_link_libraries(replay_${stem} PRIVATE ${fuzz_libs})
     add_test(NAME fuzz_replay.${stem} COMMAND replay_${stem} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${stem})
     set_tests_properties(fuzz_replay.${stem} PROPERTIES ENVIRONMENT "KELM_AUTOMATED=1")
+    # A parser's library needs no window system or graphics; the fuzz target links what this one does.
+    add_test(NAME fuzz_replay.${stem}.links_no_graphics
+      COMMAND sh -c "! ldd \"$1\" | grep -E 'lib(GL|GLU|GLEW|GLX|OpenGL|SDL2)[.-]'" sh $<TARGET_FILE:replay_${stem}>)
   endif()
 endforeach()
