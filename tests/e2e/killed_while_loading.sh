@@ -32,8 +32,9 @@ grep -qx "data/demosynch.dat.tmp-Xy12Zw: removed what an interrupted save left" 
   fail "the interrupted save was not named"
 # Removed before anything was read: the settings were taken from the archive
 # (extracted, so deleted again; a loose file would have stayed).
-[ "$(grep -n 'removed the copy' "$work/stderr.txt" | cut -d: -f1)" -lt \
-  "$(grep -n 'Protected Access: data/demo.ini --- VALID' "$work/stderr.txt" | cut -d: -f1)" ] ||
+# The killed run may have left other copies too, each on a line of its own.
+[ "$(grep -n -m1 '^data/demo.ini: removed the copy' "$work/stderr.txt" | cut -d: -f1)" -lt \
+  "$(grep -n -m1 'Protected Access: data/demo.ini --- VALID' "$work/stderr.txt" | cut -d: -f1)" ] ||
   fail "the settings were read before the clean-up"
 [ "$(cat data/user-notes.txt)" = mine ] || fail "the user's file was touched"
 rm data/user-notes.txt
