@@ -1,11 +1,9 @@
 #include "archive/archive_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/archive_file.h"
 #include "archive/blake2sp.h"
 #include "archive/rar5_crypto.h"
 #include "archive/rar5_directory.h"
@@ -50,27 +48,8 @@ std::string linkTarget(const MemberEntry& link) {
     return out;
 }
 
-bool readData(const std::string& archivePath, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-    if (size == 0) return true;
-    // Never waits on a FIFO lying where the archive should be.
-    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = true;
-    while (ok && size > 0) {
-        const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
-        ok = n > 0;
-        if (ok) {
-            out += n;
-            size -= static_cast<std::size_t>(n);
-            offset += static_cast<std::uint64_t>(n);
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
 // Reads, decrypts and verifies one member whose data lies in `source`.
-ArchiveError extractEntry(const std::string& archivePath, const MemberEntry& m, const MemberEntry& source,
+ArchiveError extractEntry(const ArchiveSource& archive, const MemberEntry& m, const MemberEntry& source,
                           const std::string& password, std::vector<std::uint8_t>& out) {
     if (source.unsupported || source.redirect) return ArchiveError::UnsupportedMember;
     if (source.method != 0) return ArchiveError::CompressedMember;
@@ -91,7 +70,7 @@ ArchiveError extractEntry(const std::string& archivePath, const MemberEntry& m, 
     }
 
     std::vector<std::uint8_t> data(static_cast<std::size_t>(source.packedSize));
-    if (!readData(archivePath, source.dataOffset, data.data(), data.size())) return ArchiveError::CannotOpen;
+    if (!data.empty() && !archive.read(source.dataOffset, data.data(), data.size())) return ArchiveError::CannotOpen;
     if (keys) {
         if (!rar5::aesCbcDecrypt(keys->key.data(), source.crypt.iv.data(), data.data(), data.size()))
             return ArchiveError::DamagedHeader;
@@ -113,6 +92,37 @@ ArchiveError extractEntry(const std::string& archivePath, const MemberEntry& m, 
     return ArchiveError::None;
 }
 
+ArchiveError extractMember(const ArchiveSource& archive, const rar5::Directory& dir, const std::string& memberName,
+                           const std::string& password, std::vector<std::uint8_t>& out) {
+    const MemberEntry* m = findMember(dir, rar5::foldMemberName(memberName));
+    if (!m || m->directory) {
+        // A member hidden behind a damaged header or a wrong header password is not "not found".
+        return dir.scanError != ArchiveError::None ? dir.scanError : ArchiveError::MemberNotFound;
+    }
+    const MemberEntry* source = m;
+    if (m->redirect) {
+        // One step only: a link to a link is refused, so cycles cannot arise.
+        const std::string target = linkTarget(*m);
+        if (target.empty()) return ArchiveError::UnsupportedMember;
+        source = findMember(dir, target);
+        if (!source || source->directory) return ArchiveError::MemberNotFound;
+    }
+    return extractEntry(archive, *m, *source, password, out);
+}
+
+ArchiveError listMembers(const rar5::Directory& dir, std::vector<ArchiveMemberInfo>& out) {
+    for (const MemberEntry& m : dir.members) {
+        ArchiveMemberInfo info;
+        info.name = m.name;
+        info.size = m.size;
+        info.compressed = m.method != 0;
+        info.encrypted = m.crypt.present;
+        info.isDirectory = m.directory;
+        out.push_back(std::move(info));
+    }
+    return dir.scanError;
+}
+
 }  // namespace
 
 const char* archiveErrorText(ArchiveError error) {
@@ -130,44 +140,56 @@ const char* archiveErrorText(ArchiveError error) {
     return "unknown archive error";
 }
 
+ArchiveSource archiveSourceFromBytes(std::span<const std::uint8_t> bytes) {
+    ArchiveSource source;
+    source.size = bytes.size();
+    source.read = [bytes](std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+        if (offset > bytes.size() || size > bytes.size() - offset) return false;
+        if (size) std::memcpy(out, bytes.data() + offset, size);
+        return true;
+    };
+    return source;
+}
+
+ArchiveError extractArchiveMember(const ArchiveSource& archive, const std::string& memberName,
+                                  const std::string& password, std::vector<std::uint8_t>& out,
+                                  const ArchiveReadOptions& options) {
+    out.clear();
+    ArchiveError error = ArchiveError::None;
+    const auto dir = rar5::readDirectory(archive, password, options, error);
+    if (!dir) return error;
+    return extractMember(archive, *dir, memberName, password, out);
+}
+
+ArchiveError listArchiveMembers(const ArchiveSource& archive, const std::string& password,
+                                std::vector<ArchiveMemberInfo>& out, const ArchiveReadOptions& options) {
+    out.clear();
+    ArchiveError error = ArchiveError::None;
+    const auto dir = rar5::readDirectory(archive, password, options, error);
+    if (!dir) return error;
+    return listMembers(*dir, out);
+}
+
 ArchiveError extractArchiveMember(const std::string& archivePath, const std::string& memberName,
                                   const std::string& password, std::vector<std::uint8_t>& out) {
     out.clear();
+    const rar5::ArchiveFile file(archivePath);
+    if (!file.isOpen()) return ArchiveError::CannotOpen;
     ArchiveError error = ArchiveError::None;
-    const auto dir = rar5::openDirectory(archivePath, password, error);
+    const auto dir = file.directory(password, error);
     if (!dir) return error;
-    const MemberEntry* m = findMember(*dir, rar5::foldMemberName(memberName));
-    if (!m || m->directory) {
-        // A member hidden behind a damaged header or a wrong header password is not "not found".
-        return dir->scanError != ArchiveError::None ? dir->scanError : ArchiveError::MemberNotFound;
-    }
-    const MemberEntry* source = m;
-    if (m->redirect) {
-        // One step only: a link to a link is refused, so cycles cannot arise.
-        const std::string target = linkTarget(*m);
-        if (target.empty()) return ArchiveError::UnsupportedMember;
-        source = findMember(*dir, target);
-        if (!source || source->directory) return ArchiveError::MemberNotFound;
-    }
-    return extractEntry(archivePath, *m, *source, password, out);
+    return extractMember(file.source(), *dir, memberName, password, out);
 }
 
 ArchiveError listArchiveMembers(const std::string& archivePath, const std::string& password,
                                 std::vector<ArchiveMemberInfo>& out) {
     out.clear();
+    const rar5::ArchiveFile file(archivePath);
+    if (!file.isOpen()) return ArchiveError::CannotOpen;
     ArchiveError error = ArchiveError::None;
-    const auto dir = rar5::openDirectory(archivePath, password, error);
+    const auto dir = file.directory(password, error);
     if (!dir) return error;
-    for (const MemberEntry& m : dir->members) {
-        ArchiveMemberInfo info;
-        info.name = m.name;
-        info.size = m.size;
-        info.compressed = m.method != 0;
-        info.encrypted = m.crypt.present;
-        info.isDirectory = m.directory;
-        out.push_back(std::move(info));
-    }
-    return dir->scanError;
+    return listMembers(*dir, out);
 }
 
 const std::string& archivePassword() {

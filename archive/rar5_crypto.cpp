@@ -17,8 +17,6 @@ namespace kelm::rar5 {
 
 namespace {
 
-int g_kdfLimit = kMaxKdfCount;
-
 struct HmacSha256 {
     SHA256_CTX inner;
     SHA256_CTX outer;
@@ -179,8 +177,5 @@ std::array<std::uint8_t, 32> macDigest(const DerivedKeys& keys, const std::uint8
     HMAC(EVP_sha256(), keys.hashKey.data(), 32, digest32, 32, out.data(), &length);
     return out;
 }
-
-void setKdfCountLimit(int limit) { g_kdfLimit = limit < 0 ? 0 : (limit > kMaxKdfCount ? kMaxKdfCount : limit); }
-int kdfCountLimit() { return g_kdfLimit; }
 
 }  // namespace kelm::rar5

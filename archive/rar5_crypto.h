@@ -36,8 +36,4 @@ std::uint32_t macCrc32(const DerivedKeys& keys, std::uint32_t crc);
 // A 32-byte BLAKE2 digest as stored when the "use MAC" flag is set.
 std::array<std::uint8_t, 32> macDigest(const DerivedKeys& keys, const std::uint8_t* digest32);
 
-// The largest KDF count accepted; the fuzz target lowers it to stay quick.
-void setKdfCountLimit(int limit);
-int kdfCountLimit();
-
 }  // namespace kelm::rar5

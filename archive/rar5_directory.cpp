@@ -1,11 +1,7 @@
 #include "archive/rar5_directory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstring>
-#include <map>
 #include <optional>
 
 #include "archive/rar5_crypto.h"
@@ -15,38 +11,6 @@ namespace kelm::rar5 {
 
 namespace {
 
-// Reads exactly `size` bytes at `offset`; false on a short read.
-bool readAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
-        if (n <= 0) return false;
-        out += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
-struct FileState {
-    std::uint64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    std::int64_t ctimeNs = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileState&) const = default;
-};
-
-struct CacheEntry {
-    FileState state;
-    std::string password;  // only for archives whose headers are encrypted
-    std::shared_ptr<const Directory> directory;
-};
-
-std::map<std::string, CacheEntry>& cache() {
-    static std::map<std::string, CacheEntry> entries;
-    return entries;
-}
-constexpr std::size_t kCachedArchives = 16;
-
 // One header's bytes after its CRC, and where the block's data area lies.
 struct RawHeader {
     std::vector<std::uint8_t> body;  // from the size vint to the end of the extra area
@@ -55,13 +19,18 @@ struct RawHeader {
 
 class Scanner {
 public:
-    Scanner(int fd, std::uint64_t fileSize, const std::string& password, Directory& dir)
-        : fd_(fd), fileSize_(fileSize), password_(password), dir_(dir) {}
+    Scanner(const ArchiveSource& source, const std::string& password, const ArchiveReadOptions& options,
+            Directory& dir)
+        : source_(source),
+          archiveSize_(source.size),
+          password_(password),
+          kdfCountLimit_(std::clamp(options.kdfCountLimit, 0, kMaxKdfCount)),
+          dir_(dir) {}
 
     void run() {
         std::uint64_t pos = sizeof kSignature;
         bool first = true;
-        while (pos < fileSize_) {
+        while (pos < archiveSize_) {
             RawHeader raw;
             const ArchiveError error = readHeader(pos, raw, first);
             if (error != ArchiveError::None) {
@@ -88,15 +57,15 @@ private:
     ArchiveError readHeader(std::uint64_t pos, RawHeader& raw, bool firstOfKind) {
         if (keys_) return readEncryptedHeader(pos, raw, firstOfKind);
         std::uint8_t head[4 + 10] = {};
-        const std::size_t headLen = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head, fileSize_ - pos));
-        if (!readAt(fd_, pos, head, headLen) || headLen < 5) return ArchiveError::DamagedHeader;
+        const std::size_t headLen = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head, archiveSize_ - pos));
+        if (!source_.read(pos, head, headLen) || headLen < 5) return ArchiveError::DamagedHeader;
         Cursor c(head + 4, headLen - 4);
         std::uint64_t size = 0;
         if (!c.vint(size) || size == 0 || size > kMaxHeaderSize) return ArchiveError::DamagedHeader;
         const std::uint64_t bodyLen = c.position() + size;
-        if (bodyLen > fileSize_ - pos - 4) return ArchiveError::DamagedHeader;
+        if (bodyLen > archiveSize_ - pos - 4) return ArchiveError::DamagedHeader;
         raw.body.resize(static_cast<std::size_t>(bodyLen));
-        if (!readAt(fd_, pos + 4, raw.body.data(), raw.body.size())) return ArchiveError::DamagedHeader;
+        if (!source_.read(pos + 4, raw.body.data(), raw.body.size())) return ArchiveError::DamagedHeader;
         if (crc32(raw.body.data(), raw.body.size()) != getU32(head)) return ArchiveError::DamagedHeader;
         raw.dataStart = pos + 4 + bodyLen;
         return ArchiveError::None;
@@ -107,10 +76,10 @@ private:
         // Without a check value, the first header's CRC is the only password test.
         const ArchiveError cryptFailure = (firstOfKind && !headerCheck_) ? ArchiveError::WrongPassword
                                                                          : ArchiveError::DamagedHeader;
-        if (fileSize_ - pos < kIvSize + 16) return ArchiveError::DamagedHeader;
+        if (archiveSize_ - pos < kIvSize + 16) return ArchiveError::DamagedHeader;
         std::uint8_t iv[kIvSize];
         std::uint8_t block[16];
-        if (!readAt(fd_, pos, iv, sizeof iv) || !readAt(fd_, pos + kIvSize, block, sizeof block))
+        if (!source_.read(pos, iv, sizeof iv) || !source_.read(pos + kIvSize, block, sizeof block))
             return ArchiveError::DamagedHeader;
         if (!aesCbcDecrypt(keys_->key.data(), iv, block, sizeof block)) return ArchiveError::DamagedHeader;
         Cursor c(block + 4, sizeof block - 4);
@@ -118,9 +87,9 @@ private:
         if (!c.vint(size) || size == 0 || size > kMaxHeaderSize) return cryptFailure;
         const std::uint64_t total = 4 + c.position() + size;
         const std::uint64_t padded = (total + 15) / 16 * 16;
-        if (padded > fileSize_ - pos - kIvSize) return cryptFailure;
+        if (padded > archiveSize_ - pos - kIvSize) return cryptFailure;
         std::vector<std::uint8_t> plain(static_cast<std::size_t>(padded));
-        if (!readAt(fd_, pos + kIvSize, plain.data(), plain.size())) return ArchiveError::DamagedHeader;
+        if (!source_.read(pos + kIvSize, plain.data(), plain.size())) return ArchiveError::DamagedHeader;
         if (!aesCbcDecrypt(keys_->key.data(), iv, plain.data(), plain.size())) return ArchiveError::DamagedHeader;
         if (crc32(plain.data() + 4, static_cast<std::size_t>(total - 4)) != getU32(plain.data())) return cryptFailure;
         raw.body.assign(plain.begin() + 4, plain.begin() + static_cast<std::ptrdiff_t>(total));
@@ -137,7 +106,7 @@ private:
         if (flags & kHasExtraArea) c.vint(extraSize);
         if (flags & kHasDataArea) c.vint(dataSize);
         if (!c.ok() || extraSize > c.remaining()) return false;
-        if (dataSize > fileSize_ || raw.dataStart > fileSize_ - dataSize) return false;
+        if (dataSize > archiveSize_ || raw.dataStart > archiveSize_ - dataSize) return false;
         next = raw.dataStart + dataSize;
         // The type-specific fields end where the extra area begins.
         Cursor fields(raw.body.data() + c.position(), c.remaining() - static_cast<std::size_t>(extraSize));
@@ -161,7 +130,7 @@ private:
         c.bytes(salt, sizeof salt);
         std::uint8_t check[12] = {};
         if (flags & kCryptHasCheckValue) c.bytes(check, sizeof check);
-        if (!c.ok() || version != 0 || count > kdfCountLimit()) return false;
+        if (!c.ok() || version != 0 || count > kdfCountLimit_) return false;
         if (password_.empty()) {
             dir_.headersEncrypted = true;
             dir_.scanError = ArchiveError::WrongPassword;
@@ -232,7 +201,7 @@ private:
                     if (r.ok() && !checkRecordIntact(check)) return false;
                     std::memcpy(m.crypt.check.data(), check, kCheckValueSize);
                 }
-                if (!r.ok() || version != 0 || count > kdfCountLimit()) return false;
+                if (!r.ok() || version != 0 || count > kdfCountLimit_) return false;
                 m.crypt.present = true;
                 m.crypt.hasCheck = (flags & kCryptHasCheckValue) != 0;
                 m.crypt.useMac = (flags & kCryptUseMac) != 0;
@@ -265,9 +234,10 @@ private:
         return c.ok();
     }
 
-    int fd_;
-    std::uint64_t fileSize_;
+    const ArchiveSource& source_;
+    std::uint64_t archiveSize_;
     const std::string& password_;
+    int kdfCountLimit_;
     Directory& dir_;
     std::optional<DerivedKeys> keys_;  // set once an archive encryption header is read (a copy: the cache may drop it)
     bool headerCheck_ = false;
@@ -275,54 +245,22 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const Directory> openDirectory(const std::string& archivePath, const std::string& password,
-                                               ArchiveError& error) {
+std::shared_ptr<const Directory> readDirectory(const ArchiveSource& source, const std::string& password,
+                                               const ArchiveReadOptions& options, ArchiveError& error) {
     error = ArchiveError::None;
-    // Never waits on a FIFO lying where the archive should be.
-    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    if (!source.read) {
         error = ArchiveError::CannotOpen;
         return nullptr;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = ArchiveError::CannotOpen;
-        return nullptr;
-    }
-    FileState state;
-    state.size = static_cast<std::uint64_t>(st.st_size);
-    state.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    state.ctimeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    state.inode = st.st_ino;
-
-    auto& entries = cache();
-    auto it = entries.find(archivePath);
-    if (it != entries.end() && it->second.state == state &&
-        (!it->second.directory->headersEncrypted || it->second.password == password)) {
-        ::close(fd);
-        return it->second.directory;
-    }
-
     std::uint8_t signature[sizeof kSignature] = {};
-    if (state.size < sizeof kSignature || !readAt(fd, 0, signature, sizeof signature) ||
+    if (source.size < sizeof kSignature || !source.read(0, signature, sizeof signature) ||
         std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
-        ::close(fd);
         error = ArchiveError::NotRar5;
         return nullptr;
     }
     auto dir = std::make_shared<Directory>();
-    Scanner(fd, state.size, password, *dir).run();
-    ::close(fd);
-
-    if (entries.size() >= kCachedArchives) entries.clear();
-    CacheEntry& entry = entries[archivePath];
-    entry.state = state;
-    entry.password = dir->headersEncrypted ? password : std::string();
-    entry.directory = dir;
+    Scanner(source, password, options, *dir).run();
     return dir;
 }
-
-void clearDirectoryCache() { cache().clear(); }
 
 }  // namespace kelm::rar5

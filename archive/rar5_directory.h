@@ -1,7 +1,6 @@
 #pragma once
 // The parsed directory of one RAR5 archive: every file member with where its
-// data lies and how it is protected. Parsed once per archive state (path, size,
-// modification time) and kept, so extracting many members reads headers once.
+// data lies and how it is protected.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -50,12 +49,10 @@ struct Directory {
     ArchiveError scanError = ArchiveError::None;
 };
 
-// Parses the archive, or returns the cached directory when the file is
-// unchanged. `error` is set when nothing could be read at all.
-std::shared_ptr<const Directory> openDirectory(const std::string& archivePath, const std::string& password,
-                                               ArchiveError& error);
-
-// Forgets every cached directory (tests that rewrite an archive in place).
-void clearDirectoryCache();
+// Parses the whole directory of the archive in `source`. Null, with `error`
+// set, when it cannot be read or holds no RAR5 signature; any later problem is
+// the scan error.
+std::shared_ptr<const Directory> readDirectory(const ArchiveSource& source, const std::string& password,
+                                               const ArchiveReadOptions& options, ArchiveError& error);
 
 }  // namespace kelm::rar5

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_reader.h"
+
 namespace kelm::rar5 {
 
 constexpr std::uint8_t kSignature[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
@@ -54,7 +56,7 @@ constexpr std::size_t kSaltSize = 16;
 constexpr std::size_t kIvSize = 16;
 constexpr std::size_t kCheckValueSize = 8;
 constexpr std::size_t kCheckSumSize = 4;
-constexpr int kMaxKdfCount = 24;
+constexpr int kMaxKdfCount = kArchiveMaxKdfCount;  // 2^24 rounds
 
 // Reads little-endian fields and vints from a byte range; every read is
 // checked, and after the first failure all reads fail.

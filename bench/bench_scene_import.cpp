@@ -19,7 +19,7 @@
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
 #include "scene/object_buffers.h"
-#include "scene/scene_animation.h"
+#include "scene/scene_animation_gl.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
 #include "tools/kelm-assets/gltf_writer.h"

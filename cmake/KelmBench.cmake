@@ -1,4 +1,9 @@
-find_package(benchmark REQUIRED)
+# Optional: without Google Benchmark (libbenchmark-dev) everything else builds.
+find_package(benchmark QUIET)
+if(NOT benchmark_FOUND)
+  message(STATUS "Google Benchmark not found (libbenchmark-dev): the benchmarks in bench/ are not built")
+  return()
+endif()
 file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 foreach(src ${bench_sources})
   get_filename_component(stem ${src} NAME_WE)

@@ -1,6 +1,14 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Archives made by other tools, shared with other projects; the tests that read
+# them skip, naming the folder, when it is not there.
+set(KELM_SHARED_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/../shared/fixtures CACHE PATH
+  "Folder of the shared test fixtures (archives made by other tools)")
+if(NOT IS_DIRECTORY ${KELM_SHARED_FIXTURES_DIR})
+  message(STATUS "No shared fixtures at ${KELM_SHARED_FIXTURES_DIR}: the tests that read them will be skipped")
+endif()
+
 # Test support in two parts, so that a plain test drags in no graphics:
 # tests/support/gl_*.cpp make GL contexts and go to GL tests only.
 file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
@@ -14,7 +22,7 @@ target_link_libraries(kelm_test_support PUBLIC GTest::gtest GTest::gmock)
 target_compile_definitions(kelm_test_support PUBLIC
   KELM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   KELM_BINARY_DIR="${CMAKE_BINARY_DIR}"
-  KELM_SHARED_FIXTURES="${CMAKE_SOURCE_DIR}/../shared/fixtures")
+  KELM_SHARED_FIXTURES="${KELM_SHARED_FIXTURES_DIR}")
 add_library(kelm_test_support_gl STATIC ${support_gl_sources})
 target_link_libraries(kelm_test_support_gl PUBLIC kelm_test_support kelm_platform
   PkgConfig::GLEW PkgConfig::SDL2 OpenGL::GL)

@@ -1,7 +1,6 @@
 #include "editor/editor_timeline.h"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "anim/controller.h"
@@ -103,11 +102,7 @@ bool EditorTimeline::loadWave(const std::string& path) {
                 warningOutput("Editor: soundtrack " + path + " holds " + std::to_string(layout.dataBytes) +
                             " of the " + std::to_string(layout.declaredDataBytes) +
                             " data bytes it declares; showing what is there\n");
-            // An odd size is rounded up to whole 16-bit values; a missing byte reads as 0.
-            const std::uint64_t values = (std::uint64_t(layout.dataBytes) + 1) / 2;
-            loaded.assign(static_cast<std::size_t>(values), 0);
-            if (layout.dataBytes > 0) std::memcpy(loaded.data(), bytes.data() + layout.dataOffset, layout.dataBytes);
-            frames = static_cast<std::uint32_t>((std::uint64_t(layout.dataBytes) + 1) / 4);
+            frames = readStereo16Samples(bytes.data(), layout, loaded);
             rate = layout.sampleRate;
             ok = true;
         }

@@ -67,4 +67,12 @@ bool isStereo16(const WaveLayout& layout) {
            layout.blockAlign == 4 && layout.sampleRate > 0;
 }
 
+std::uint32_t readStereo16Samples(const std::uint8_t* image, const WaveLayout& layout,
+                                  std::vector<std::int16_t>& samples) {
+    const std::uint64_t values = (std::uint64_t(layout.dataBytes) + 1) / 2;
+    samples.assign(static_cast<std::size_t>(values), 0);
+    if (layout.dataBytes > 0) std::memcpy(samples.data(), image + layout.dataOffset, layout.dataBytes);
+    return static_cast<std::uint32_t>((std::uint64_t(layout.dataBytes) + 1) / 4);
+}
+
 }  // namespace kelm

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelm {
 
@@ -27,5 +28,11 @@ bool parseWaveLayout(const std::uint8_t* data, std::size_t size, WaveLayout& out
 
 // 16-bit PCM with two channels: what the editor's waveform shows.
 bool isStereo16(const WaveLayout& layout);
+
+// The data bytes of `image` (the file that `layout` was parsed from) as
+// interleaved 16-bit values, an odd size rounded up with the missing byte read
+// as 0; returns the number of whole frames, (size + 1) / 4.
+std::uint32_t readStereo16Samples(const std::uint8_t* image, const WaveLayout& layout,
+                                  std::vector<std::int16_t>& samples);
 
 }  // namespace kelm

@@ -1,19 +1,12 @@
 #include "scene/scene_animation.h"
 
-#include <GL/glew.h>
-#include <GL/glu.h>
-
 #include <cmath>
-
-#include "scene/object_buffers.h"
 
 namespace kelm {
 
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-// The camera's field of view goes through this value of pi.
-constexpr float kCameraPi = 3.1415f;
 constexpr float kCameraCutDistance = 100.0f;
 
 float lerp(float from, float to, float w) { return to * w + from * (1.0f - w); }
@@ -101,21 +94,6 @@ CameraKey sceneCameraAt(const Scene& scene, float t) {
     return k;
 }
 
-void applySceneCamera(const Scene& scene, float t) {
-    if (scene.cameraKeyCount == 0 || !scene.cameraKeys) return;
-    const CameraKey k = sceneCameraAt(scene, t);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const float toRadians = kCameraPi / 180.0f;
-    const float h = std::tan(k.horizontalFov * toRadians / 2.0f) * k.nearPlane;
-    const float v = std::tan(k.verticalFov * toRadians / 2.0f) * k.nearPlane;
-    glFrustum(-h, h, -v, v, k.nearPlane, k.farPlane);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(k.position[0], k.position[1], k.position[2], k.position[0] + k.direction[0],
-              k.position[1] + k.direction[1], k.position[2] + k.direction[2], k.up[0], k.up[1], k.up[2]);
-}
-
 LightKey sceneLightAt(const LightKey* keys, std::uint32_t count, float t) {
     std::int64_t i = sceneFrameIndex(t);
     std::int64_t n = 0;
@@ -132,20 +110,6 @@ LightKey sceneLightAt(const LightKey* keys, std::uint32_t count, float t) {
     lerp3(k.colour, a.colour, b.colour, f);
     k.intensity = lerp(a.intensity, b.intensity, f);
     return k;
-}
-
-void applySceneLights(const Scene& scene, float t, float lightIntensity, float specularIntensity) {
-    for (int l = 0; l < 2; ++l) {
-        if (scene.lightKeyCount[l] == 0 || !scene.lightKeys[l]) continue;
-        const LightKey k = sceneLightAt(scene.lightKeys[l], scene.lightKeyCount[l], t);
-        const GLenum light = GL_LIGHT0 + l;
-        const GLfloat position[4] = {k.position[0], k.position[1], k.position[2], 1.0f};
-        const GLfloat diffuse[4] = {k.colour[0], k.colour[1], k.colour[2], lightIntensity * k.intensity};
-        const GLfloat specular[4] = {0.0f, 0.0f, 0.0f, specularIntensity};
-        glLightfv(light, GL_POSITION, position);
-        glLightfv(light, GL_DIFFUSE, diffuse);
-        glLightfv(light, GL_SPECULAR, specular);
-    }
 }
 
 ObjectPose objectPoseAt(const SceneObject& object, float t) {
@@ -226,21 +190,6 @@ void blendVertexFrames(const SceneObject& object, const ObjectPose& pose, float*
         normals[j] = u * nh[j] + w * nk[j];
     }
     for (std::size_t j = 0; j < v * 2; ++j) texcoords[j] = u * th[j] + w * tk[j];
-}
-
-void animateObject(SceneObject& object, float t, bool& visible, bool& drawSelf, bool& morphing) {
-    if (object.keys.empty()) return;
-    const ObjectPose pose = objectPoseAt(object, t);
-    visible = pose.visible;
-    drawSelf = pose.visible;
-    if (pose.morphing) morphing = true;
-    if (pose.morphing && pose.morphInProgress && object.vertexCount != 0) {
-        ObjectBuffers* b = object.buffers.get();
-        if (b && b->morphPositions.size() == std::size_t(object.vertexCount) * 3)
-            blendVertexFrames(object, pose, b->morphPositions.data(), b->morphNormals.data(),
-                              b->morphTexcoords.data());
-    }
-    glMultMatrixf(pose.matrix);
 }
 
 }  // namespace kelm

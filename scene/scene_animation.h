@@ -1,8 +1,8 @@
 #pragma once
 // A scene's animation at a scene time in seconds (24 frames per second): the
 // camera and light tracks with one key per frame, each object's transform keys
-// and its vertex-frame blend. The apply functions write OpenGL state; the others
-// compute the same values for callers and tests.
+// and its vertex-frame blend. Plain arithmetic, no graphics: applying it to the
+// OpenGL state is scene_animation_gl.h.
 #include <cstdint>
 
 #include "scene/scene.h"
@@ -16,15 +16,10 @@ std::int64_t sceneFrameIndex(float t);
 // The camera at t; the scene must have at least one camera key. Keys 100 units
 // or more apart are a cut: between them the later key is taken unchanged.
 CameraKey sceneCameraAt(const Scene& scene, float t);
-// Projection and model-view from the camera; a scene without camera keys leaves
-// both matrices as they are.
-void applySceneCamera(const Scene& scene, float t);
 
 // A light track at t; count must be at least 1. Past the end (or before frame 0)
 // the last key holds.
 LightKey sceneLightAt(const LightKey* keys, std::uint32_t count, float t);
-// Lights 0 and 1 from their tracks; an empty track leaves its light unchanged.
-void applySceneLights(const Scene& scene, float t, float lightIntensity, float specularIntensity);
 
 // Everything an object's keys say at t.
 struct ObjectPose {
@@ -48,9 +43,5 @@ ObjectPose objectPoseAt(const SceneObject& object, float t);
 // (V x 3, V x 3 and V x 2 floats).
 void blendVertexFrames(const SceneObject& object, const ObjectPose& pose, float* positions, float* normals,
                        float* texcoords);
-
-// Multiplies the object's transform onto the model-view matrix, sets the flags
-// and, while a morph is in progress, fills the object's morph arrays.
-void animateObject(SceneObject& object, float t, bool& visible, bool& drawSelf, bool& morphing);
 
 }  // namespace kelm

@@ -9,7 +9,7 @@
 #include "render/texture.h"
 #include "render/texture_manager.h"
 #include "scene/object_buffers.h"
-#include "scene/scene_animation.h"
+#include "scene/scene_animation_gl.h"
 #include "scene/scene_walk.h"
 
 namespace kelm {

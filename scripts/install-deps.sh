@@ -4,7 +4,7 @@
 # the recorder, and numbers for its analysis).
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libglew-dev libglu1-mesa-dev libdevil-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsndfile1-dev libpulse-dev libssl-dev zlib1g-dev

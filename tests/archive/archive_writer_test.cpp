@@ -292,6 +292,111 @@ TEST(ArchiveReader, TruncatedArchivesNeverReturnBytes) {
     }
 }
 
+std::vector<std::uint8_t> asBytes(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+
+class FromBytes : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(FromBytes, ReadsAsTheFileAndEveryCallReadsTheBytesAnew) {
+    const Layout& layout = GetParam();
+    test::ScopedWorkDir dir;
+    ArchiveWriteOptions options;
+    options.password = layout.password;
+    options.encryptHeaders = layout.encryptHeaders;
+    options.seed = 7;
+    const std::vector<Member> first = {{"data/demo.ini", "[Demo]\n"}, {"a/b.bin", pseudoRandom(300, 4)}};
+    // Same names and sizes, other bytes: the archive has the same length.
+    const std::vector<Member> second = {{"data/demo.ini", "[Next]\n"}, {"a/b.bin", pseudoRandom(300, 5)}};
+    ASSERT_TRUE(writeArchive("first.rar", options, first));
+    ASSERT_TRUE(writeArchive("second.rar", options, second));
+    std::vector<std::uint8_t> bytes = asBytes(fileBytes("first.rar"));
+    const std::vector<std::uint8_t> secondBytes = asBytes(fileBytes("second.rar"));
+    ASSERT_EQ(bytes.size(), secondBytes.size());
+    const ArchiveSource archive = archiveSourceFromBytes(bytes);
+
+    std::vector<ArchiveMemberInfo> listed;
+    ASSERT_EQ(listArchiveMembers(archive, layout.password, listed), ArchiveError::None);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].name, "data/demo.ini");
+    EXPECT_EQ(listed[1].name, "a/b.bin");
+    EXPECT_EQ(listed[1].size, 300u);
+    std::vector<std::uint8_t> out;
+    for (const Member& m : first) {
+        ASSERT_EQ(extractArchiveMember(archive, m.name, layout.password, out), ArchiveError::None) << m.name;
+        EXPECT_EQ(std::string(out.begin(), out.end()), m.bytes) << m.name;
+    }
+    EXPECT_EQ(extractArchiveMember(archive, "DATA\\Demo.INI", layout.password, out), ArchiveError::None);
+    EXPECT_EQ(extractArchiveMember(archive, "missing.txt", layout.password, out), ArchiveError::MemberNotFound);
+    if (*layout.password) {
+        EXPECT_EQ(extractArchiveMember(archive, "a/b.bin", "wrong", out), ArchiveError::WrongPassword);
+        EXPECT_TRUE(out.empty());
+    }
+
+    // Nothing is kept between calls: the same buffer with other contents reads as those.
+    std::copy(secondBytes.begin(), secondBytes.end(), bytes.begin());
+    for (const Member& m : second) {
+        ASSERT_EQ(extractArchiveMember(archive, m.name, layout.password, out), ArchiveError::None) << m.name;
+        EXPECT_EQ(std::string(out.begin(), out.end()), m.bytes) << m.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, FromBytes,
+                         ::testing::Values(Layout{"plain", "", false}, Layout{"encrypted", kPassword, false},
+                                           Layout{"encryptedHeaders", kPassword, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ArchiveReader, KeyDerivationCountAboveTheLimitIsRefusedAsDamaged) {
+    test::ScopedWorkDir dir;
+    for (bool headers : {false, true}) {
+        SCOPED_TRACE(headers ? "encrypted headers" : "encrypted member");
+        ArchiveWriteOptions options;
+        options.password = kPassword;
+        options.encryptHeaders = headers;
+        options.kdfCount = 10;
+        ASSERT_TRUE(writeArchive("k.rar", options, {{"m.txt", "counted"}}));
+        const std::vector<std::uint8_t> bytes = asBytes(fileBytes("k.rar"));
+        const ArchiveSource archive = archiveSourceFromBytes(bytes);
+        struct Case {
+            int limit;
+            ArchiveError expected;
+        };
+        for (const Case& c : {Case{9, ArchiveError::DamagedHeader}, Case{0, ArchiveError::DamagedHeader},
+                              Case{10, ArchiveError::None}, Case{kArchiveMaxKdfCount, ArchiveError::None},
+                              Case{kArchiveMaxKdfCount + 5, ArchiveError::None}}) {
+            ArchiveReadOptions read;
+            read.kdfCountLimit = c.limit;
+            std::vector<std::uint8_t> out;
+            EXPECT_EQ(extractArchiveMember(archive, "m.txt", kPassword, out, read), c.expected) << c.limit;
+            EXPECT_EQ(std::string(out.begin(), out.end()), c.expected == ArchiveError::None ? "counted" : "")
+                << c.limit;
+        }
+        // The path form reads with the format's full range.
+        std::vector<std::uint8_t> out;
+        EXPECT_EQ(extractArchiveMember("k.rar", "m.txt", kPassword, out), ArchiveError::None);
+    }
+}
+
+TEST(ArchiveReader, SourceThatCannotBeReadGivesNoBytes) {
+    test::ScopedWorkDir dir;
+    ASSERT_TRUE(writeArchive("d.rar", ArchiveWriteOptions{}, {{"m.bin", pseudoRandom(500, 2)}}));
+    const std::vector<std::uint8_t> bytes = asBytes(fileBytes("d.rar"));
+    const ArchiveSource whole = archiveSourceFromBytes(bytes);
+    // The data lies just before the 8-byte end header: refuse any read that reaches into it.
+    const std::uint64_t dataStart = bytes.size() - 8 - 500;
+    ArchiveSource failing = whole;
+    failing.read = [&whole, dataStart](std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+        if (offset < dataStart + 500 && offset + size > dataStart) return false;
+        return whole.read(offset, out, size);
+    };
+    std::vector<std::uint8_t> out{1};
+    EXPECT_EQ(extractArchiveMember(failing, "m.bin", "", out), ArchiveError::CannotOpen);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(extractArchiveMember(ArchiveSource{}, "m.bin", "", out), ArchiveError::CannotOpen);
+    std::vector<ArchiveMemberInfo> listed;
+    EXPECT_EQ(listArchiveMembers(ArchiveSource{}, "", listed), ArchiveError::CannotOpen);
+    EXPECT_EQ(extractArchiveMember(whole, "m.bin", "", out), ArchiveError::None);
+    EXPECT_EQ(out.size(), 500u);
+}
+
 TEST(Blake2sp, MatchesSevenZip) {
     test::ScopedWorkDir dir;
     for (std::size_t size : {0u, 1u, 63u, 64u, 65u, 511u, 512u, 513u, 4096u, 100001u}) {
