@@ -39,6 +39,7 @@ void GlFrameHost::drawFrameStatistics(Demo& demo) { kelm::drawFrameStatistics(de
 void GlFrameHost::present() {
     if (beforePresent_) beforePresent_();
     if (SDL_Window* w = presentWindow()) SDL_GL_SwapWindow(w);
+    if (afterPresent_) afterPresent_();
 }
 
 void GlFrameHost::saveScreenshot() { theDemoWindow().saveScreenshot(); }

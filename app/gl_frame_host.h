@@ -1,6 +1,7 @@
 #pragma once
 // The frame host of the real run: OpenGL on the demo window. Capture mode
-// hooks in just before each present to read the finished frame.
+// hooks in just before each present to read the finished frame; the benchmark
+// right after it, so that a frame's time includes its present.
 #include <functional>
 
 #include "app/frame_host.h"
@@ -22,9 +23,11 @@ public:
     void loadIdentityModelView() override;
 
     void setBeforePresentHook(std::function<void()> hook) { beforePresent_ = std::move(hook); }
+    void setAfterPresentHook(std::function<void()> hook) { afterPresent_ = std::move(hook); }
 
 private:
     std::function<void()> beforePresent_;
+    std::function<void()> afterPresent_;
 };
 
 // The host that Demo::frameHost returns when no other one is set.

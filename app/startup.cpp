@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
+#include <sys/resource.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -27,7 +30,6 @@ namespace {
 
 constexpr const char* kSettingsFile = "data/demo.ini";
 constexpr float kAspect = 16.0f / 9.0f;
-constexpr int kSamples = 4;
 
 MusicStream& theMusicStream() {
     static MusicStream music;
@@ -56,7 +58,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (!automated) music.initSound();
 
     // 4. The window.
-    window.create(width, height, kAspect, kSamples, fullScreen, demoWindowProcedure, "Kelm");
+    window.create(width, height, kAspect, options.samples, fullScreen, demoWindowProcedure, "Kelm");
 
     // 5. and 6.
     const ProtectedAccessResult settings = protectedAccess(kSettingsFile, "r");
@@ -109,28 +111,52 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
             demo.clock().setCounter(capture->counter());
             host.setBeforePresentHook([&] { capture->onBeforePresent(); });
         }
-    } else if (options.benchmark) {
+    }
+    const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
+    if (options.benchmark && status == 0) {
         benchmark = std::make_unique<FrameBenchmark>(demo);
-        demo.clock().setCounter(benchmark->counter());
-        benchmark->begin();
-        host.setBeforePresentHook([&] { benchmark->onBeforePresent(); });
+        std::string error;
+        if (!options.benchmarkTurns.empty() && !benchmark->takeTurns(options.benchmarkTurns, error)) {
+            std::fprintf(stderr, "kelm: %s\n", error.c_str());
+            demo.shutdown();
+            status = 1;
+        } else {
+            demo.clock().setCounter(benchmark->counter());
+            benchmark->begin(startMs);
+            host.setAfterPresentHook([&] { benchmark->onAfterPresent(); });
+        }
     }
 
     // 13. The frame loop.
-    const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
     demo.run(window.windowHandle(), startMs);
     // The driven counters and the hooks live in this function only.
     host.setBeforePresentHook(nullptr);
+    host.setAfterPresentHook(nullptr);
     demo.clock().setCounter(systemCounter());
 
     if (benchmark && demo.state() == DemoState::Running) {
-        std::printf("Benchmark at %d x %d\n", window.width(), window.height());
-        benchmark->printTable(stdout);
-        const double framesMs = 10.0 * static_cast<double>(loadingFrames);
-        std::printf("loading phase: %.0f ms for %llu frames of 10 ms (%.0f ms; %.0f ms slept), %.0f ms beyond them\n",
-                    loadMs, static_cast<unsigned long long>(loadingFrames), framesMs, loadingCounter.sleptMs(),
-                    loadMs - framesMs);
-        benchmarkPostProcessing(demo, stdout);
+        BenchmarkReport report = benchmark->report();
+        report.width = window.width();
+        report.height = window.height();
+        report.samples = window.samples();
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        report.rasterThreads = threads && *threads ? threads : "default";
+        report.loadingMs = loadMs;
+        report.loadingFrames = loadingFrames;
+        report.loadingSleptMs = loadingCounter.sleptMs();
+        benchmarkPostProcessing(demo, report.postProcessingMs, report.plainCopyMs);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        report.peakMemoryMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        printBenchmarkTable(report, stdout);
+        if (!options.benchmarkJson.empty()) {
+            std::FILE* json = std::fopen(options.benchmarkJson.c_str(), "w");
+            if (json) writeBenchmarkJson(report, json);
+            if (!json || std::fclose(json) != 0) {
+                std::fprintf(stderr, "kelm: cannot write %s\n", options.benchmarkJson.c_str());
+                status = 1;
+            }
+        }
     }
     if (capture) {
         std::fprintf(stderr, "capture: %llu frames written to %s\n",
