@@ -29,6 +29,12 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void SleepMeasuringCounter::sleepMs(unsigned ms) {
     auto t = std::chrono::steady_clock::now();
     systemCounter().sleepMs(ms);
@@ -79,13 +85,11 @@ void FrameBenchmark::begin(std::uint32_t startMs) {
              sectionSampleTimes(std::max(s.startMs, startMs), std::min(s.endMs, lastMs), kFramesPerSection))
             plan_.push_back({i, ms});
     }
-    for (BenchmarkSection& s : sections_) {
-        s.frameMs.reserve(kFramesPerSection + 1);
-        s.cpuMs.reserve(kFramesPerSection + 1);
-    }
+    for (BenchmarkSection& s : sections_) s.frames.reserve(kFramesPerSection + 1);
     turns_.waitTurn();
     last_ = std::chrono::steady_clock::now();
     lastCpuMs_ = threadCpuMs();
+    lastWorkMs_ = processCpuMs();
 }
 
 void FrameBenchmark::aimAt(std::uint32_t ms) {
@@ -98,13 +102,13 @@ void FrameBenchmark::aimAt(std::uint32_t ms) {
 void FrameBenchmark::onAfterPresent() {
     const double wallMs = msSince(last_);
     const double cpuMs = threadCpuMs() - lastCpuMs_;
+    const double workMs = processCpuMs() - lastWorkMs_;
     const std::uint32_t nowMs = secondsToMs(demo_.clock().now());
     // The frame past the last millisecond only ends the run.
     if (!plan_.empty() && nowMs >= plan_.front().ms && nowMs <= demo_.lastEndMs()) {
         for (BenchmarkSection& s : sections_) {
             if (s.startMs <= nowMs && nowMs <= s.endMs) {
-                s.frameMs.push_back(wallMs);
-                s.cpuMs.push_back(cpuMs);
+                s.frames.push_back({wallMs, cpuMs, workMs});
                 break;
             }
         }
@@ -117,18 +121,17 @@ void FrameBenchmark::onAfterPresent() {
     }
     last_ = std::chrono::steady_clock::now();
     lastCpuMs_ = threadCpuMs();
+    lastWorkMs_ = processCpuMs();
 }
 
 BenchmarkReport FrameBenchmark::report() const {
     BenchmarkReport r;
-    std::vector<double> all;
-    std::vector<double> allCpu;
+    std::vector<FrameSample> all;
     for (const BenchmarkSection& s : sections_) {
-        r.sections.push_back({s.startMs, s.endMs, s.layers, summariseFrames(s.frameMs, s.cpuMs), s.frameMs});
-        all.insert(all.end(), s.frameMs.begin(), s.frameMs.end());
-        allCpu.insert(allCpu.end(), s.cpuMs.begin(), s.cpuMs.end());
+        r.sections.push_back({s.startMs, s.endMs, s.layers, summariseFrames(s.frames), s.frames});
+        all.insert(all.end(), s.frames.begin(), s.frames.end());
     }
-    r.all = summariseFrames(all, allCpu);
+    r.all = summariseFrames(all);
     return r;
 }
 

@@ -22,8 +22,7 @@ struct BenchmarkSection {
     std::uint32_t startMs = 0;
     std::uint32_t endMs = 0;  // inclusive
     std::string layers;       // names active at the start
-    std::vector<double> frameMs;
-    std::vector<double> cpuMs;
+    std::vector<FrameSample> frames;
 };
 
 // Sections between the distinct boundaries (starts and ends + 1) of the schedule.
@@ -41,8 +40,9 @@ private:
     double slept_ = 0.0;
 };
 
-// CPU time of the calling thread, in milliseconds.
+// CPU time of the calling thread, and of the whole process, in milliseconds.
 double threadCpuMs();
+double processCpuMs();
 
 class FrameBenchmark {
 public:
@@ -74,6 +74,7 @@ private:
     std::size_t next_ = 0;
     std::chrono::steady_clock::time_point last_;
     double lastCpuMs_ = 0.0;
+    double lastWorkMs_ = 0.0;
 };
 
 // Closing phase of the post-processing layer with every controller at 0,

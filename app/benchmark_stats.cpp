@@ -34,20 +34,27 @@ double percentileOf(std::vector<double> samples, double p) {
     return samples[index];
 }
 
-FrameSummary summariseFrames(const std::vector<double>& frameMs, const std::vector<double>& cpuMs) {
+FrameSummary summariseFrames(const std::vector<FrameSample>& frames) {
     FrameSummary s;
-    s.frames = frameMs.size();
-    if (frameMs.empty()) return s;
-    s.medianMs = medianOf(frameMs);
-    s.p95Ms = percentileOf(frameMs, 95.0);
-    s.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
-    s.firstMs = frameMs.front();
-    s.cpuMedianMs = medianOf(cpuMs);
-    double wall = 0.0;
-    double cpu = 0.0;
-    for (double v : frameMs) wall += v;
-    for (double v : cpuMs) cpu += v;
-    s.serialShare = wall > 0.0 ? std::min(1.0, cpu / wall) : 0.0;
+    s.frames = frames.size();
+    if (frames.empty()) return s;
+    std::vector<double> wall, cpu, work;
+    double wallSum = 0.0;
+    double cpuSum = 0.0;
+    for (const FrameSample& f : frames) {
+        wall.push_back(f.wallMs);
+        cpu.push_back(f.mainCpuMs);
+        work.push_back(f.workMs);
+        wallSum += f.wallMs;
+        cpuSum += f.mainCpuMs;
+    }
+    s.medianMs = medianOf(wall);
+    s.p95Ms = percentileOf(wall, 95.0);
+    s.worstMs = *std::max_element(wall.begin(), wall.end());
+    s.firstMs = wall.front();
+    s.cpuMedianMs = medianOf(cpu);
+    s.workMedianMs = medianOf(work);
+    s.serialShare = wallSum > 0.0 ? std::min(1.0, cpuSum / wallSum) : 0.0;
     return s;
 }
 
@@ -65,8 +72,8 @@ int slowestSectionChange(const BenchmarkReport& report) {
 namespace {
 
 void printRow(std::FILE* out, const char* range, const FrameSummary& f, const char* layers) {
-    std::fprintf(out, "%-15s %6zu %8.2f %8.2f %8.2f %8.2f %8.2f %6.0f%%  %s\n", range, f.frames, f.medianMs, f.p95Ms,
-                 f.worstMs, f.firstMs, f.cpuMedianMs, 100.0 * f.serialShare, layers);
+    std::fprintf(out, "%-15s %6zu %8.2f %8.2f %8.2f %8.2f %8.2f %6.0f%% %8.2f  %s\n", range, f.frames, f.medianMs,
+                 f.p95Ms, f.worstMs, f.firstMs, f.cpuMedianMs, 100.0 * f.serialShare, f.workMedianMs, layers);
 }
 
 void jsonString(std::FILE* out, const std::string& text) {
@@ -85,8 +92,8 @@ void jsonString(std::FILE* out, const std::string& text) {
 void jsonFrames(std::FILE* out, const FrameSummary& f) {
     std::fprintf(out,
                  "\"frames\": %zu, \"medianMs\": %.3f, \"p95Ms\": %.3f, \"worstMs\": %.3f, \"firstMs\": %.3f, "
-                 "\"cpuMedianMs\": %.3f, \"serialShare\": %.4f",
-                 f.frames, f.medianMs, f.p95Ms, f.worstMs, f.firstMs, f.cpuMedianMs, f.serialShare);
+                 "\"cpuMedianMs\": %.3f, \"serialShare\": %.4f, \"workMedianMs\": %.3f",
+                 f.frames, f.medianMs, f.p95Ms, f.worstMs, f.firstMs, f.cpuMedianMs, f.serialShare, f.workMedianMs);
 }
 
 }  // namespace
@@ -94,8 +101,8 @@ void jsonFrames(std::FILE* out, const FrameSummary& f) {
 void printBenchmarkTable(const BenchmarkReport& r, std::FILE* out) {
     std::fprintf(out, "Benchmark at %d x %d, %dx multisampled window, raster threads: %s\n", r.width, r.height,
                  r.samples, r.rasterThreads.c_str());
-    std::fprintf(out, "%-15s %6s %8s %8s %8s %8s %8s %7s  %s\n", "section (ms)", "frames", "median", "p95", "worst",
-                 "first", "cpu", "serial", "layers");
+    std::fprintf(out, "%-15s %6s %8s %8s %8s %8s %8s %7s %8s  %s\n", "section (ms)", "frames", "median", "p95",
+                 "worst", "first", "cpu", "serial", "work", "layers");
     for (const BenchmarkSectionReport& s : r.sections) {
         if (s.frames.frames == 0) continue;
         char range[32];
@@ -111,7 +118,8 @@ void printBenchmarkTable(const BenchmarkReport& r, std::FILE* out) {
     }
     std::fprintf(out,
                  "(milliseconds per frame; each section drawn at its first millisecond and across its whole range; "
-                 "first: the frame at the change of layers; cpu: main thread's CPU time; serial: its share)\n");
+                 "first: the frame at the change of layers; cpu: main thread's CPU time; serial: its share; work: CPU time "
+                 "of all threads)\n");
     const double framesMs = 10.0 * static_cast<double>(r.loadingFrames);
     std::fprintf(out, "loading phase: %.0f ms for %llu frames of 10 ms (%.0f ms; %.0f ms slept), %.0f ms beyond them\n",
                  r.loadingMs, static_cast<unsigned long long>(r.loadingFrames), framesMs, r.loadingSleptMs,
@@ -136,7 +144,11 @@ void writeBenchmarkJson(const BenchmarkReport& r, std::FILE* out) {
         std::fprintf(out, ", ");
         jsonFrames(out, s.frames);
         std::fprintf(out, ", \"frameMs\": [");
-        for (std::size_t i = 0; i < s.frameMs.size(); ++i) std::fprintf(out, "%s%.3f", i ? ", " : "", s.frameMs[i]);
+        for (std::size_t i = 0; i < s.samples.size(); ++i)
+            std::fprintf(out, "%s%.3f", i ? ", " : "", s.samples[i].wallMs);
+        std::fprintf(out, "], \"workMs\": [");
+        for (std::size_t i = 0; i < s.samples.size(); ++i)
+            std::fprintf(out, "%s%.3f", i ? ", " : "", s.samples[i].workMs);
         std::fprintf(out, "]}");
         first = false;
     }

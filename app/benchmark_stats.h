@@ -20,6 +20,15 @@ double medianOf(std::vector<double> samples);
 // least p % of the samples do not exceed; 0 for none.
 double percentileOf(std::vector<double> samples, double p);
 
+// One drawn frame: its wall time, the main thread's CPU time and the CPU time
+// of all the program's threads (the rasteriser's included): the work, which a
+// busy machine stretches far less than the wall time.
+struct FrameSample {
+    double wallMs = 0.0;
+    double mainCpuMs = 0.0;
+    double workMs = 0.0;
+};
+
 struct FrameSummary {
     std::size_t frames = 0;
     double medianMs = 0.0;
@@ -27,20 +36,21 @@ struct FrameSummary {
     double worstMs = 0.0;
     double firstMs = 0.0;      // the first frame: the one right after the change of layers
     double cpuMedianMs = 0.0;  // main thread's CPU time per frame
+    double workMedianMs = 0.0; // all threads' CPU time per frame
     // Share of the frames' time the main thread was busy: submission, setup and
     // waiting in the driver's own code; what more rasterising threads cannot shorten.
     double serialShare = 0.0;
 };
 
-// frameMs and cpuMs are per frame, in drawing order (the first is the first frame).
-FrameSummary summariseFrames(const std::vector<double>& frameMs, const std::vector<double>& cpuMs);
+// The frames in drawing order (the first is the first frame).
+FrameSummary summariseFrames(const std::vector<FrameSample>& frames);
 
 struct BenchmarkSectionReport {
     std::uint32_t startMs = 0;
     std::uint32_t endMs = 0;
     std::string layers;
     FrameSummary frames;
-    std::vector<double> frameMs;  // each frame, in drawing order, for pairing runs frame by frame
+    std::vector<FrameSample> samples;  // each frame, in drawing order, for pairing runs frame by frame
 };
 
 struct BenchmarkReport {

@@ -13,8 +13,9 @@ beside its program (BIN/../run) unless --cwd-a / --cwd-b say otherwise. The
 common switches go to both (default: a 1280 x 720 window). Run it on a display
 (xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" python3 bench/ab_frames.py ...).
 
-Prints each section's median for A and B, the ratio B / A of the medians and
-the median of the frame-by-frame ratios, then the whole run's.
+Prints each section's median for A and B, the ratio B / A of the medians, the
+median of the frame-by-frame ratios of the wall time and of the work (all
+threads' CPU time, which a busy machine stretches far less), then the whole run's.
 """
 import argparse
 import json
@@ -120,34 +121,44 @@ def main():
     a, b = reports
     rows = []
     b_sections = {(s["startMs"], s["endMs"]): s for s in b["sections"]}
-    pairs_all = []
+    pairs_all, work_all = [], []
+
+    def paired(x, y):
+        return [ratio(q, p) for p, q in zip(x, y) if p > 0]
+
+    def median(values):
+        return statistics.median(values) if values else float("nan")
+
     print("A: %s\nB: %s\n" % (options.a, options.b))
-    print("%-15s %6s %8s %8s %7s %7s %8s %8s  %s" %
-          ("section (ms)", "frames", "A median", "B median", "B/A", "paired", "A p95", "B p95", "layers"))
+    print("%-15s %6s %8s %8s %7s %7s %7s %8s %8s  %s" %
+          ("section (ms)", "frames", "A median", "B median", "B/A", "paired", "work", "A p95", "B p95", "layers"))
     for s in a["sections"]:
         t = b_sections.get((s["startMs"], s["endMs"]))
         if not t:
             continue
-        pairs = [ratio(y, x) for x, y in zip(s["frameMs"], t["frameMs"]) if x > 0]
-        pairs_all += pairs
-        paired = statistics.median(pairs) if pairs else float("nan")
+        wall = paired(s["frameMs"], t["frameMs"])
+        work = paired(s["workMs"], t["workMs"])
+        pairs_all += wall
+        work_all += work
         row = {"startMs": s["startMs"], "endMs": s["endMs"], "aMedianMs": s["medianMs"], "bMedianMs": t["medianMs"],
-               "ratio": ratio(t["medianMs"], s["medianMs"]), "pairedRatio": paired,
-               "aP95Ms": s["p95Ms"], "bP95Ms": t["p95Ms"]}
+               "ratio": ratio(t["medianMs"], s["medianMs"]), "pairedRatio": median(wall),
+               "workRatio": median(work), "aP95Ms": s["p95Ms"], "bP95Ms": t["p95Ms"]}
         rows.append(row)
-        print("%-15s %6d %8.2f %8.2f %7.3f %7.3f %8.2f %8.2f  %s" %
+        print("%-15s %6d %8.2f %8.2f %7.3f %7.3f %7.3f %8.2f %8.2f  %s" %
               ("%d-%d" % (s["startMs"], s["endMs"]), min(s["frames"], t["frames"]), s["medianMs"], t["medianMs"],
-               row["ratio"], paired, s["p95Ms"], t["p95Ms"], s["layers"]))
-    paired_all = statistics.median(pairs_all) if pairs_all else float("nan")
-    print("%-15s %6d %8.2f %8.2f %7.3f %7.3f %8.2f %8.2f" %
+               row["ratio"], row["pairedRatio"], row["workRatio"], s["p95Ms"], t["p95Ms"], s["layers"]))
+    print("%-15s %6d %8.2f %8.2f %7.3f %7.3f %7.3f %8.2f %8.2f" %
           ("all", min(a["all"]["frames"], b["all"]["frames"]), a["all"]["medianMs"], b["all"]["medianMs"],
-           ratio(b["all"]["medianMs"], a["all"]["medianMs"]), paired_all, a["all"]["p95Ms"], b["all"]["p95Ms"]))
+           ratio(b["all"]["medianMs"], a["all"]["medianMs"]), median(pairs_all), median(work_all),
+           a["all"]["p95Ms"], b["all"]["p95Ms"]))
+    print("(B/A: of the medians; paired: median of the frame-by-frame ratios; work: the same of all threads' CPU time)")
     print("loading phase beyond its frames: A %.0f ms, B %.0f ms (run one after the other)" %
           (a["loading"]["beyondFramesMs"], b["loading"]["beyondFramesMs"]))
     print("peak memory: A %.0f MB, B %.0f MB" % (a["peakMemoryMb"], b["peakMemoryMb"]))
     if options.json:
         with open(options.json, "w") as f:
-            json.dump({"a": a, "b": b, "sections": rows, "pairedRatio": paired_all}, f, indent=1)
+            json.dump({"a": a, "b": b, "sections": rows, "pairedRatio": median(pairs_all),
+                       "workRatio": median(work_all)}, f, indent=1)
 
 
 if __name__ == "__main__":

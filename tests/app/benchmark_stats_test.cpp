@@ -53,13 +53,14 @@ TEST(BenchmarkStatistics, MedianAndNearestRankPercentile) {
 }
 
 TEST(BenchmarkStatistics, SummaryKeepsTheFirstFrameAndTheMainThreadsShare) {
-    const FrameSummary s = summariseFrames({40, 10, 20, 30}, {4, 5, 5, 6});
+    const FrameSummary s = summariseFrames({{40, 4, 80}, {10, 5, 30}, {20, 5, 50}, {30, 6, 60}});
     EXPECT_EQ(s.frames, 4u);
     EXPECT_DOUBLE_EQ(s.firstMs, 40.0);
     EXPECT_DOUBLE_EQ(s.worstMs, 40.0);
     EXPECT_DOUBLE_EQ(s.medianMs, 25.0);
     EXPECT_DOUBLE_EQ(s.p95Ms, 40.0);
     EXPECT_DOUBLE_EQ(s.cpuMedianMs, 5.0);
+    EXPECT_DOUBLE_EQ(s.workMedianMs, 55.0);
     EXPECT_DOUBLE_EQ(s.serialShare, 20.0 / 100.0);
 }
 
@@ -80,11 +81,14 @@ BenchmarkReport twoSections() {
     r.height = 720;
     r.samples = 4;
     r.rasterThreads = "2";
-    r.sections.push_back({0, 999, "Postprocessor \"odd\\name\"", summariseFrames({12, 10}, {1, 1}), {12, 10}});
+    const std::vector<FrameSample> first = {{12, 1, 20}, {10, 1, 18}};
+    const std::vector<FrameSample> second = {{55, 3, 90}, {30, 3, 60}, {31, 3, 61}};
+    r.sections.push_back({0, 999, "Postprocessor \"odd\\name\"", summariseFrames(first), first});
     r.sections.push_back({1000, 1000, "unrun", {}, {}});
-    r.sections.push_back({1001, 2000, "Postprocessor under_water", summariseFrames({55, 30, 31}, {3, 3, 3}),
-                          {55, 30, 31}});
-    r.all = summariseFrames({12, 10, 55, 30, 31}, {1, 1, 3, 3, 3});
+    r.sections.push_back({1001, 2000, "Postprocessor under_water", summariseFrames(second), second});
+    std::vector<FrameSample> all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    r.all = summariseFrames(all);
     r.loadingMs = 3500;
     r.loadingFrames = 326;
     return r;
@@ -103,7 +107,9 @@ TEST(BenchmarkReport, TableNamesTheSlowestSectionChange) {
 TEST(BenchmarkReport, JsonEscapesNamesAndListsEachFrame) {
     const std::string json = textOf(writeBenchmarkJson, twoSections());
     EXPECT_NE(json.find("\"layers\": \"Postprocessor \\\"odd\\\\name\\\"\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"frameMs\": [55.000, 30.000, 31.000]"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"frameMs\": [55.000, 30.000, 31.000], \"workMs\": [90.000, 60.000, 61.000]"),
+              std::string::npos)
+        << json;
     EXPECT_NE(json.find("\"p95Ms\": 55.000"), std::string::npos) << json;
     EXPECT_EQ(json.find("unrun"), std::string::npos);
     EXPECT_NE(json.find("\"beyondFramesMs\": 240.0"), std::string::npos) << json;
