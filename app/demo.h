@@ -87,6 +87,8 @@ public:
 private:
     void pumpMessages();
     void drawFrame(std::uint32_t nowMs);
+    // The occupied slots whose drawing a later slot overwrites (Layer_Base::leaves).
+    std::array<bool, kSlotCount> hiddenSlots() const;
 
     DemoState state_ = DemoState::Created;
     std::vector<LayerEntry> layers_;

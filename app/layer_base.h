@@ -20,6 +20,15 @@ struct FrameTime {
     bool aboutToEnd = false;
 };
 
+// What a layer's draw does to the target bound when it starts (for leaving out
+// drawing that a later layer of the same frame overwrites, Demo::drawFrame).
+enum class TargetUse : std::uint8_t {
+    None = 0,
+    Colour = 1,          // its colour only: no depth writes
+    ColourAndDepth = 2,  // its colour and depth
+    Beyond = 3,          // more than that target: other targets, or state kept across frames
+};
+
 class Layer_Base {
 public:
     virtual ~Layer_Base() = default;
@@ -32,6 +41,16 @@ public:
         (void)longParam;
     }
     virtual void release() = 0;
+
+    // What this draw overwrites wholly without reading it first (a clear, an
+    // opaque full-screen quad); None by default.
+    virtual TargetUse overwrites() const { return TargetUse::None; }
+    // What this draw leaves behind; Beyond by default, which keeps it drawn.
+    virtual TargetUse leaves() const { return TargetUse::Beyond; }
+    // Instead of draw when a later layer overwrites all that draw would leave:
+    // advances whatever draw advances for others (the shared random sequence,
+    // lights that a later scene may keep).
+    virtual void drawHidden() {}
 };
 
 }  // namespace kelm

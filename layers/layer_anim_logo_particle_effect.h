@@ -3,6 +3,7 @@
 // whole picture darkened by "Zquintrel-Fade Out". Drawn by the scene players
 // "LOGO" and "GREETZ" after their scene, with the camera the scene left.
 #include "layers/layer_local_time.h"
+#include "render/render_target.h"
 
 namespace kelm {
 
@@ -15,6 +16,9 @@ public:
 
     bool load(TextureManager& textures, ControllerSet& controllers) override;
     void draw() override;
+    // Additive points without depth writes and a darkening quad without the depth test.
+    TargetUse leaves() const override { return TargetUse::Colour; }
+    void drawHidden() override;
 
     // Position of every particle at local time t, as draw places them.
     struct Particle {
@@ -23,8 +27,11 @@ public:
     static void particlesAt(float t, Particle (&out)[kParticleCount]);
 
 private:
+    void leaveDrawnState(float v);
+
     Texture* texture_ = nullptr;
     Controller* fade_ = nullptr;
+    BillboardBatch batch_;
 };
 
 }  // namespace kelm

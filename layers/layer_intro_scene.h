@@ -17,6 +17,9 @@ public:
     void update(const FrameTime& frameTime) override;
     void draw() override;
     void release() override;
+    // The composite is an opaque quad over the whole target, drawn with the
+    // depth test and blending off as the scene draws leave them.
+    TargetUse overwrites() const override { return TargetUse::Colour; }
 
     // The scene time for a local time: a slow replay from frame 204 on.
     static float sceneTime(float localTime) { return localTime / 4.8f + 8.5f; }

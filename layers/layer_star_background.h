@@ -14,6 +14,11 @@ public:
     void update(const FrameTime& frameTime) override { time_ = frameTime.time; }
     void draw() override;
     void release() override {}
+    // The frame reaches this layer with the depth test off (the post-processing
+    // closes every frame so, and only its opening comes before), so the quads
+    // write colour only.
+    TargetUse leaves() const override { return TargetUse::Colour; }
+    void drawHidden() override;
 
     float time() const { return time_; }
 

@@ -93,6 +93,7 @@ struct RendererState {
     float alphaThreshold = 0.0f;
     ScenePass pass = ScenePass::Opaque;
     std::size_t visitsLeft = 0;
+    bool hidden = false;  // drawSceneHidden: everything but the objects
 };
 
 RendererState& state() {
@@ -322,13 +323,21 @@ void drawScene(const Scene& scene, float t, bool keepCamera) {
     const std::size_t visits = std::size_t(4) * scene.objectCount + 1024;
     s.pass = ScenePass::Opaque;
     s.visitsLeft = visits;
-    drawObject(*root, t);
+    if (!s.hidden) drawObject(*root, t);
 
     s.pass = ScenePass::Blended;
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glAlphaFunc(GL_GREATER, s.alphaThreshold);
     s.visitsLeft = visits;
-    drawObject(*root, t);
+    if (!s.hidden) {
+        drawObject(*root, t);
+    } else {
+        // The objects' textures would have turned texturing on in units 0 to 2.
+        for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2}) {
+            glActiveTexture(unit);
+            glEnable(GL_TEXTURE_2D);
+        }
+    }
 
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
@@ -344,6 +353,13 @@ void drawScene(const Scene& scene, float t, bool keepCamera) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_DEPTH_TEST);
     glPopMatrix();
+}
+
+void drawSceneHidden(const Scene& scene, float t, bool keepCamera) {
+    RendererState& s = state();
+    s.hidden = true;
+    drawScene(scene, t, keepCamera);
+    s.hidden = false;
 }
 
 }  // namespace kelm

@@ -77,8 +77,13 @@ public:
         messages.push_back({message, wordParam});
     }
     void release() override {}
+    TargetUse overwrites() const override { return overwritesUse; }
+    TargetUse leaves() const override { return leavesUse; }
+    void drawHidden() override { log_.push_back("hidden " + id_); }
 
     bool loadResult = true;
+    TargetUse overwritesUse = TargetUse::None;
+    TargetUse leavesUse = TargetUse::Beyond;
     int loads = 0;
     std::vector<FrameTime> updates;
     std::vector<float> drawTimes;
