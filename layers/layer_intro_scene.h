@@ -41,6 +41,8 @@ private:
     Scene scene_;
     ShaderProgram distanceProgram_;
     ShaderProgram blurProgram_;
+    ShaderProgram colourBlurProgram_;  // the fourteen colour passes as two
+    int blurStep_ = -1;
     ShaderProgram compositeProgram_;
     ShaderProgram gridAddProgram_;
     RenderTarget distance_;
