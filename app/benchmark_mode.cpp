@@ -81,11 +81,17 @@ void FrameBenchmark::begin(std::uint32_t startMs) {
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         const BenchmarkSection& s = sections_[i];
         if (s.endMs < startMs || s.startMs > lastMs) continue;
-        for (std::uint32_t ms :
-             sectionSampleTimes(std::max(s.startMs, startMs), std::min(s.endMs, lastMs), kFramesPerSection))
-            plan_.push_back({i, ms});
+        const std::vector<std::uint32_t> times =
+            sectionSampleTimes(std::max(s.startMs, startMs), std::min(s.endMs, lastMs), kFramesPerSection);
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            plan_.push_back({i, times[k], false});
+            // The frame in the middle once more, layer by layer.
+            if (k == times.size() / 2) plan_.push_back({i, times[k], true});
+        }
     }
     for (BenchmarkSection& s : sections_) s.frames.reserve(kFramesPerSection + 1);
+    layerMs_.reserve(kSlotCount);
+    profiling_ = false;
     turns_.waitTurn();
     last_ = std::chrono::steady_clock::now();
     lastCpuMs_ = threadCpuMs();
@@ -99,22 +105,43 @@ void FrameBenchmark::aimAt(std::uint32_t ms) {
     counter_.advance(std::max<std::int64_t>(1, static_cast<std::int64_t>(counts)));
 }
 
+void FrameBenchmark::onLayerDraw(bool begins) {
+    if (!profiling_) return;
+    glFinish();
+    if (begins)
+        layerStart_ = std::chrono::steady_clock::now();
+    else
+        layerMs_.push_back(msSince(layerStart_));
+}
+
 void FrameBenchmark::onAfterPresent() {
     const double wallMs = msSince(last_);
     const double cpuMs = threadCpuMs() - lastCpuMs_;
     const double workMs = processCpuMs() - lastWorkMs_;
     const std::uint32_t nowMs = secondsToMs(demo_.clock().now());
-    // The frame past the last millisecond only ends the run.
-    if (!plan_.empty() && nowMs >= plan_.front().ms && nowMs <= demo_.lastEndMs()) {
+    if (next_ < plan_.size() && plan_[next_].ms == nowMs) {
+        BenchmarkSection& s = sections_[plan_[next_].section];
+        if (plan_[next_].profile) {
+            s.layerMs = layerMs_;
+            s.profileMs = wallMs;
+        } else {
+            s.frames.push_back({wallMs, cpuMs, workMs});
+        }
+        ++next_;
+    } else if (!plan_.empty() && nowMs >= plan_.front().ms && nowMs <= demo_.lastEndMs()) {
+        // Off the plan by a rounding: kept in whichever section it shows. The
+        // frame past the last millisecond only ends the run.
         for (BenchmarkSection& s : sections_) {
             if (s.startMs <= nowMs && nowMs <= s.endMs) {
                 s.frames.push_back({wallMs, cpuMs, workMs});
                 break;
             }
         }
+        while (next_ < plan_.size() && plan_[next_].ms <= nowMs) ++next_;
     }
-    while (next_ < plan_.size() && plan_[next_].ms <= nowMs) ++next_;
     aimAt(next_ < plan_.size() ? plan_[next_].ms : demo_.lastEndMs() + 1);
+    profiling_ = next_ < plan_.size() && plan_[next_].profile;
+    layerMs_.clear();
     if (turns_.active()) {
         turns_.endTurn();
         turns_.waitTurn();
@@ -128,7 +155,7 @@ BenchmarkReport FrameBenchmark::report() const {
     BenchmarkReport r;
     std::vector<FrameSample> all;
     for (const BenchmarkSection& s : sections_) {
-        r.sections.push_back({s.startMs, s.endMs, s.layers, summariseFrames(s.frames), s.frames});
+        r.sections.push_back({s.startMs, s.endMs, s.layers, summariseFrames(s.frames), s.frames, s.layerMs, s.profileMs});
         all.insert(all.end(), s.frames.begin(), s.frames.end());
     }
     r.all = summariseFrames(all);

@@ -23,6 +23,8 @@ struct BenchmarkSection {
     std::uint32_t endMs = 0;  // inclusive
     std::string layers;       // names active at the start
     std::vector<FrameSample> frames;
+    std::vector<double> layerMs;  // the profile frame: each layer's draw, in slot order
+    double profileMs = 0.0;       // that frame whole
 };
 
 // Sections between the distinct boundaries (starts and ends + 1) of the schedule.
@@ -56,6 +58,9 @@ public:
     void begin(std::uint32_t startMs);
     // After each frame is presented.
     void onAfterPresent();
+    // Around each layer's draw (Demo::drawFrame); only the profile frame of a
+    // section finishes the GL work on each side to time the layer alone.
+    void onLayerDraw(bool begins);
     BenchmarkReport report() const;
 
 private:
@@ -64,6 +69,7 @@ private:
     struct Sample {
         std::size_t section;
         std::uint32_t ms;
+        bool profile;  // an extra frame, timed layer by layer and kept out of the statistics
     };
 
     Demo& demo_;
@@ -72,6 +78,9 @@ private:
     std::vector<BenchmarkSection> sections_;
     std::vector<Sample> plan_;
     std::size_t next_ = 0;
+    bool profiling_ = false;
+    std::vector<double> layerMs_;
+    std::chrono::steady_clock::time_point layerStart_;
     std::chrono::steady_clock::time_point last_;
     double lastCpuMs_ = 0.0;
     double lastWorkMs_ = 0.0;

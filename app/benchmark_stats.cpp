@@ -116,10 +116,23 @@ void printBenchmarkTable(const BenchmarkReport& r, std::FILE* out) {
         std::fprintf(out, "longest frame at a section change: %.2f ms, the first of %u-%u\n", s.frames.firstMs,
                      s.startMs, s.endMs);
     }
-    std::fprintf(out,
-                 "(milliseconds per frame; each section drawn at its first millisecond and across its whole range; "
+    std::fprintf(out, "(milliseconds per frame; each section drawn at its first millisecond and across its whole range; "
                  "first: the frame at the change of layers; cpu: main thread's CPU time; serial: its share; work: CPU time "
                  "of all threads)\n");
+    std::fprintf(out, "layer by layer, the GL work finished around each (one more frame in the middle of each section):\n");
+    for (const BenchmarkSectionReport& s : r.sections) {
+        if (s.layerMs.empty()) continue;
+        std::fprintf(out, "  %u-%u:", s.startMs, s.endMs);
+        double drawn = 0.0;
+        std::size_t from = 0;
+        for (double ms : s.layerMs) {
+            const std::size_t end = std::min(s.layers.find(' ', from), s.layers.size());
+            std::fprintf(out, " %s %.2f", s.layers.substr(from, end - from).c_str(), ms);
+            from = std::min(end + 1, s.layers.size());
+            drawn += ms;
+        }
+        std::fprintf(out, "; the rest of the frame %.2f\n", s.profileMs - drawn);
+    }
     const double framesMs = 10.0 * static_cast<double>(r.loadingFrames);
     std::fprintf(out, "loading phase: %.0f ms for %llu frames of 10 ms (%.0f ms; %.0f ms slept), %.0f ms beyond them\n",
                  r.loadingMs, static_cast<unsigned long long>(r.loadingFrames), framesMs, r.loadingSleptMs,
@@ -149,7 +162,9 @@ void writeBenchmarkJson(const BenchmarkReport& r, std::FILE* out) {
         std::fprintf(out, "], \"workMs\": [");
         for (std::size_t i = 0; i < s.samples.size(); ++i)
             std::fprintf(out, "%s%.3f", i ? ", " : "", s.samples[i].workMs);
-        std::fprintf(out, "]}");
+        std::fprintf(out, "], \"layerMs\": [");
+        for (std::size_t i = 0; i < s.layerMs.size(); ++i) std::fprintf(out, "%s%.3f", i ? ", " : "", s.layerMs[i]);
+        std::fprintf(out, "], \"profileMs\": %.3f}", s.profileMs);
         first = false;
     }
     std::fprintf(out, "\n  ],\n  \"all\": {");

@@ -51,6 +51,11 @@ struct BenchmarkSectionReport {
     std::string layers;
     FrameSummary frames;
     std::vector<FrameSample> samples;  // each frame, in drawing order, for pairing runs frame by frame
+    // One more frame in the middle of the section with the GL work finished
+    // around each layer: each layer's own cost in slot order (names as in
+    // layers), and that frame's whole time.
+    std::vector<double> layerMs;
+    double profileMs = 0.0;
 };
 
 struct BenchmarkReport {

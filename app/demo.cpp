@@ -165,7 +165,10 @@ void Demo::drawFrame(std::uint32_t nowMs) {
         clock_.counter().sleepMs(1);
         return;
     }
-    host.clearFrame();
+    bool viewportPainted = false;
+    for (const ScheduleEntry* entry : slots_)
+        if (entry && entry->layer && entry->layer->paintsWindowViewport()) viewportPainted = true;
+    host.clearFrame(viewportPainted);
     const float delta = clock_.frameDelta();
     const float now = clock_.now();
     const bool paused = state_ == DemoState::Paused;

@@ -10,7 +10,7 @@ namespace kelm {
 
 class GlFrameHost : public FrameHost {
 public:
-    void clearFrame() override;
+    void clearFrame(bool viewportPainted = false) override;
     void beginLayerDraw() override;
     void endLayerDraw() override;
     void drawFrameStatistics(Demo& demo) override;
@@ -24,10 +24,13 @@ public:
 
     void setBeforePresentHook(std::function<void()> hook) { beforePresent_ = std::move(hook); }
     void setAfterPresentHook(std::function<void()> hook) { afterPresent_ = std::move(hook); }
+    // Called with true before and false after each layer's draw.
+    void setLayerDrawHook(std::function<void(bool)> hook) { layerDraw_ = std::move(hook); }
 
 private:
     std::function<void()> beforePresent_;
     std::function<void()> afterPresent_;
+    std::function<void(bool)> layerDraw_;
 };
 
 // The host that Demo::frameHost returns when no other one is set.

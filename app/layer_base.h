@@ -51,6 +51,11 @@ public:
     // advances whatever draw advances for others (the shared random sequence,
     // lights that a later scene may keep).
     virtual void drawHidden() {}
+    // Whether this layer's drawing in the frame covers the window's whole
+    // viewport with an opaque picture before anything else is drawn on the
+    // window (the post-processing's closing phase): the frame's clear then
+    // leaves the viewport to it.
+    virtual bool paintsWindowViewport() const { return false; }
 };
 
 }  // namespace kelm

@@ -124,6 +124,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
             demo.clock().setCounter(benchmark->counter());
             benchmark->begin(startMs);
             host.setAfterPresentHook([&] { benchmark->onAfterPresent(); });
+            host.setLayerDrawHook([&](bool begins) { benchmark->onLayerDraw(begins); });
         }
     }
 
@@ -132,6 +133,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     // The driven counters and the hooks live in this function only.
     host.setBeforePresentHook(nullptr);
     host.setAfterPresentHook(nullptr);
+    host.setLayerDrawHook(nullptr);
     demo.clock().setCounter(systemCounter());
 
     if (benchmark && demo.state() == DemoState::Running) {

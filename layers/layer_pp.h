@@ -25,6 +25,9 @@ public:
     void update(const FrameTime& frameTime) override;
     void draw() override;
     void release() override {}
+    // The closing phase's colour pass (or the blur's last copy) is an opaque
+    // quad over the window's viewport, drawn before the fades.
+    bool paintsWindowViewport() const override { return blurFactor_ != nullptr; }
 
     // Passes for a blur factor: i = 0, 1, ... while i < 30 * factor + 1.
     static int blurPassCount(float blurFactor);
@@ -41,6 +44,10 @@ public:
     // What the last closing phase did: blur passes run and the target shown.
     int lastBlurPasses() const { return lastBlurPasses_; }
     const RenderTarget* lastBlurDestination() const { return lastBlurDestination_; }
+    // Whether the last colour pass was a plain copy (every colour controller at
+    // rest), and how many of the three fade quads it drew.
+    bool lastColourPassCopied() const { return lastColourPassCopied_; }
+    int lastFadeQuads() const { return lastFadeQuads_; }
 
 private:
     void openFrame();
@@ -55,6 +62,7 @@ private:
     RenderTarget lowRes_;
     ShaderProgram colourProgram_;
     ShaderProgram blurProgram_;
+    ShaderProgram copyProgram_;  // the colour pass at rest
     Texture* distortion_ = nullptr;
 
     GLint blurIntensity_ = -1;
@@ -91,6 +99,8 @@ private:
     float frameDelta_ = 0.0f;
     int lastBlurPasses_ = 0;
     const RenderTarget* lastBlurDestination_ = nullptr;
+    bool lastColourPassCopied_ = false;
+    int lastFadeQuads_ = 0;
 };
 
 }  // namespace kelm

@@ -146,6 +146,7 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
         p.z = static_cast<float>(r(2000)) / 1000.0f - 1.0f;
         p.seed = static_cast<std::uint32_t>(demoRand());
     }
+    particleBatch_.reserve(kParticleCount, true);
     ripple_ = 0.0f;
     return true;
 }
@@ -227,9 +228,13 @@ void Layer_UnderWater::ripplePass(float t) {
 
     const float q = ripple_;
     glColor3f(q, q, q);
-    glBegin(GL_QUADS);
-    for (float s : {4.0f * (1.0f - q), 4.0f * q * q, 2.0f * (1.0f - q), 3.0f * (1.0f - q)}) texturedSquare(0, 0, s);
-    glEnd();
+    // Added in a colour of 0 they would change nothing.
+    if (q > 0.0f) {
+        glBegin(GL_QUADS);
+        for (float s : {4.0f * (1.0f - q), 4.0f * q * q, 2.0f * (1.0f - q), 3.0f * (1.0f - q)})
+            texturedSquare(0, 0, s);
+        glEnd();
+    }
 
     rippleTarget_.unbind();
     glMatrixMode(GL_PROJECTION);
@@ -244,10 +249,12 @@ void Layer_UnderWater::seabedPass(float t) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float a = clampValue(t / 5.0f, 0.0f, 1.0f);
 
-    // The previous picture fades out over the first five seconds.
+    // The previous picture fades out over the first five seconds; added in a
+    // colour of 0 (and without the depth test, which would write depth) it
+    // changes nothing.
     glColor3f(1.0f - a, 1.0f - a, 1.0f - a);
     capture_.bindTexture();
-    drawFullscreenQuad(false);
+    if (1.0f - a > 0.0f || glIsEnabled(GL_DEPTH_TEST)) drawFullscreenQuad(false);
 
     glBlendFunc(GL_ONE, GL_ONE);
     causticsImage_->bind();
@@ -408,19 +415,18 @@ void Layer_UnderWater::drawParticles(float t) {
     const float spin = (1.0f - ripple_) * (1.0f - ripple_);
     glRotatef(spin * 360.0f, 0.0f, 1.0f, 0.0f);
     const float swirl = ripple_ * 10.0f;
-    bool first = true;
+    particleBatch_.begin(0.025f);
     for (const Point& p : particles_) {
         float Y = 1.5f * p.y;
         const float k = 1.0f - clampValue(std::fabs(Y) * 0.25f, 0.0f, 1.0f);
-        glColor3f(0.3f * k, 0.25f * k, 0.1f * k);
         const float Zp = 20.0f * p.z;
         const float seed = static_cast<float>(p.seed);
         const float m = std::cos(swirl + t / 20.0f + Zp + seed / 10000.0f);
         const float X = 10.0f * p.x * (swirl + 1.0f) * m;
         Y = Y * std::sin(seed / 1000.0f + t / 20.0f + X + swirl);
-        drawBillboard(X, -std::fabs(Y), Zp, 0.025f, first);
-        first = false;
+        particleBatch_.add(X, -std::fabs(Y), Zp, 0.3f * k, 0.25f * k, 0.1f * k);
     }
+    particleBatch_.draw();
 }
 
 }  // namespace kelm

@@ -80,6 +80,7 @@ private:
     MeshModel ball_;
     std::array<Point, kSpriteCount> sprites_{};
     std::array<Point, kParticleCount> particles_{};
+    BillboardBatch particleBatch_;
 };
 
 }  // namespace kelm

@@ -83,9 +83,10 @@ BenchmarkReport twoSections() {
     r.rasterThreads = "2";
     const std::vector<FrameSample> first = {{12, 1, 20}, {10, 1, 18}};
     const std::vector<FrameSample> second = {{55, 3, 90}, {30, 3, 60}, {31, 3, 61}};
-    r.sections.push_back({0, 999, "Postprocessor \"odd\\name\"", summariseFrames(first), first});
-    r.sections.push_back({1000, 1000, "unrun", {}, {}});
-    r.sections.push_back({1001, 2000, "Postprocessor under_water", summariseFrames(second), second});
+    r.sections.push_back({0, 999, "Postprocessor \"odd\\name\"", summariseFrames(first), first, {}, 0.0});
+    r.sections.push_back({1000, 1000, "unrun", {}, {}, {}, 0.0});
+    r.sections.push_back(
+        {1001, 2000, "Postprocessor under_water Postprocessor", summariseFrames(second), second, {0.5, 20.25, 3}, 25});
     std::vector<FrameSample> all = first;
     all.insert(all.end(), second.begin(), second.end());
     r.all = summariseFrames(all);
@@ -102,6 +103,9 @@ TEST(BenchmarkReport, TableNamesTheSlowestSectionChange) {
         << table;
     EXPECT_EQ(table.find("unrun"), std::string::npos) << "a section without frames is left out";
     EXPECT_NE(table.find("240 ms beyond them"), std::string::npos) << table;
+    EXPECT_NE(table.find("1001-2000: Postprocessor 0.50 under_water 20.25 Postprocessor 3.00; the rest of the frame 1.25"),
+              std::string::npos)
+        << table;
 }
 
 TEST(BenchmarkReport, JsonEscapesNamesAndListsEachFrame) {
@@ -111,6 +115,7 @@ TEST(BenchmarkReport, JsonEscapesNamesAndListsEachFrame) {
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"p95Ms\": 55.000"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"layerMs\": [0.500, 20.250, 3.000], \"profileMs\": 25.000"), std::string::npos) << json;
     EXPECT_EQ(json.find("unrun"), std::string::npos);
     EXPECT_NE(json.find("\"beyondFramesMs\": 240.0"), std::string::npos) << json;
 }

@@ -128,6 +128,20 @@ TEST(FrameLoop, DrawingThatALaterLayerOverwritesIsLeftOutButUpdated) {
     }
 }
 
+TEST(FrameLoop, ALayerThatPaintsTheViewportLeavesOnlyTheBarsToClear) {
+    DemoHarness h;
+    RecordingLayer pp("pp", h.log), other("other", h.log);
+    pp.paintsWindow = true;
+    h.demo.addLayer(&pp, "pp");
+    h.demo.addLayer(&other, "other");
+    h.demo.scheduleLayer("other", 5, 0, 250);
+    h.demo.scheduleLayer("pp", 100, 0, 125);
+    h.demo.loadAll(nullptr, nullptr);
+    h.demo.run(nullptr, 0);
+    // At 0 and 125 ms the painting layer is on; at 250 it is not; then the black frame.
+    EXPECT_EQ(h.only("clear"), (std::vector<std::string>{"clear bars", "clear bars", "clear", "clear"}));
+}
+
 TEST(FrameLoop, AFrameAtTheLastMillisecondDrawsThenOneBlackFrameEndsIt) {
     DemoHarness h;
     RecordingLayer a("A", h.log);

@@ -21,6 +21,8 @@ def check(cond, what):
 check((110145, 110145) in sections and sections[(110145, 110145)]["frames"] == 1, "the 1 ms section")
 whole = sections.get((107046, 108244))
 check(whole and whole["frames"] == 31 and len(whole["frameMs"]) == 31, "a whole section: first frame and 30 more")
+check(len(whole["layerMs"]) == len(whole["layers"].split()) and whole["profileMs"] >= sum(whole["layerMs"]),
+      "one more frame timed layer by layer")
 last = sections.get((111846, 127999))
 check(last and last["frames"] == 31, "the section cut by --end keeps its 31 frames within the range")
 check(all(s["p95Ms"] <= s["worstMs"] and s["medianMs"] <= s["worstMs"] for s in r["sections"]), "statistics order")
