@@ -134,9 +134,11 @@ void printBenchmarkTable(const BenchmarkReport& r, std::FILE* out) {
         std::fprintf(out, "; the rest of the frame %.2f\n", s.profileMs - drawn);
     }
     const double framesMs = 10.0 * static_cast<double>(r.loadingFrames);
-    std::fprintf(out, "loading phase: %.0f ms for %llu frames of 10 ms (%.0f ms; %.0f ms slept), %.0f ms beyond them\n",
+    std::fprintf(out,
+                 "loading phase: %.0f ms for %llu frames of 10 ms (%.0f ms; %.0f ms slept), %.0f ms beyond them; "
+                 "%zu textures decoded ahead\n",
                  r.loadingMs, static_cast<unsigned long long>(r.loadingFrames), framesMs, r.loadingSleptMs,
-                 r.loadingMs - framesMs);
+                 r.loadingMs - framesMs, r.loadingPrefetched);
     std::fprintf(out,
                  "post-processing with every controller at 0: %.3f ms per frame; plain copy %.3f ms; ratio %.2f\n",
                  r.postProcessingMs, r.plainCopyMs, r.plainCopyMs > 0 ? r.postProcessingMs / r.plainCopyMs : 0.0);
@@ -170,9 +172,10 @@ void writeBenchmarkJson(const BenchmarkReport& r, std::FILE* out) {
     std::fprintf(out, "\n  ],\n  \"all\": {");
     jsonFrames(out, r.all);
     std::fprintf(out,
-                 "},\n  \"loading\": {\"ms\": %.1f, \"frames\": %llu, \"sleptMs\": %.1f, \"beyondFramesMs\": %.1f},\n",
+                 "},\n  \"loading\": {\"ms\": %.1f, \"frames\": %llu, \"sleptMs\": %.1f, \"beyondFramesMs\": %.1f, "
+                 "\"texturesDecodedAhead\": %zu},\n",
                  r.loadingMs, static_cast<unsigned long long>(r.loadingFrames), r.loadingSleptMs,
-                 r.loadingMs - 10.0 * static_cast<double>(r.loadingFrames));
+                 r.loadingMs - 10.0 * static_cast<double>(r.loadingFrames), r.loadingPrefetched);
     std::fprintf(out, "  \"postProcessing\": {\"closingMs\": %.3f, \"plainCopyMs\": %.3f},\n", r.postProcessingMs,
                  r.plainCopyMs);
     std::fprintf(out, "  \"peakMemoryMb\": %.1f\n}\n", r.peakMemoryMb);

@@ -68,6 +68,7 @@ struct BenchmarkReport {
     double loadingMs = 0.0;
     std::uint64_t loadingFrames = 0;
     double loadingSleptMs = 0.0;
+    std::size_t loadingPrefetched = 0;  // textures decoded ahead on a second thread
     double postProcessingMs = 0.0;  // closing phase with every controller at 0
     double plainCopyMs = 0.0;
     double peakMemoryMb = 0.0;

@@ -18,6 +18,7 @@
 #include "app/gl_frame_host.h"
 #include "app/loading_screen.h"
 #include "app/settings.h"
+#include "render/texture_manager.h"
 #include "audio/music_stream.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
@@ -83,7 +84,14 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     std::uint64_t loadingFrames = 0;
     if (options.benchmark) host.setBeforePresentHook([&] { ++loadingFrames; });
     auto loadingScreen = std::make_unique<LoadingScreen_STD>();
+    // The images decode on a thread of their own while the loading screen sleeps.
+    if (demo.textureManager()) demo.textureManager()->startPrefetch();
     demo.loadAll(window.windowHandle(), loadingScreen.get());
+    std::size_t prefetched = 0;
+    if (demo.textureManager()) {
+        prefetched = demo.textureManager()->prefetchedTextures();
+        demo.textureManager()->stopPrefetch();
+    }
     host.setBeforePresentHook(nullptr);
     const double loadMs = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                           static_cast<double>(systemCounter().frequency());
@@ -146,6 +154,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
         report.loadingMs = loadMs;
         report.loadingFrames = loadingFrames;
         report.loadingSleptMs = loadingCounter.sleptMs();
+        report.loadingPrefetched = prefetched;
         benchmarkPostProcessing(demo, report.postProcessingMs, report.plainCopyMs);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

@@ -160,6 +160,18 @@ void Layer_PP::draw() {
     }
 }
 
+void Layer_PP::drawHidden() {
+    if (!blurFactor_) return;
+    if (phase_ == 0) {
+        // The clear colour stays as the opening leaves it.
+        screen_.bind();
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        phase_ = 1;
+    } else {
+        draw();  // the closing phase paints the window: never left out
+    }
+}
+
 void Layer_PP::openFrame() {
     screen_.bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

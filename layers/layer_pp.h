@@ -28,6 +28,10 @@ public:
     // The closing phase's colour pass (or the blur's last copy) is an opaque
     // quad over the window's viewport, drawn before the fades.
     bool paintsWindowViewport() const override { return blurFactor_ != nullptr; }
+    // Its opening clears the screen target; a layer that clears it again makes
+    // that clear pointless (drawHidden then only binds the target).
+    TargetUse leaves() const override { return phase_ == 0 ? TargetUse::ColourAndDepth : TargetUse::Beyond; }
+    void drawHidden() override;
 
     // Passes for a blur factor: i = 0, 1, ... while i < 30 * factor + 1.
     static int blurPassCount(float blurFactor);

@@ -214,6 +214,28 @@ TEST_F(PostprocessorTest, PhasesOpenAndCloseTheFrame) {
     EXPECT_EQ(viewport[3], 384);
 }
 
+TEST_F(PostprocessorTest, AHiddenOpeningBindsTheScreenTargetWithoutClearingIt) {
+    // Left out under a layer that clears the screen target again: it binds
+    // the target all the same, and the closing phase is never left out.
+    frame();
+    EXPECT_EQ(pp->leaves(), TargetUse::ColourAndDepth);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    pp->drawHidden();
+    EXPECT_EQ(pp->phase(), 1);
+    EXPECT_EQ(pp->leaves(), TargetUse::Beyond);
+    GLint binding = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &binding);
+    EXPECT_EQ(static_cast<GLuint>(binding), pp->screenTarget().framebuffer());
+    const Pixels kept = test::readPixelsRgba(0, 0, kSize, kSize);
+    EXPECT_FALSE(std::all_of(kept.begin(), kept.end(), [](std::uint8_t b) { return b == 0; }))
+        << "last frame's picture still there";
+    pp->drawHidden();
+    EXPECT_EQ(pp->phase(), 0);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &binding);
+    EXPECT_EQ(binding, 0);
+    EXPECT_EQ(test::readPixelsRgba(0, 0, kSize, kSize), kept) << "closed onto the window as ever";
+}
+
 TEST_F(PostprocessorTest, OpeningClearsWhatTheLastFrameDrew) {
     frame();
     pp->draw();
