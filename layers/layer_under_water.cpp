@@ -97,6 +97,21 @@ void floorQuad(float u0, float u1) {
     glEnd();
 }
 
+// The rays' image is cut into this many cells a side; most of it is black.
+constexpr int kRayCells = 32;
+// The rays' colour at its brightest (g = 1).
+constexpr float kRayColour[3] = {0.3f, 0.2f, 0.08f};
+
+// The texels of a texture as OpenGL holds them, three bytes each.
+std::vector<std::uint8_t> texelsOf(const Texture& texture) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(texture.width()) * texture.height() * 3);
+    glBindTexture(GL_TEXTURE_2D, texture.textureName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return rgb;
+}
+
 Texture* image(TextureManager& textures, const char* name, bool mipmaps, GLint wrap) {
     Texture* t = textures.getTexture(name, mipmaps, wrap, wrap, GL_LINEAR, false, false);
     return t ? t : textures.clearTexture();
@@ -147,6 +162,9 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
         p.seed = static_cast<std::uint32_t>(demoRand());
     }
     particleBatch_.reserve(kParticleCount, true);
+    rayCells_ = cellsThatAdd(texelsOf(*rayImage_), static_cast<int>(rayImage_->width()),
+                             static_cast<int>(rayImage_->height()), 3, kRayCells, kRayColour);
+    rayCorners_.assign(rayCells_.size() * 4 * 5, 0.0f);
     ripple_ = 0.0f;
     return true;
 }
@@ -358,19 +376,37 @@ void Layer_UnderWater::drawBall(float t, float sigma) {
     glDepthMask(GL_FALSE);
     const float g = 1.0f - q * q;
     const float s = 60.0f * g;
+    // Each ray is one quad of the image; only its cells that add anything are
+    // drawn, sharing their corners exactly, so every other pixel is as before.
+    const auto at = [s](int k) { return -s + 2.0f * s * (static_cast<float>(k) / kRayCells); };
+    float* corner = rayCorners_.data();
+    for (const TextureCell& c : rayCells_) {
+        const int ks[4] = {c.column, c.column + 1, c.column + 1, c.column};
+        const int kt[4] = {c.row + 1, c.row + 1, c.row, c.row};
+        for (int k = 0; k < 4; ++k) {
+            *corner++ = at(ks[k]);
+            *corner++ = 0.0f;
+            *corner++ = at(kt[k]);
+            *corner++ = static_cast<float>(ks[k]) / kRayCells;
+            *corner++ = static_cast<float>(kt[k]) / kRayCells;
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), rayCorners_.data());
+    glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), rayCorners_.data() + 3);
     for (int i = 0; i < 30; ++i) {
         glColor3f(0.3f * g * g, 0.2f * g * g, 0.08f * g);
         glPushMatrix();
         glRotatef(std::sin(static_cast<float>(i)) * 25.0f - 5.0f, 1.0f, 0.0f, 0.0f);
         glRotatef(spin * 720.0f, 0.0f, 1.0f, 0.0f);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0.0f, 1.0f); glVertex3f(-s, 0.0f, s);
-        glTexCoord2f(1.0f, 1.0f); glVertex3f(s, 0.0f, s);
-        glTexCoord2f(1.0f, 0.0f); glVertex3f(s, 0.0f, -s);
-        glTexCoord2f(0.0f, 0.0f); glVertex3f(-s, 0.0f, -s);
-        glEnd();
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(rayCells_.size() * 4));
         glPopMatrix();
     }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     rayImage_->unbind();
