@@ -62,12 +62,13 @@ void Layer_AnimLogoParticleEffect::draw() {
     }
 
     // The darkening covers the whole frame: a scene nearer than the quad's
-    // depth must not keep it off, so the depth test rests for this quad.
+    // depth must not keep it off, so the depth test rests for this quad. By
+    // a factor of 1 (vertex colours stop at 1) it changes nothing.
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glColor3f(1.0f - v, 1.0f - v, 1.0f - v);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_DEPTH_TEST);
-    drawFullscreenQuad(false);
+    if (!(1.0f - v >= 1.0f)) drawFullscreenQuad(false);
     leaveDrawnState(v);
 }
 
