@@ -77,7 +77,7 @@ protected:
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    // The specified chain: fourteen passes, A into B and back, clamped.
+    // The chain itself: fourteen passes, A into B and back, clamped.
     std::vector<std::uint8_t> fourteenPasses() {
         ShaderProgram p;
         EXPECT_TRUE(p.build(kPassVertex, binomialBlurFragment(false)));
