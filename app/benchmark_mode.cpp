@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <set>
 
 #include "anim/controller_set.h"
@@ -22,17 +23,22 @@ double msSince(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void SleepMeasuringCounter::sleepMs(unsigned ms) {
     auto t = std::chrono::steady_clock::now();
     systemCounter().sleepMs(ms);
     slept_ += msSince(t);
-}
-
-double medianOf(std::vector<double> samples) {
-    if (samples.empty()) return 0.0;
-    std::sort(samples.begin(), samples.end());
-    const std::size_t n = samples.size();
-    return n % 2 ? samples[n / 2] : 0.5 * (samples[n / 2 - 1] + samples[n / 2]);
 }
 
 std::vector<BenchmarkSection> scheduleSections(const Demo& demo) {
@@ -67,56 +73,99 @@ std::vector<BenchmarkSection> scheduleSections(const Demo& demo) {
 
 FrameBenchmark::FrameBenchmark(Demo& demo) : demo_(demo), counter_(kCountsPerSecond) {}
 
-void FrameBenchmark::begin() {
+void FrameBenchmark::begin(std::uint32_t startMs) {
     sections_ = scheduleSections(demo_);
-    current_ = 0;
+    plan_.clear();
+    next_ = 0;
+    const std::uint32_t lastMs = demo_.lastEndMs();
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        const BenchmarkSection& s = sections_[i];
+        if (s.endMs < startMs || s.startMs > lastMs) continue;
+        const std::vector<std::uint32_t> times =
+            sectionSampleTimes(std::max(s.startMs, startMs), std::min(s.endMs, lastMs), kFramesPerSection);
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            plan_.push_back({i, times[k], false});
+            // The frame in the middle once more, layer by layer.
+            if (k == times.size() / 2) plan_.push_back({i, times[k], true});
+        }
+    }
+    for (BenchmarkSection& s : sections_) s.frames.reserve(kFramesPerSection + 1);
+    layerMs_.reserve(kSlotCount);
+    profiling_ = false;
+    turns_.waitTurn();
     last_ = std::chrono::steady_clock::now();
+    lastCpuMs_ = threadCpuMs();
+    lastWorkMs_ = processCpuMs();
 }
 
-void FrameBenchmark::onBeforePresent() {
+void FrameBenchmark::aimAt(std::uint32_t ms) {
+    // Half a millisecond in, so that float seconds truncate to this millisecond.
+    const double target = (static_cast<double>(ms) + 0.5) / 1000.0;
+    const double counts = (target - static_cast<double>(demo_.clock().now())) * kCountsPerSecond;
+    counter_.advance(std::max<std::int64_t>(1, static_cast<std::int64_t>(counts)));
+}
+
+void FrameBenchmark::onLayerDraw(bool begins) {
+    if (!profiling_) return;
     glFinish();
-    const double ms = msSince(last_);
+    if (begins)
+        layerStart_ = std::chrono::steady_clock::now();
+    else
+        layerMs_.push_back(msSince(layerStart_));
+}
+
+void FrameBenchmark::onAfterPresent() {
+    const double wallMs = msSince(last_);
+    const double cpuMs = threadCpuMs() - lastCpuMs_;
+    const double workMs = processCpuMs() - lastWorkMs_;
     const std::uint32_t nowMs = secondsToMs(demo_.clock().now());
-    while (current_ < sections_.size() && nowMs > sections_[current_].endMs) ++current_;
-    if (current_ >= sections_.size()) {
-        last_ = std::chrono::steady_clock::now();
-        counter_.advance(kCountsPerSecond / kStepsPerSecond);
-        return;
+    if (next_ < plan_.size() && plan_[next_].ms == nowMs) {
+        BenchmarkSection& s = sections_[plan_[next_].section];
+        if (plan_[next_].profile) {
+            s.layerMs = layerMs_;
+            s.profileMs = wallMs;
+        } else {
+            s.frames.push_back({wallMs, cpuMs, workMs});
+        }
+        ++next_;
+    } else if (!plan_.empty() && nowMs >= plan_.front().ms && nowMs <= demo_.lastEndMs()) {
+        // Off the plan by a rounding: kept in whichever section it shows. The
+        // frame past the last millisecond only ends the run.
+        for (BenchmarkSection& s : sections_) {
+            if (s.startMs <= nowMs && nowMs <= s.endMs) {
+                s.frames.push_back({wallMs, cpuMs, workMs});
+                break;
+            }
+        }
+        while (next_ < plan_.size() && plan_[next_].ms <= nowMs) ++next_;
     }
-    BenchmarkSection& s = sections_[current_];
-    if (nowMs >= s.startMs) s.frameMs.push_back(ms);
-    double stepSeconds = 1.0 / kStepsPerSecond;
-    if (s.frameMs.size() >= static_cast<std::size_t>(kFramesPerSection)) {
-        // Enough of this section: jump to the start of the next one.
-        const double next = (static_cast<double>(s.endMs) + 1.0) / 1000.0 + 0.0005;
-        stepSeconds = std::max(stepSeconds, next - demo_.clock().now());
+    aimAt(next_ < plan_.size() ? plan_[next_].ms : demo_.lastEndMs() + 1);
+    profiling_ = next_ < plan_.size() && plan_[next_].profile;
+    layerMs_.clear();
+    if (turns_.active()) {
+        turns_.endTurn();
+        turns_.waitTurn();
     }
-    counter_.advance(static_cast<std::int64_t>(stepSeconds * kCountsPerSecond));
     last_ = std::chrono::steady_clock::now();
+    lastCpuMs_ = threadCpuMs();
+    lastWorkMs_ = processCpuMs();
 }
 
-void FrameBenchmark::printTable(std::FILE* out) const {
-    std::fprintf(out, "%-17s %6s %10s %10s  %s\n", "section (ms)", "frames", "median ms", "worst ms", "layers");
-    std::vector<double> all;
+BenchmarkReport FrameBenchmark::report() const {
+    BenchmarkReport r;
+    std::vector<FrameSample> all;
     for (const BenchmarkSection& s : sections_) {
-        char range[32];
-        std::snprintf(range, sizeof range, "%u-%u", s.startMs, s.endMs);
-        double worst = s.frameMs.empty() ? 0.0 : *std::max_element(s.frameMs.begin(), s.frameMs.end());
-        std::fprintf(out, "%-17s %6zu %10.2f %10.2f  %s\n", range, s.frameMs.size(), medianOf(s.frameMs), worst,
-                     s.layers.c_str());
-        all.insert(all.end(), s.frameMs.begin(), s.frameMs.end());
+        r.sections.push_back({s.startMs, s.endMs, s.layers, summariseFrames(s.frames), s.frames, s.layerMs, s.profileMs});
+        all.insert(all.end(), s.frames.begin(), s.frames.end());
     }
-    double worst = all.empty() ? 0.0 : *std::max_element(all.begin(), all.end());
-    std::fprintf(out, "%-17s %6zu %10.2f %10.2f\n", "all", all.size(), medianOf(all), worst);
+    r.all = summariseFrames(all);
+    return r;
 }
 
-void benchmarkPostProcessing(Demo& demo, std::FILE* out) {
+bool benchmarkPostProcessing(Demo& demo, double& closingMs, double& copyMs) {
     Layer_Base* pp = demo.findLayer("Postprocessor");
     RenderTarget* screen = RenderTarget::screenTarget();
-    if (!pp || !screen || !demo.controllerSet()) {
-        std::fprintf(out, "post-processing: no post-processing layer to measure\n");
-        return;
-    }
+    if (!pp || !screen || !demo.controllerSet()) return false;
     ControllerSet& set = *demo.controllerSet();
     for (unsigned i = 0; i < set.count(); ++i) {
         Controller* c = set.controllerAt(i);
@@ -145,9 +194,9 @@ void benchmarkPostProcessing(Demo& demo, std::FILE* out) {
         glFinish();
         copy.push_back(msSince(t));
     }
-    const double c = medianOf(closing), p = medianOf(copy);
-    std::fprintf(out, "post-processing with every controller at 0: %.3f ms per frame; plain copy %.3f ms; ratio %.2f\n",
-                 c, p, p > 0 ? c / p : 0.0);
+    closingMs = medianOf(closing);
+    copyMs = medianOf(copy);
+    return true;
 }
 
 }  // namespace kelm

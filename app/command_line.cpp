@@ -58,6 +58,12 @@ const char* usageText() {
            "                     in the environment does the same\n"
            "  --audio-offset MS  the sound is heard MS milliseconds later (negative:\n"
            "                     earlier) than the audio path reports; -1000 to 1000\n"
+           "  --benchmark-json FILE  also write the benchmark's table as JSON (implies\n"
+           "                     --benchmark)\n"
+           "  --benchmark-turns DIR  take turns with another benchmark run through the\n"
+           "                     FIFOs DIR/go and DIR/done (bench/ab_frames.py; implies\n"
+           "                     --benchmark)\n"
+           "  --samples N        multisampling of the window: 0, 2, 4 (default) or 8\n"
            "  --help             show this text\n"
            "\n"
            "The program runs from the folder that holds data/ and editor/.\n"
@@ -154,6 +160,23 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.audioOffsetMs = ms;
+        } else if (std::strcmp(arg, "--benchmark-json") == 0 || std::strcmp(arg, "--benchmark-turns") == 0) {
+            const char* v = value(arg);
+            if (!v) return false;
+            if (*v == '\0') {
+                error = std::string(arg) + " needs a path";
+                return false;
+            }
+            (std::strcmp(arg, "--benchmark-json") == 0 ? out.benchmarkJson : out.benchmarkTurns) = v;
+            out.benchmark = true;
+        } else if (std::strcmp(arg, "--samples") == 0) {
+            const char* v = value(arg);
+            if (!v) return false;
+            const int n = parseInt(v, 0, 8, out.samples) ? out.samples : -1;
+            if (n != 0 && n != 2 && n != 4 && n != 8) {
+                error = std::string("--samples takes 0, 2, 4 or 8, not \"") + v + "\"";
+                return false;
+            }
         } else if (std::strncmp(arg, "--", 2) == 0) {
             error = std::string("unknown option ") + arg;
             return false;

@@ -26,6 +26,9 @@ struct CommandLine {
     int quality = kDefaultVideoQuality;
     // Milliseconds the sound reaches the listener later than the audio path reports.
     std::optional<int> audioOffsetMs;
+    std::string benchmarkJson;   // empty: the table on standard output only
+    std::string benchmarkTurns;  // empty: frames run freely (see benchmark_turns.h)
+    int samples = 4;             // the window's multisampling: 0, 2, 4 or 8
 };
 
 // False with a one-line reason in `error` when an option is malformed.

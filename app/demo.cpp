@@ -140,6 +140,24 @@ void Demo::pumpMessages() {
     }
 }
 
+std::array<bool, kSlotCount> Demo::hiddenSlots() const {
+    // From the last slot down: a layer whose draw would leave only what a later
+    // one overwrites is not drawn. A layer that is drawn may read what lies
+    // below it, so only its own overwriting covers the slots under it.
+    std::array<bool, kSlotCount> hidden{};
+    TargetUse cover = TargetUse::None;
+    for (std::uint32_t slot = kSlotCount; slot-- > 0;) {
+        const ScheduleEntry* entry = slots_[slot];
+        if (!entry || !entry->layer) continue;
+        if (cover != TargetUse::None && entry->layer->leaves() <= cover) {
+            hidden[slot] = true;
+            continue;
+        }
+        cover = entry->layer->overwrites();
+    }
+    return hidden;
+}
+
 void Demo::drawFrame(std::uint32_t nowMs, bool refresh) {
     FrameHost& host = frameHost();
     if (!selectActiveLayers(nowMs)) {
@@ -148,17 +166,25 @@ void Demo::drawFrame(std::uint32_t nowMs, bool refresh) {
         clock_.counter().sleepMs(1);
         return;
     }
-    host.clearFrame();
+    bool viewportPainted = false;
+    for (const ScheduleEntry* entry : slots_)
+        if (entry && entry->layer && entry->layer->paintsWindowViewport()) viewportPainted = true;
+    host.clearFrame(viewportPainted);
     // A refresh while paused updates once at the time shown, with no time passing.
     const float delta = refresh ? 0.0f : clock_.frameDelta();
     const float now = clock_.now();
     const bool paused = state_ == DemoState::Paused && !refresh;
-    for (const ScheduleEntry* entry : slots_) {
+    const std::array<bool, kSlotCount> hidden = hiddenSlots();
+    for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        const ScheduleEntry* entry = slots_[slot];
         if (!entry) continue;
         const FrameTime frameTime = makeFrameTime(*entry, now, delta);
         if (!paused) entry->layer->update(frameTime);
         host.beginLayerDraw();
-        entry->layer->draw();
+        if (hidden[slot])
+            entry->layer->drawHidden();
+        else
+            entry->layer->draw();
         host.endLayerDraw();
     }
     if (asyncKeyState(VK_F10) != 0) host.drawFrameStatistics(*this);

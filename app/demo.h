@@ -101,6 +101,8 @@ private:
     void holdAtTheEnd();
     float controllerTimeAt(std::uint32_t nowMs, bool refresh);
     void drawFrame(std::uint32_t nowMs, bool refresh);
+    // The occupied slots whose drawing a later slot overwrites (Layer_Base::leaves).
+    std::array<bool, kSlotCount> hiddenSlots() const;
 
     DemoState state_ = DemoState::Created;
     std::vector<LayerEntry> layers_;

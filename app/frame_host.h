@@ -8,8 +8,11 @@ class Demo;
 class FrameHost {
 public:
     virtual ~FrameHost() = default;
-    // Clear colour (0, 0, 0, 0); clear colour, depth and stencil.
-    virtual void clearFrame() = 0;
+    // Clear colour (0, 0, 0, 0); clear colour, depth and stencil. With
+    // viewportPainted, a layer paints the whole viewport opaquely before
+    // anything else is drawn on the window, so only the colour outside it
+    // needs clearing.
+    virtual void clearFrame(bool viewportPainted = false) = 0;
     // Projection and model-view to identity, push the model-view matrix.
     virtual void beginLayerDraw() = 0;
     // Pop the model-view matrix.

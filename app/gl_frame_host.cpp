@@ -15,9 +15,29 @@ SDL_Window* presentWindow() {
 }
 }  // namespace
 
-void GlFrameHost::clearFrame() {
+void GlFrameHost::clearFrame(bool viewportPainted) {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const DemoWindow& window = theDemoWindow();
+    if (!viewportPainted || !window.created()) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        return;
+    }
+    // Only the letterbox bars. Nothing drawn on the window tests or writes
+    // depth or stencil (the post-processing turns the depth test off before it
+    // paints the viewport, and nothing after it turns it on), so what those
+    // buffers hold never shows.
+    const Letterbox& v = window.viewport();
+    glEnable(GL_SCISSOR_TEST);
+    const int bars[4][4] = {{0, 0, window.width(), v.y},
+                            {0, v.y + v.height, window.width(), window.height() - v.y - v.height},
+                            {0, v.y, v.x, v.height},
+                            {v.x + v.width, v.y, window.width() - v.x - v.width, v.height}};
+    for (const auto& b : bars) {
+        if (b[2] <= 0 || b[3] <= 0) continue;
+        glScissor(b[0], b[1], b[2], b[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void GlFrameHost::beginLayerDraw() {
@@ -26,9 +46,11 @@ void GlFrameHost::beginLayerDraw() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glPushMatrix();
+    if (layerDraw_) layerDraw_(true);
 }
 
 void GlFrameHost::endLayerDraw() {
+    if (layerDraw_) layerDraw_(false);
     // A layer may leave another matrix mode current; the push was on model-view.
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -39,6 +61,7 @@ void GlFrameHost::drawFrameStatistics(Demo& demo) { kelm::drawFrameStatistics(de
 void GlFrameHost::present() {
     if (beforePresent_) beforePresent_();
     if (SDL_Window* w = presentWindow()) SDL_GL_SwapWindow(w);
+    if (afterPresent_) afterPresent_();
 }
 
 void GlFrameHost::saveScreenshot() { theDemoWindow().saveScreenshot(); }

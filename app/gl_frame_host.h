@@ -1,6 +1,7 @@
 #pragma once
 // The frame host of the real run: OpenGL on the demo window. Capture mode
-// hooks in just before each present to read the finished frame.
+// hooks in just before each present to read the finished frame; the benchmark
+// right after it, so that a frame's time includes its present.
 #include <functional>
 
 #include "app/frame_host.h"
@@ -9,7 +10,7 @@ namespace kelm {
 
 class GlFrameHost : public FrameHost {
 public:
-    void clearFrame() override;
+    void clearFrame(bool viewportPainted = false) override;
     void beginLayerDraw() override;
     void endLayerDraw() override;
     void drawFrameStatistics(Demo& demo) override;
@@ -22,9 +23,14 @@ public:
     void loadIdentityModelView() override;
 
     void setBeforePresentHook(std::function<void()> hook) { beforePresent_ = std::move(hook); }
+    void setAfterPresentHook(std::function<void()> hook) { afterPresent_ = std::move(hook); }
+    // Called with true before and false after each layer's draw.
+    void setLayerDrawHook(std::function<void(bool)> hook) { layerDraw_ = std::move(hook); }
 
 private:
     std::function<void()> beforePresent_;
+    std::function<void()> afterPresent_;
+    std::function<void(bool)> layerDraw_;
 };
 
 // The host that Demo::frameHost returns when no other one is set.

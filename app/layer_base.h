@@ -21,6 +21,15 @@ struct FrameTime {
     bool aboutToEnd = false;
 };
 
+// What a layer's draw does to the target bound when it starts (for leaving out
+// drawing that a later layer of the same frame overwrites, Demo::drawFrame).
+enum class TargetUse : std::uint8_t {
+    None = 0,
+    Colour = 1,          // its colour only: no depth writes
+    ColourAndDepth = 2,  // its colour and depth
+    Beyond = 3,          // more than that target: other targets, or state kept across frames
+};
+
 class Layer_Base {
 public:
     virtual ~Layer_Base() = default;
@@ -39,6 +48,21 @@ public:
     // before the music plays, then puts back every state the drawing changed,
     // the layer's own and any it shares. The base draws nothing.
     virtual void warmUp(const FrameTime& frameTime) { (void)frameTime; }
+
+    // What this draw overwrites wholly without reading it first (a clear, an
+    // opaque full-screen quad); None by default.
+    virtual TargetUse overwrites() const { return TargetUse::None; }
+    // What this draw leaves behind; Beyond by default, which keeps it drawn.
+    virtual TargetUse leaves() const { return TargetUse::Beyond; }
+    // Instead of draw when a later layer overwrites all that draw would leave:
+    // advances whatever draw advances for others (the shared random sequence,
+    // lights that a later scene may keep).
+    virtual void drawHidden() {}
+    // Whether this layer's drawing in the frame covers the window's whole
+    // viewport with an opaque picture before anything else is drawn on the
+    // window (the post-processing's closing phase): the frame's clear then
+    // leaves the viewport to it.
+    virtual bool paintsWindowViewport() const { return false; }
 };
 
 // A warm-up made of the layer's own update and draw, with `kept` (the state

@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
+#include <sys/resource.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "app/loading_screen.h"
 #include "app/settings.h"
 #include "app/video_render.h"
+#include "render/texture_manager.h"
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
 #include "archive/protected_access.h"
@@ -35,7 +39,6 @@ namespace {
 
 constexpr const char* kSettingsFile = "data/demo.ini";
 constexpr float kAspect = 16.0f / 9.0f;
-constexpr int kSamples = 4;
 // The run played, but without some of the files it needs.
 constexpr int kStatusFilesFailed = 3;
 
@@ -100,7 +103,7 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (!automated) music.initSound();
 
     // 4. The window.
-    window.create(width, height, kAspect, kSamples, fullScreen, demoWindowProcedure, "Kelm");
+    window.create(width, height, kAspect, options.samples, fullScreen, demoWindowProcedure, "Kelm");
 
     // 5. and 6.
     const ProtectedAccessResult settings = protectedAccess(kSettingsFile, "r");
@@ -132,7 +135,14 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     std::uint64_t loadingFrames = 0;
     if (options.benchmark) host.setBeforePresentHook([&] { ++loadingFrames; });
     auto loadingScreen = std::make_unique<LoadingScreen_STD>();
+    // The images decode on a thread of their own while the loading screen sleeps.
+    if (demo.textureManager()) demo.textureManager()->startPrefetch();
     demo.loadAll(window.windowHandle(), loadingScreen.get());
+    std::size_t prefetched = 0;
+    if (demo.textureManager()) {
+        prefetched = demo.textureManager()->prefetchedTextures();
+        demo.textureManager()->stopPrefetch();
+    }
     const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
     warmUpLayers(demo, startMs);
     host.setBeforePresentHook(nullptr);
@@ -181,25 +191,51 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
         }
     } else if (options.benchmark) {
         benchmark = std::make_unique<FrameBenchmark>(demo);
-        demo.clock().setCounter(benchmark->counter());
-        benchmark->begin();
-        host.setBeforePresentHook([&] { benchmark->onBeforePresent(); });
+        std::string error;
+        if (!options.benchmarkTurns.empty() && !benchmark->takeTurns(options.benchmarkTurns, error)) {
+            std::fprintf(stderr, "kelm: %s\n", error.c_str());
+            demo.shutdown();
+            status = 1;
+        } else {
+            demo.clock().setCounter(benchmark->counter());
+            benchmark->begin(startMs);
+            host.setAfterPresentHook([&] { benchmark->onAfterPresent(); });
+            host.setLayerDrawHook([&](bool begins) { benchmark->onLayerDraw(begins); });
+        }
     }
 
     // 13. The frame loop.
     demo.run(window.windowHandle(), startMs);
     // The driven counters and the hooks live in this function only.
     host.setBeforePresentHook(nullptr);
+    host.setAfterPresentHook(nullptr);
+    host.setLayerDrawHook(nullptr);
     demo.clock().setCounter(systemCounter());
 
     if (benchmark && demo.state() == DemoState::Running) {
-        std::printf("Benchmark at %d x %d\n", window.width(), window.height());
-        benchmark->printTable(stdout);
-        const double framesMs = 10.0 * static_cast<double>(loadingFrames);
-        std::printf("loading phase: %.0f ms for %llu frames of 10 ms (%.0f ms; %.0f ms slept), %.0f ms beyond them\n",
-                    loadMs, static_cast<unsigned long long>(loadingFrames), framesMs, loadingCounter.sleptMs(),
-                    loadMs - framesMs);
-        benchmarkPostProcessing(demo, stdout);
+        BenchmarkReport report = benchmark->report();
+        report.width = window.width();
+        report.height = window.height();
+        report.samples = window.samples();
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        report.rasterThreads = threads && *threads ? threads : "default";
+        report.loadingMs = loadMs;
+        report.loadingFrames = loadingFrames;
+        report.loadingSleptMs = loadingCounter.sleptMs();
+        report.loadingPrefetched = prefetched;
+        benchmarkPostProcessing(demo, report.postProcessingMs, report.plainCopyMs);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        report.peakMemoryMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        printBenchmarkTable(report, stdout);
+        if (!options.benchmarkJson.empty()) {
+            std::FILE* json = std::fopen(options.benchmarkJson.c_str(), "w");
+            if (json) writeBenchmarkJson(report, json);
+            if (!json || std::fclose(json) != 0) {
+                std::fprintf(stderr, "kelm: cannot write %s\n", options.benchmarkJson.c_str());
+                status = 1;
+            }
+        }
     }
     if (render && !render->end()) status = 1;
     if (capture) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <mutex>
 
 namespace kelm::rar5 {
 
@@ -19,6 +20,11 @@ struct CacheEntry {
 std::map<std::string, CacheEntry>& cache() {
     static std::map<std::string, CacheEntry> entries;
     return entries;
+}
+// The loading phase's image thread reads the archive beside the main thread.
+std::mutex& cacheMutex() {
+    static std::mutex m;
+    return m;
 }
 constexpr std::size_t kCachedArchives = 16;
 
@@ -61,6 +67,7 @@ ArchiveFile::~ArchiveFile() {
 
 std::shared_ptr<const Directory> ArchiveFile::directory(const std::string& password, ArchiveError& error) const {
     error = ArchiveError::None;
+    const std::lock_guard<std::mutex> lock(cacheMutex());
     auto& entries = cache();
     auto it = entries.find(path_);
     if (it != entries.end() && it->second.state == state_ &&

@@ -35,6 +35,7 @@ void forEachParticle(float t, Visit visit) {
 bool Layer_AnimLogoParticleEffect::load(TextureManager& textures, ControllerSet& controllers) {
     texture_ = textures.getTexture("partikel-center.jpg", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
     fade_ = &controllers.find("Zquintrel-Fade Out");
+    batch_.reserve(kParticleCount, false);
     return true;
 }
 
@@ -61,20 +62,41 @@ void Layer_AnimLogoParticleEffect::draw() {
     if (texture_) {
         texture_->bind();
         glColor3f(1.0f, 0.8f, 0.1f);
-        forEachParticle(localTime_, [](int i, float x, float y, float z) { drawBillboard(x, y, z, 1.5f, i == 0); });
+        batch_.begin(1.5f);
+        forEachParticle(localTime_, [&](int, float x, float y, float z) { batch_.add(x, y, z); });
+        batch_.draw();
     }
 
     // The darkening covers the whole frame: a scene nearer than the quad's
-    // depth must not keep it off, so the depth test rests for this quad.
+    // depth must not keep it off, so the depth test rests for this quad. By
+    // a factor of 1 (vertex colours stop at 1) it changes nothing.
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glColor3f(1.0f - v, 1.0f - v, 1.0f - v);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_DEPTH_TEST);
-    drawFullscreenQuad(false);
-    glEnable(GL_DEPTH_TEST);
+    if (!(1.0f - v >= 1.0f)) drawFullscreenQuad(false);
+    leaveDrawnState(v);
+}
 
+void Layer_AnimLogoParticleEffect::leaveDrawnState(float v) {
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    glColor3f(1.0f - v, 1.0f - v, 1.0f - v);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void Layer_AnimLogoParticleEffect::drawHidden() {
+    if (!fade_) return;
+    // The generator ends where the particles leave it: seeded, five numbers each.
+    demoSrand(1000);
+    for (int i = 0; i < 5 * kParticleCount; ++i) demoRand();
+    if (texture_) {
+        texture_->bind();
+        batch_.begin(1.5f);
+    }
+    leaveDrawnState(fade_->value());
 }
 
 }  // namespace kelm

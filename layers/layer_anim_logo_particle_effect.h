@@ -3,6 +3,7 @@
 // whole picture darkened by "Zquintrel-Fade Out". Drawn by the scene players
 // "LOGO" and "GREETZ" after their scene, with the camera the scene left.
 #include "layers/layer_local_time.h"
+#include "render/render_target.h"
 
 namespace kelm {
 
@@ -17,6 +18,9 @@ public:
     void draw() override;
     // Its drawing reseeds the shared random sequence: the warm-up puts it back.
     void warmUp(const FrameTime& frameTime) override;
+    // Additive points without depth writes and a darkening quad without the depth test.
+    TargetUse leaves() const override { return TargetUse::Colour; }
+    void drawHidden() override;
 
     // Position of every particle at local time t, as draw places them.
     struct Particle {
@@ -25,8 +29,11 @@ public:
     static void particlesAt(float t, Particle (&out)[kParticleCount]);
 
 private:
+    void leaveDrawnState(float v);
+
     Texture* texture_ = nullptr;
     Controller* fade_ = nullptr;
+    BillboardBatch batch_;
 };
 
 }  // namespace kelm

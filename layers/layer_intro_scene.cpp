@@ -8,6 +8,7 @@
 #include "anim/controller.h"
 #include "anim/controller_set.h"
 #include "layers/blur_fragment.h"
+#include "layers/separable_blur.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
 
@@ -66,6 +67,11 @@ const char* const kGridAddFragment =
     "}\n";
 
 constexpr float kAspect = 1.7777f;
+constexpr int kBlurSize = 512;
+// Fourteen cross passes with taps 0.003 apart: the colour image's blur.
+constexpr int kColourBlurPasses = 14;
+// Its filter reaches some 5 texels at one standard deviation; 16 keep all but 0.2 %.
+constexpr int kColourBlurRadius = 16;
 
 void perspective(double fovY) {
     glMatrixMode(GL_PROJECTION);
@@ -97,6 +103,9 @@ bool Layer_IntroScene::load(TextureManager& textures, ControllerSet& controllers
 
     distanceProgram_.build(kDistanceVertex, kDistanceFragment);
     blurProgram_.build(kPassVertex, binomialBlurFragment(false));
+    colourBlurProgram_.build(kPassVertex, separableBlurFragment(blurTaps(separableCrossBlurKernel(
+                                              kColourBlurPasses, 0.003 * kBlurSize, kColourBlurRadius))));
+    blurStep_ = colourBlurProgram_.uniformLocation("blur_step");
     compositeProgram_.build(kPassVertex, kCompositeFragment);
     gridAddProgram_.build(kPassVertex, kGridAddFragment);
     compositeProgram_.bind();
@@ -108,12 +117,22 @@ bool Layer_IntroScene::load(TextureManager& textures, ControllerSet& controllers
     glUniform1i(gridAddProgram_.uniformLocation("sampler"), 4);
     gridAddProgram_.unbind();
 
-    distance_.create(512, 512, true, true);
-    distancePartner_.create(512, 512, true, true);
-    blur_.create(512, 512, true, true);
-    blurPartner_.create(512, 512, true, true);
+    distance_.create(kBlurSize, kBlurSize, true, true);
+    distancePartner_.create(kBlurSize, kBlurSize, true, true);
+    blur_.create(kBlurSize, kBlurSize, true, true);
+    blurPartner_.create(kBlurSize, kBlurSize, true, true);
     colour_.create(1024, 1024, true, true);
     grid_.create(512, 512, true, true);
+    // Pass after pass, clamping to the edge mirrors the picture beyond it; the
+    // two passes that stand in for the fourteen read it mirrored at once.
+    // Inside the picture (all that the composite reads) both wraps agree.
+    for (RenderTarget* t : {&blur_, &blurPartner_}) {
+        t->bindTexture();
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
 
     scene_ = readScene("data/logo2.kelm");
     uploadSceneObjects(scene_.root(), textures);
@@ -155,9 +174,9 @@ void Layer_IntroScene::drawGrid() {
 }
 
 void Layer_IntroScene::blurPass(RenderTarget& source, RenderTarget& destination) {
+    // No clear first: the quad replaces every texel (blending is off), and
+    // nothing reads these targets' depth.
     destination.bind();
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     source.bindTexture();
     drawFullscreenQuad(false);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -201,15 +220,16 @@ void Layer_IntroScene::draw() {
     blurProgram_.bind();
     blurPass(distance_, distancePartner_);
     blurPass(distancePartner_, distance_);
-    // Fifteen passes alternate, the last writing the partner, which nothing
-    // reads: the fourteen that end in the blur target are the ones drawn.
-    for (int i = 0; i < 14; ++i) {
-        if (i % 2 == 0)
-            blurPass(blur_, blurPartner_);
-        else
-            blurPass(blurPartner_, blur_);
-    }
     blurProgram_.unbind();
+    // Fifteen passes alternate, the last writing the partner, which nothing
+    // reads: the fourteen that end in the blur target, as one filter across
+    // and then down (separable_blur.h).
+    colourBlurProgram_.bind();
+    glUniform2f(blurStep_, 1.0f / kBlurSize, 0.0f);
+    blurPass(blur_, blurPartner_);
+    glUniform2f(blurStep_, 0.0f, 1.0f / kBlurSize);
+    blurPass(blurPartner_, blur_);
+    colourBlurProgram_.unbind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 
     glColor3f(1.0f, 1.0f, 1.0f);

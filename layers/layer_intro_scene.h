@@ -18,6 +18,9 @@ public:
     void draw() override;
     void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, localTime_); }
     void release() override;
+    // The composite is an opaque quad over the whole target, drawn with the
+    // depth test and blending off as the scene draws leave them.
+    TargetUse overwrites() const override { return TargetUse::Colour; }
 
     // The scene time for a local time: a slow replay from frame 204 on.
     static float sceneTime(float localTime) { return localTime / 4.8f + 8.5f; }
@@ -39,6 +42,8 @@ private:
     Scene scene_;
     ShaderProgram distanceProgram_;
     ShaderProgram blurProgram_;
+    ShaderProgram colourBlurProgram_;  // the fourteen colour passes as two
+    int blurStep_ = -1;
     ShaderProgram compositeProgram_;
     ShaderProgram gridAddProgram_;
     RenderTarget distance_;

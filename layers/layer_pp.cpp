@@ -54,6 +54,19 @@ const char* const kColourFragment =
     "\tgl_FragColor = vec4(col, 1.0);\n"
     "}\n";
 
+// The colour program with every colour controller at 0: its distortions move
+// no lookup and its grading changes no channel, but for the darkening step's
+// 1 - (1 - x), kept so that the result is the same to the bit.
+const char* const kCopyFragment =
+    "#version 110\n"
+    "uniform sampler2D base_tex;\n"
+    "void main()\n"
+    "{\n"
+    "\tvec3 col = texture2D(base_tex, gl_TexCoord[0].xy).rgb;\n"
+    "\tcol = vec3(1.0) - clamp(vec3(1.0) - col, 0.0, 1.0);\n"
+    "\tgl_FragColor = vec4(col, 1.0);\n"
+    "}\n";
+
 const char* const kBlurVertex =
     "#version 110\n"
     "void main()\n"
@@ -90,6 +103,7 @@ bool Layer_PP::load(TextureManager& textures, ControllerSet& controllers) {
 
     blurProgram_.build(kBlurVertex, binomialBlurFragment(true));
     colourProgram_.build(kColourVertex, kColourFragment);
+    copyProgram_.build(kColourVertex, kCopyFragment);
 
     distortion_ = textures.getTexture("distortion.png", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
     if (!distortion_) distortion_ = textures.clearTexture();
@@ -159,6 +173,18 @@ void Layer_PP::warmUp(const FrameTime& frameTime) {
     std::tie(time_, frameDelta_, lastBlurPasses_, lastBlurDestination_) = kept;
 }
 
+void Layer_PP::drawHidden() {
+    if (!blurFactor_) return;
+    if (phase_ == 0) {
+        // The clear colour stays as the opening leaves it.
+        screen_.bind();
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        phase_ = 1;
+    } else {
+        draw();  // the closing phase paints the window: never left out
+    }
+}
+
 void Layer_PP::openFrame() {
     screen_.bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -180,19 +206,40 @@ void Layer_PP::closeFrame(bool everyPass) {
     glActiveTextureARB(GL_TEXTURE0_ARB);
     screen_.bindTexture();
 
-    colourProgram_.bind();
-    glUniform1fARB(colorR_, 1.0f - redModulation_->value());
-    glUniform1fARB(colorG_, 1.0f - greenModulation_->value());
-    glUniform1fARB(colorB_, 1.0f - blueModulation_->value());
-    glUniform1fARB(brighten_, 10.0f * brightness_->value() + 1.0f);
-    glUniform1fARB(darken_, 10.0f * darkness_->value() + 1.0f);
-    glUniform1fARB(saturation_, saturationControl_->value());
-    glUniform1fARB(invert_, invertColours_->value());
-    glUniform1fARB(distort_, rgbDistortion_->value());
-    glUniform1fARB(distortPixel_, pixelDistortion_->value());
-    glUniform1fARB(distortPixelAnim_, pixelDistortionAnim_->value());
-    drawFullscreenQuad(false);
-    colourProgram_.unbind();
+    const float colorR = 1.0f - redModulation_->value();
+    const float colorG = 1.0f - greenModulation_->value();
+    const float colorB = 1.0f - blueModulation_->value();
+    const float brighten = 10.0f * brightness_->value() + 1.0f;
+    const float darken = 10.0f * darkness_->value() + 1.0f;
+    const float saturation = saturationControl_->value();
+    const float invert = invertColours_->value();
+    const float distort = rgbDistortion_->value();
+    const float distortPixel = pixelDistortion_->value();
+    // At rest the colour pass only copies: the plain program is far cheaper.
+    lastColourPassCopied_ = colorR == 1.0f && colorG == 1.0f && colorB == 1.0f && brighten == 1.0f &&
+                            darken == 1.0f && saturation == 0.0f && invert == 0.0f && distort == 0.0f &&
+                            distortPixel == 0.0f && colourProgram_.usable() && copyProgram_.usable();
+    // The warm-up draws with both programs, so that neither is first used live.
+    if (lastColourPassCopied_ || everyPass) {
+        copyProgram_.bind();
+        drawFullscreenQuad(false);
+        copyProgram_.unbind();
+    }
+    if (!lastColourPassCopied_ || everyPass) {
+        colourProgram_.bind();
+        glUniform1fARB(colorR_, colorR);
+        glUniform1fARB(colorG_, colorG);
+        glUniform1fARB(colorB_, colorB);
+        glUniform1fARB(brighten_, brighten);
+        glUniform1fARB(darken_, darken);
+        glUniform1fARB(saturation_, saturation);
+        glUniform1fARB(invert_, invert);
+        glUniform1fARB(distort_, distort);
+        glUniform1fARB(distortPixel_, distortPixel);
+        glUniform1fARB(distortPixelAnim_, pixelDistortionAnim_->value());
+        drawFullscreenQuad(false);
+        colourProgram_.unbind();
+    }
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -213,11 +260,15 @@ void Layer_PP::closeFrame(bool everyPass) {
         runBlur(blur);
     }
 
+    // A fade by a factor of 1 (vertex colours stop at 1) or by an addend of 0
+    // changes nothing: such quads are left out.
     const float postFade = 1.0f - postFadeout_->value();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_DST_COLOR, GL_ZERO);
-    shadedQuad(postFade, postFade, postFade);
-    glDisable(GL_BLEND);
+    if (!(postFade >= 1.0f)) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+        shadedQuad(postFade, postFade, postFade);
+        glDisable(GL_BLEND);
+    }
 
     const float baseFade = baseFadein_->value();
     if (baseFade > 0.0f || everyPass) {
@@ -241,11 +292,22 @@ void Layer_PP::closeFrame(bool everyPass) {
 
     const float black = 1.0f - fadeToBlack_->value();
     const float white = fadeToWhite_->value();
+    lastFadeQuads_ = 0;
     glEnable(GL_BLEND);
-    glBlendFunc(GL_DST_COLOR, GL_ZERO);
-    shadedQuad(black, black, black);
+    if (!(black >= 1.0f)) {
+        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+        shadedQuad(black, black, black);
+        ++lastFadeQuads_;
+    }
+    if (!(white <= 0.0f)) {
+        glBlendFunc(GL_ONE, GL_ONE);
+        shadedQuad(white, white, white);
+        ++lastFadeQuads_;
+    }
+    if (!(postFade >= 1.0f)) ++lastFadeQuads_;
+    // The state the last fade leaves, drawn or not.
     glBlendFunc(GL_ONE, GL_ONE);
-    shadedQuad(white, white, white);
+    glColor3f(white, white, white);
     glDisable(GL_BLEND);
 }
 

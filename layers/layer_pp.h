@@ -26,6 +26,13 @@ public:
     void draw() override;
     void release() override {}
     void warmUp(const FrameTime& frameTime) override;
+    // The closing phase's colour pass (or the blur's last copy) is an opaque
+    // quad over the window's viewport, drawn before the fades.
+    bool paintsWindowViewport() const override { return blurFactor_ != nullptr; }
+    // Its opening clears the screen target; a layer that clears it again makes
+    // that clear pointless (drawHidden then only binds the target).
+    TargetUse leaves() const override { return phase_ == 0 ? TargetUse::ColourAndDepth : TargetUse::Beyond; }
+    void drawHidden() override;
 
     // Passes for a blur factor: i = 0, 1, ... while i < 30 * factor + 1.
     static int blurPassCount(float blurFactor);
@@ -42,6 +49,10 @@ public:
     // What the last closing phase did: blur passes run and the target shown.
     int lastBlurPasses() const { return lastBlurPasses_; }
     const RenderTarget* lastBlurDestination() const { return lastBlurDestination_; }
+    // Whether the last colour pass was a plain copy (every colour controller at
+    // rest), and how many of the three fade quads it drew.
+    bool lastColourPassCopied() const { return lastColourPassCopied_; }
+    int lastFadeQuads() const { return lastFadeQuads_; }
 
 private:
     void drawPhase(bool everyPass);
@@ -59,6 +70,7 @@ private:
     RenderTarget lowRes_;
     ShaderProgram colourProgram_;
     ShaderProgram blurProgram_;
+    ShaderProgram copyProgram_;  // the colour pass at rest
     Texture* distortion_ = nullptr;
 
     GLint blurIntensity_ = -1;
@@ -95,6 +107,8 @@ private:
     float frameDelta_ = 0.0f;
     int lastBlurPasses_ = 0;
     const RenderTarget* lastBlurDestination_ = nullptr;
+    bool lastColourPassCopied_ = false;
+    int lastFadeQuads_ = 0;
 };
 
 }  // namespace kelm

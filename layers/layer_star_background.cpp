@@ -91,4 +91,21 @@ void Layer_StarBackground::draw() {
     glDisable(GL_BLEND);
 }
 
+void Layer_StarBackground::drawHidden() {
+    if (!strength_) return;
+    // The state draw leaves for the layers after it.
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    if (stars_) {
+        const float s = 1.5f * (strength_ ? strength_->value() : 0.0f);
+        glColor3f(kQuads[4].r * s, kQuads[4].g * s, kQuads[4].b * s);
+        stars_->bind();
+        stars_->unbind();
+    } else {
+        glColor3f(0.0f, 0.0f, 0.0f);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
 }  // namespace kelm

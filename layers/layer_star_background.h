@@ -15,6 +15,11 @@ public:
     void draw() override;
     void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, time_); }
     void release() override {}
+    // The frame reaches this layer with the depth test off (the post-processing
+    // closes every frame so, and only its opening comes before), so the quads
+    // write colour only.
+    TargetUse leaves() const override { return TargetUse::Colour; }
+    void drawHidden() override;
 
     float time() const { return time_; }
 

@@ -43,7 +43,9 @@ void Layer_Statues::draw() {
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glBindTexture(GL_TEXTURE_2D, 0);
     glColor3f(fade.below, fade.below, fade.below);
-    drawFullscreenQuad(false);
+    // By a factor of 1 (vertex colours stop at 1), before the statues brighten
+    // in, the picture below stays as it is.
+    if (!(fade.below >= 1.0f)) drawFullscreenQuad(false);
     glDisable(GL_BLEND);
     glClear(GL_DEPTH_BUFFER_BIT);
 

@@ -97,6 +97,21 @@ void floorQuad(float u0, float u1) {
     glEnd();
 }
 
+// The rays' image is cut into this many cells a side; most of it is black.
+constexpr int kRayCells = 32;
+// The rays' colour at its brightest (g = 1).
+constexpr float kRayColour[3] = {0.3f, 0.2f, 0.08f};
+
+// The texels of a texture as OpenGL holds them, three bytes each.
+std::vector<std::uint8_t> texelsOf(const Texture& texture) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(texture.width()) * texture.height() * 3);
+    glBindTexture(GL_TEXTURE_2D, texture.textureName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return rgb;
+}
+
 Texture* image(TextureManager& textures, const char* name, bool mipmaps, GLint wrap) {
     Texture* t = textures.getTexture(name, mipmaps, wrap, wrap, GL_LINEAR, false, false);
     return t ? t : textures.clearTexture();
@@ -146,6 +161,10 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
         p.z = static_cast<float>(r(2000)) / 1000.0f - 1.0f;
         p.seed = static_cast<std::uint32_t>(demoRand());
     }
+    particleBatch_.reserve(kParticleCount, true);
+    rayCells_ = cellsThatAdd(texelsOf(*rayImage_), static_cast<int>(rayImage_->width()),
+                             static_cast<int>(rayImage_->height()), 3, kRayCells, kRayColour);
+    rayCorners_.assign(rayCells_.size() * 4 * 5, 0.0f);
     ripple_ = 0.0f;
     return true;
 }
@@ -227,9 +246,13 @@ void Layer_UnderWater::ripplePass(float t) {
 
     const float q = ripple_;
     glColor3f(q, q, q);
-    glBegin(GL_QUADS);
-    for (float s : {4.0f * (1.0f - q), 4.0f * q * q, 2.0f * (1.0f - q), 3.0f * (1.0f - q)}) texturedSquare(0, 0, s);
-    glEnd();
+    // Added in a colour of 0 they would change nothing.
+    if (q > 0.0f) {
+        glBegin(GL_QUADS);
+        for (float s : {4.0f * (1.0f - q), 4.0f * q * q, 2.0f * (1.0f - q), 3.0f * (1.0f - q)})
+            texturedSquare(0, 0, s);
+        glEnd();
+    }
 
     rippleTarget_.unbind();
     glMatrixMode(GL_PROJECTION);
@@ -244,10 +267,12 @@ void Layer_UnderWater::seabedPass(float t) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float a = clampValue(t / 5.0f, 0.0f, 1.0f);
 
-    // The previous picture fades out over the first five seconds.
+    // The previous picture fades out over the first five seconds; added in a
+    // colour of 0 (and without the depth test, which would write depth) it
+    // changes nothing.
     glColor3f(1.0f - a, 1.0f - a, 1.0f - a);
     capture_.bindTexture();
-    drawFullscreenQuad(false);
+    if (1.0f - a > 0.0f || glIsEnabled(GL_DEPTH_TEST)) drawFullscreenQuad(false);
 
     glBlendFunc(GL_ONE, GL_ONE);
     causticsImage_->bind();
@@ -351,19 +376,37 @@ void Layer_UnderWater::drawBall(float t, float sigma) {
     glDepthMask(GL_FALSE);
     const float g = 1.0f - q * q;
     const float s = 60.0f * g;
+    // Each ray is one quad of the image; only its cells that add anything are
+    // drawn, sharing their corners exactly, so every other pixel is as before.
+    const auto at = [s](int k) { return -s + 2.0f * s * (static_cast<float>(k) / kRayCells); };
+    float* corner = rayCorners_.data();
+    for (const TextureCell& c : rayCells_) {
+        const int ks[4] = {c.column, c.column + 1, c.column + 1, c.column};
+        const int kt[4] = {c.row + 1, c.row + 1, c.row, c.row};
+        for (int k = 0; k < 4; ++k) {
+            *corner++ = at(ks[k]);
+            *corner++ = 0.0f;
+            *corner++ = at(kt[k]);
+            *corner++ = static_cast<float>(ks[k]) / kRayCells;
+            *corner++ = static_cast<float>(kt[k]) / kRayCells;
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), rayCorners_.data());
+    glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), rayCorners_.data() + 3);
     for (int i = 0; i < 30; ++i) {
         glColor3f(0.3f * g * g, 0.2f * g * g, 0.08f * g);
         glPushMatrix();
         glRotatef(std::sin(static_cast<float>(i)) * 25.0f - 5.0f, 1.0f, 0.0f, 0.0f);
         glRotatef(spin * 720.0f, 0.0f, 1.0f, 0.0f);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0.0f, 1.0f); glVertex3f(-s, 0.0f, s);
-        glTexCoord2f(1.0f, 1.0f); glVertex3f(s, 0.0f, s);
-        glTexCoord2f(1.0f, 0.0f); glVertex3f(s, 0.0f, -s);
-        glTexCoord2f(0.0f, 0.0f); glVertex3f(-s, 0.0f, -s);
-        glEnd();
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(rayCells_.size() * 4));
         glPopMatrix();
     }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     rayImage_->unbind();
@@ -408,19 +451,18 @@ void Layer_UnderWater::drawParticles(float t) {
     const float spin = (1.0f - ripple_) * (1.0f - ripple_);
     glRotatef(spin * 360.0f, 0.0f, 1.0f, 0.0f);
     const float swirl = ripple_ * 10.0f;
-    bool first = true;
+    particleBatch_.begin(0.025f);
     for (const Point& p : particles_) {
         float Y = 1.5f * p.y;
         const float k = 1.0f - clampValue(std::fabs(Y) * 0.25f, 0.0f, 1.0f);
-        glColor3f(0.3f * k, 0.25f * k, 0.1f * k);
         const float Zp = 20.0f * p.z;
         const float seed = static_cast<float>(p.seed);
         const float m = std::cos(swirl + t / 20.0f + Zp + seed / 10000.0f);
         const float X = 10.0f * p.x * (swirl + 1.0f) * m;
         Y = Y * std::sin(seed / 1000.0f + t / 20.0f + X + swirl);
-        drawBillboard(X, -std::fabs(Y), Zp, 0.025f, first);
-        first = false;
+        particleBatch_.add(X, -std::fabs(Y), Zp, 0.3f * k, 0.25f * k, 0.1f * k);
     }
+    particleBatch_.draw();
 }
 
 }  // namespace kelm

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/layer_base.h"
+#include "layers/additive_cells.h"
 #include "render/render_target.h"
 #include "render/shader_program.h"
 #include "scene/mesh_model.h"
@@ -83,6 +84,11 @@ private:
     MeshModel ball_;
     std::array<Point, kSpriteCount> sprites_{};
     std::array<Point, kParticleCount> particles_{};
+    BillboardBatch particleBatch_;
+    // The ray image's grid cells that add anything at the rays' brightest
+    // colour (additive_cells.h), and room for their corners: x, y, z, s, t each.
+    std::vector<TextureCell> rayCells_;
+    std::vector<float> rayCorners_;
 };
 
 }  // namespace kelm

@@ -138,19 +138,25 @@ void drawFullscreenQuad(bool flip) {
     glMatrixMode(GL_MODELVIEW);
 }
 
+namespace {
+
+void refreshBillboard(float size) {
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    gBillboardRight[0] = size * m[0];
+    gBillboardRight[1] = size * m[4];
+    gBillboardRight[2] = size * m[8];
+    gBillboardUp[0] = size * m[1];
+    gBillboardUp[1] = size * m[5];
+    gBillboardUp[2] = size * m[9];
+}
+
+}  // namespace
+
 void drawBillboard(float x, float y, float z, float size, bool refresh) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    if (refresh) {
-        GLfloat m[16];
-        glGetFloatv(GL_MODELVIEW_MATRIX, m);
-        gBillboardRight[0] = size * m[0];
-        gBillboardRight[1] = size * m[4];
-        gBillboardRight[2] = size * m[8];
-        gBillboardUp[0] = size * m[1];
-        gBillboardUp[1] = size * m[5];
-        gBillboardUp[2] = size * m[9];
-    }
+    if (refresh) refreshBillboard(size);
     glTranslatef(x, y, z);
     const float* r = gBillboardRight;
     const float* u = gBillboardUp;
@@ -161,6 +167,75 @@ void drawBillboard(float x, float y, float z, float size, bool refresh) {
     glTexCoord2f(0.0f, 0.0f); glVertex3f(u[0] - r[0], u[1] - r[1], u[2] - r[2]);
     glEnd();
     glPopMatrix();
+}
+
+void BillboardBatch::reserve(std::size_t capacity, bool colours) {
+    stride_ = colours ? 8 : 5;
+    capacity_ = capacity;
+    vertices_.assign(capacity * 4 * stride_, 0.0f);
+    count_ = 0;
+}
+
+void BillboardBatch::begin(float size) {
+    glMatrixMode(GL_MODELVIEW);
+    refreshBillboard(size);
+    for (int i = 0; i < 3; ++i) {
+        right_[i] = gBillboardRight[i];
+        up_[i] = gBillboardUp[i];
+    }
+    count_ = 0;
+}
+
+void BillboardBatch::place(float x, float y, float z) {
+    // The corners and texture coordinates of drawBillboard, in its order.
+    static constexpr float kCorner[4][4] = {{-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}, {-1, 1, 0, 0}};
+    float* v = &vertices_[count_ * 4 * stride_];
+    for (const auto& c : kCorner) {
+        v[0] = x + (c[0] * right_[0] + c[1] * up_[0]);
+        v[1] = y + (c[0] * right_[1] + c[1] * up_[1]);
+        v[2] = z + (c[0] * right_[2] + c[1] * up_[2]);
+        v[3] = c[2];
+        v[4] = c[3];
+        v += stride_;
+    }
+    ++count_;
+}
+
+void BillboardBatch::add(float x, float y, float z, float r, float g, float b) {
+    if (count_ >= capacity_ || stride_ != 8) return;
+    place(x, y, z);
+    float* v = &vertices_[(count_ - 1) * 4 * stride_];
+    for (int k = 0; k < 4; ++k, v += stride_) {
+        v[5] = r;
+        v[6] = g;
+        v[7] = b;
+    }
+    last_[0] = r;
+    last_[1] = g;
+    last_[2] = b;
+}
+
+void BillboardBatch::draw() {
+    if (count_ == 0) return;
+    const GLsizei stride = static_cast<GLsizei>(stride_ * sizeof(float));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, vertices_.data());
+    glTexCoordPointer(2, GL_FLOAT, stride, vertices_.data() + 3);
+    if (stride_ == 8) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, stride, vertices_.data() + 5);
+    }
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(count_ * 4));
+    if (stride_ == 8) {
+        glDisableClientState(GL_COLOR_ARRAY);
+        // The colour of a colour array is undefined after the draw.
+        glColor3f(last_[0], last_[1], last_[2]);
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 }  // namespace kelm

@@ -3,6 +3,9 @@
 // objects). One target is the screen target: unbinding any other returns to it.
 #include <GL/glew.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace kelm {
 
 class RenderTarget {
@@ -39,5 +42,35 @@ private:
 
 void drawFullscreenQuad(bool flip);
 void drawBillboard(float x, float y, float z, float size, bool refresh);
+
+// Many billboards of one size in one draw call: the same quads as a run of
+// drawBillboard calls with refresh on the first only, with the corners worked
+// out here instead of a matrix push and a quad each. begin reads the
+// orientation from the model-view matrix and keeps it for later billboards.
+class BillboardBatch {
+public:
+    // Room for `capacity` billboards, allocated here once; with colours, each
+    // billboard takes the colour given with it, as a glColor before its quad.
+    void reserve(std::size_t capacity, bool colours);
+    void begin(float size);
+    void add(float x, float y, float z) {
+        if (count_ < capacity_) place(x, y, z);
+    }
+    void add(float x, float y, float z, float r, float g, float b);
+    // Draws what was added with the texture and state current; with colours
+    // the last billboard's colour stays current, as it would after its quad.
+    void draw();
+
+private:
+    void place(float x, float y, float z);
+
+    std::vector<float> vertices_;  // per corner: x, y, z, s, t, and r, g, b with colours
+    std::size_t capacity_ = 0;
+    std::size_t count_ = 0;
+    std::size_t stride_ = 5;
+    float right_[3] = {0, 0, 0};
+    float up_[3] = {0, 0, 0};
+    float last_[3] = {1, 1, 1};
+};
 
 }  // namespace kelm

@@ -9,6 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/run_failures.h"
 #include "archive/protected_access.h"
+#include "render/image_decoder.h"
 
 namespace kelm {
 
@@ -17,46 +18,6 @@ namespace {
 constexpr const char* kDataFolder = "data/";
 constexpr const char* kBuiltInName = "white";
 constexpr std::uint32_t kBuiltInSize = 32;
-
-void discardImageLibraryErrors() {
-    // The library keeps a small stack of errors; none of them is reported.
-    for (int i = 0; i < 64 && ilGetError() != IL_NO_ERROR; ++i) {
-    }
-}
-
-bool paletteHasAlpha() {
-    const ILint palette = ilGetInteger(IL_PALETTE_TYPE);
-    return palette == IL_PAL_RGBA32 || palette == IL_PAL_BGRA32;
-}
-
-// Brings the bound image to 3 or 4 bytes per pixel. Grey, grey-alpha and
-// palette images are widened, deeper channels narrowed, so that the bytes
-// handed to OpenGL are exactly those the image holds. Colour images keep
-// their channel order as decoded.
-bool toByteColour() {
-    const ILint format = ilGetInteger(IL_IMAGE_FORMAT);
-    const ILint type = ilGetInteger(IL_IMAGE_TYPE);
-    ILint target = format;
-    switch (format) {
-        case IL_RGB:
-        case IL_RGBA:
-        case IL_BGR:
-        case IL_BGRA:
-            break;
-        case IL_LUMINANCE_ALPHA:
-        case IL_ALPHA:
-            target = IL_RGBA;
-            break;
-        case IL_COLOUR_INDEX:
-            target = paletteHasAlpha() ? IL_RGBA : IL_RGB;
-            break;
-        default:
-            target = IL_RGB;
-            break;
-    }
-    if (target == format && type == IL_UNSIGNED_BYTE) return true;
-    return ilConvertImage(static_cast<ILenum>(target), IL_UNSIGNED_BYTE) == IL_TRUE;
-}
 
 // A 32 x 32 texture of one byte value throughout, for the built-in fallbacks.
 std::unique_ptr<Texture> filledTexture(GLenum format, std::size_t bytesPerPixel, std::uint8_t value) {
@@ -70,6 +31,7 @@ std::unique_ptr<Texture> filledTexture(GLenum format, std::size_t bytesPerPixel,
 }  // namespace
 
 TextureManager::TextureManager() {
+    std::lock_guard<std::mutex> lock(imageLibraryMutex());
     ilInit();
     // Rows go to OpenGL in the order the decoder delivers them.
     ilDisable(IL_ORIGIN_SET);
@@ -77,7 +39,22 @@ TextureManager::TextureManager() {
     ilDisable(IL_TYPE_SET);
 }
 
-TextureManager::~TextureManager() { clearAll(); }
+TextureManager::~TextureManager() {
+    stopPrefetch();
+    clearAll();
+}
+
+void TextureManager::startPrefetch() {
+    // A few dozen large images at most wait decoded at any time.
+    constexpr std::size_t kMaxBytesAhead = std::size_t(64) << 20;
+    prefetch_.start(kDataFolder, archiveImageNames(), kMaxBytesAhead);
+    prefetching_ = true;
+}
+
+void TextureManager::stopPrefetch() {
+    prefetch_.stop();
+    prefetching_ = false;
+}
 
 Texture* TextureManager::getTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT,
                                     GLint filter, bool keepPixels, bool bgrOrder) {
@@ -104,48 +81,24 @@ Texture* TextureManager::load(const std::string& name, bool mipmaps, GLint wrapS
         return nullptr;
     }
 
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
     // The type comes from the extension, or from the content when the
     // extension is not an image type ("stone.png.light").
-    bool loaded = ilLoadImage(path.c_str()) == IL_TRUE;
+    DecodedImage image;
+    const bool fromPrefetch = prefetching_ && prefetch_.take(name, path, access.extracted, image);
+    const bool loaded = fromPrefetch || decodeImageFile(path, image);
     if (access.extracted) deleteExtractedCopy(path);
-
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    ILint bytesPerPixel = 0;
-    const std::uint8_t* data = nullptr;
-    if (loaded && toByteColour()) {
-        width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
-        height = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_HEIGHT));
-        bytesPerPixel = ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL);
-        const std::uint64_t needed = std::uint64_t(width) * height * static_cast<std::uint32_t>(bytesPerPixel);
-        const std::uint64_t held = static_cast<std::uint64_t>(ilGetInteger(IL_IMAGE_SIZE_OF_DATA));
-        data = ilGetData();
-        loaded = data && width > 0 && height > 0 && (bytesPerPixel == 3 || bytesPerPixel == 4) &&
-                 needed <= held;
-    } else {
-        loaded = false;
-    }
     if (!loaded) {
         reportFileFailure(path, path + ": not an image that can be decoded\n");
-        discardImageLibraryErrors();
-        ilBindImage(0);
-        ilDeleteImages(1, &image);
         return nullptr;
     }
+    if (fromPrefetch) ++prefetched_;
 
-    GLenum format = bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
-    if (bgrOrder) format = bytesPerPixel == 4 ? GL_BGRA : GL_BGR;
+    GLenum format = image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+    if (bgrOrder) format = image.bytesPerPixel == 4 ? GL_BGRA : GL_BGR;
 
-    // OpenGL copies the pixels during create, so the library's buffer serves
-    // directly and is freed right afterwards.
     auto texture = std::make_unique<Texture>();
-    texture->create(data, width, height, format, mipmaps, wrapS, wrapT, filter, keepPixels);
-    ilBindImage(0);
-    ilDeleteImages(1, &image);
-
+    texture->create(image.pixels.data(), image.width, image.height, format, mipmaps, wrapS, wrapT, filter,
+                    keepPixels);
     Texture* result = texture.get();
     textures_[name] = std::move(texture);
     return result;

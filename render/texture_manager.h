@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "render/image_prefetch.h"
 #include "render/texture.h"
 
 namespace kelm {
@@ -30,11 +31,22 @@ public:
     Texture* clearTexture();
     void clearAll();
 
+    // Decodes the archive's images on a thread of its own from now on, for
+    // the loading phase (image_prefetch.h); getTexture takes what it decoded.
+    void startPrefetch();
+    // Once loading is over: ends the thread, drops what no one asked for.
+    void stopPrefetch();
+    std::size_t prefetchedTextures() const { return prefetched_; }
+    ImagePrefetch& prefetch() { return prefetch_; }
+
 private:
     Texture* load(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter, bool keepPixels,
                   bool bgrOrder, bool optional);
 
     std::map<std::string, std::unique_ptr<Texture>> textures_;
+    ImagePrefetch prefetch_;
+    bool prefetching_ = false;
+    std::size_t prefetched_ = 0;
 };
 
 }  // namespace kelm

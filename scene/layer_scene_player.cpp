@@ -73,6 +73,25 @@ void Layer_ScenePlayer::warmUp(const FrameTime& frameTime) {
     if (innerLayer_) innerLayer_->warmUp(frameTime);
 }
 
+TargetUse Layer_ScenePlayer::overwrites() const {
+    return backgroundOn_ ? TargetUse::ColourAndDepth : TargetUse::None;
+}
+
+TargetUse Layer_ScenePlayer::leaves() const {
+    const TargetUse inner = innerLayer_ ? innerLayer_->leaves() : TargetUse::None;
+    return std::max(TargetUse::ColourAndDepth, inner);
+}
+
+void Layer_ScenePlayer::drawHidden() {
+    // The clear colour, the lights and the fog stay as draw leaves them: a
+    // later scene without light keys keeps the lights it finds.
+    if (backgroundOn_) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    applySceneSettings(ambient_, lightIntensity_, specularIntensity_, alphaThreshold_, fogColour_, fogStart_,
+                       fogEnd_);
+    drawSceneHidden(scene_, localTime_, false);
+    if (innerLayer_) innerLayer_->drawHidden();
+}
+
 void Layer_ScenePlayer::onMessage(std::uint32_t message, WordParam wordParam, LongParam longParam) {
     if (innerLayer_) innerLayer_->onMessage(message, wordParam, longParam);
 }

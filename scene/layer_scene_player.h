@@ -21,6 +21,10 @@ public:
     void warmUp(const FrameTime& frameTime) override;
     void onMessage(std::uint32_t message, WordParam wordParam, LongParam longParam) override;
     void release() override;
+    // A background clears colour and depth before the scene.
+    TargetUse overwrites() const override;
+    TargetUse leaves() const override;
+    void drawHidden() override;
 
     const std::string& sectionName() const { return sectionName_; }
     Layer_Base* innerLayer() const { return innerLayer_; }

@@ -95,6 +95,7 @@ struct RendererState {
     float alphaThreshold = 0.0f;
     ScenePass pass = ScenePass::Opaque;
     std::vector<SceneWalkLevel> walk;  // kept, so drawing allocates nothing per frame
+    bool hidden = false;  // drawSceneHidden: everything but the objects
 };
 
 RendererState& state() {
@@ -317,10 +318,18 @@ void drawScene(const Scene& scene, float t, bool keepCamera) {
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
-    drawPass(*root, t, ScenePass::Opaque);
+    if (!s.hidden) drawPass(*root, t, ScenePass::Opaque);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glAlphaFunc(GL_GREATER, s.alphaThreshold);
-    drawPass(*root, t, ScenePass::Blended);
+    if (!s.hidden) {
+        drawPass(*root, t, ScenePass::Blended);
+    } else {
+        // The objects' textures would have turned texturing on in units 0 to 2.
+        for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2}) {
+            glActiveTexture(unit);
+            glEnable(GL_TEXTURE_2D);
+        }
+    }
 
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
@@ -336,6 +345,13 @@ void drawScene(const Scene& scene, float t, bool keepCamera) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_DEPTH_TEST);
     glPopMatrix();
+}
+
+void drawSceneHidden(const Scene& scene, float t, bool keepCamera) {
+    RendererState& s = state();
+    s.hidden = true;
+    drawScene(scene, t, keepCamera);
+    s.hidden = false;
 }
 
 }  // namespace kelm

@@ -33,6 +33,9 @@ void applySceneSettings(const float ambient[3], float lightIntensity, float spec
 // Draws the scene at scene time t seconds; keepCamera uses the caller's matrices.
 // A scene without objects draws nothing.
 void drawScene(const Scene& scene, float t, bool keepCamera);
+// Everything drawScene does but the objects: the camera, the lights and the
+// state it leaves, for a scene whose picture a later layer overwrites.
+void drawSceneHidden(const Scene& scene, float t, bool keepCamera);
 
 // Whether an object with vertices stays in a pass.
 bool scenePassKeeps(ScenePass pass, float transparency, GLenum colourFormat);

@@ -88,6 +88,21 @@ TEST(CommandLine, AudioOffsetInWholeMillisecondsEitherWay) {
     EXPECT_FALSE(parse({}).options.audioOffsetMs.has_value());
 }
 
+TEST(CommandLine, BenchmarkOutputsAndMultisampling) {
+    Parsed p = parse({"--benchmark-json", "out.json", "--samples", "0"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_TRUE(p.options.benchmark) << "a JSON report implies the benchmark";
+    EXPECT_TRUE(p.options.noDialog);
+    EXPECT_EQ(p.options.benchmarkJson, "out.json");
+    EXPECT_EQ(p.options.samples, 0);
+    Parsed turns = parse({"--benchmark-turns", "/tmp/turns"});
+    ASSERT_TRUE(turns.ok) << turns.error;
+    EXPECT_TRUE(turns.options.benchmark);
+    EXPECT_EQ(turns.options.benchmarkTurns, "/tmp/turns");
+    EXPECT_EQ(parse({}).options.samples, 4) << "the window is 4x multisampled unless told";
+    for (const char* n : {"2", "8"}) EXPECT_TRUE(parse({"--samples", n}).ok) << n;
+}
+
 TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> bad = {
         {"--width"},          {"--width", "abc"},          {"--width", "12"},     {"--height", "-5"},
@@ -97,6 +112,9 @@ TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
         {"--quality", "52"},  {"--quality", "-1"},         {"--render", "a.mp4", "--width", "321"},
         {"--render", "a.mp4", "--height", "181"},
         {"--audio-offset"},   {"--audio-offset", "1001"},  {"--audio-offset", "2.5"}, {"--audio-offset", "ms"},
+        {"--samples", "3"},   {"--samples", "16"},         {"--samples", "-1"},   {"--samples", "1"},
+        {"--samples"},        {"--benchmark-json", ""},    {"--benchmark-turns"},
+        {"--capture", "x", "--benchmark-json", "b.json"},
     };
     for (const auto& args : bad) {
         Parsed p = parse(args);

@@ -27,7 +27,7 @@ public:
     FakeFrameHost(ManualCounter& counter, std::int64_t countsPerPresent, Log& log)
         : counter_(counter), countsPerPresent_(countsPerPresent), log_(log) {}
 
-    void clearFrame() override { log_.push_back("clear"); }
+    void clearFrame(bool viewportPainted) override { log_.push_back(viewportPainted ? "clear bars" : "clear"); }
     void beginLayerDraw() override { log_.push_back("begin"); }
     void endLayerDraw() override { log_.push_back("end"); }
     void drawFrameStatistics(Demo&) override { log_.push_back("stats"); }
@@ -77,8 +77,15 @@ public:
         messages.push_back({message, wordParam});
     }
     void release() override {}
+    TargetUse overwrites() const override { return overwritesUse; }
+    TargetUse leaves() const override { return leavesUse; }
+    void drawHidden() override { log_.push_back("hidden " + id_); }
+    bool paintsWindowViewport() const override { return paintsWindow; }
 
     bool loadResult = true;
+    TargetUse overwritesUse = TargetUse::None;
+    TargetUse leavesUse = TargetUse::Beyond;
+    bool paintsWindow = false;
     int loads = 0;
     std::vector<FrameTime> updates;
     std::vector<float> drawTimes;

@@ -90,6 +90,37 @@ protected:
     std::vector<std::array<unsigned char, 4>> centre;
 };
 
+TEST(FrameHostGl, APaintedViewportLeavesOnlyTheBarsToClear) {
+    // 320 x 200 at 16:9: a 320 x 179 viewport 10 rows up (320 / 1.7777778 truncates),
+    // bars of 10 and 11 rows.
+    ASSERT_TRUE(theDemoWindow().create(320, 200, 16.0f / 9.0f, 0, false, &procedure, "kelm clear"));
+    const auto pixel = [](int x, int y) {
+        std::array<unsigned char, 4> px{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const std::array<unsigned char, 4> red{255, 0, 0, 255}, black{0, 0, 0, 0};
+    for (bool painted : {true, false}) {
+        glClearColor(1, 0, 0, 1);
+        glClearDepth(0.5);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        theGlFrameHost().clearFrame(painted);
+        EXPECT_EQ(pixel(5, 0), black);
+        EXPECT_EQ(pixel(5, 9), black);
+        EXPECT_EQ(pixel(300, 189), black);
+        EXPECT_EQ(pixel(300, 199), black);
+        EXPECT_EQ(pixel(0, 10), painted ? red : black);
+        EXPECT_EQ(pixel(319, 188), painted ? red : black);
+        EXPECT_EQ(pixel(160, 100), painted ? red : black);
+        float depth = 0;
+        glReadPixels(160, 100, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        EXPECT_NEAR(depth, painted ? 0.5f : 1.0f, 1e-3f);
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    }
+    theDemoWindow().destroy();
+}
+
 TEST_F(FrameLoopGl, EmptyScheduleReturnsAtOnce) {
     demo.loadAll(theDemoWindow().windowHandle(), nullptr);
     ASSERT_EQ(demo.state(), DemoState::Loaded);

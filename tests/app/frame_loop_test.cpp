@@ -74,6 +74,76 @@ TEST(FrameLoop, LaterEntryWinsASlot) {
     EXPECT_EQ(b.updates.size(), 3u);
 }
 
+TEST(FrameLoop, DrawingThatALaterLayerOverwritesIsLeftOutButUpdated) {
+    using U = TargetUse;
+    struct Layer {
+        const char* id;
+        std::uint32_t slot;
+        U overwrites, leaves;
+    };
+    struct Case {
+        const char* label;
+        std::vector<Layer> layers;
+        std::vector<std::string> drawn;  // "draw X" or "hidden X", in slot order
+    } cases[] = {
+        {"a clear hides colour and depth below it",
+         {{"pp", 0, U::None, U::Beyond}, {"stars", 1, U::None, U::Colour}, {"scene", 7, U::None, U::ColourAndDepth},
+          {"clearing", 9, U::ColourAndDepth, U::ColourAndDepth}, {"overlay", 11, U::None, U::Colour}},
+         {"draw pp", "hidden stars", "hidden scene", "draw clearing", "draw overlay"}},
+        {"an opaque quad without depth hides only what leaves no depth",
+         {{"stars", 1, U::None, U::Colour}, {"scene", 2, U::None, U::ColourAndDepth},
+          {"composite", 4, U::Colour, U::Beyond}},
+         {"draw stars", "draw scene", "draw composite"}},
+        {"colour-only layers under an opaque quad",
+         {{"stars", 1, U::None, U::Colour}, {"composite", 4, U::Colour, U::Beyond}},
+         {"hidden stars", "draw composite"}},
+        {"a layer that reads or keeps more stops the cover",
+         {{"stars", 1, U::None, U::Colour}, {"capture", 3, U::None, U::Beyond},
+          {"clearing", 9, U::ColourAndDepth, U::ColourAndDepth}},
+         {"draw stars", "draw capture", "draw clearing"}},
+        {"a drawn layer covers only with its own overwriting",
+         {{"stars", 1, U::None, U::Colour}, {"blended", 5, U::None, U::Beyond},
+          {"clearing", 9, U::ColourAndDepth, U::ColourAndDepth}, {"top", 12, U::ColourAndDepth, U::Beyond}},
+         {"draw stars", "draw blended", "hidden clearing", "draw top"}},
+        {"nothing overwrites: everything drawn",
+         {{"stars", 1, U::None, U::Colour}, {"scene", 7, U::None, U::ColourAndDepth}},
+         {"draw stars", "draw scene"}},
+    };
+    for (const Case& c : cases) {
+        DemoHarness h;
+        std::vector<std::unique_ptr<RecordingLayer>> layers;
+        for (const Layer& l : c.layers) {
+            layers.push_back(std::make_unique<RecordingLayer>(l.id, h.log));
+            layers.back()->overwritesUse = l.overwrites;
+            layers.back()->leavesUse = l.leaves;
+            h.demo.addLayer(layers.back().get(), l.id);
+            h.demo.scheduleLayer(l.id, l.slot, 0, 100);
+        }
+        h.demo.loadAll(nullptr, nullptr);
+        h.demo.run(nullptr, 0);
+        std::vector<std::string> drawn;
+        for (const std::string& s : firstFrame(h.log))
+            if (s.rfind("draw ", 0) == 0 || s.rfind("hidden ", 0) == 0) drawn.push_back(s);
+        EXPECT_EQ(drawn, c.drawn) << c.label;
+        // A layer left out still updates, once per frame as ever.
+        for (const auto& l : layers) EXPECT_EQ(l->updates.size(), 1u) << c.label;
+    }
+}
+
+TEST(FrameLoop, ALayerThatPaintsTheViewportLeavesOnlyTheBarsToClear) {
+    DemoHarness h;
+    RecordingLayer pp("pp", h.log), other("other", h.log);
+    pp.paintsWindow = true;
+    h.demo.addLayer(&pp, "pp");
+    h.demo.addLayer(&other, "other");
+    h.demo.scheduleLayer("other", 5, 0, 250);
+    h.demo.scheduleLayer("pp", 100, 0, 125);
+    h.demo.loadAll(nullptr, nullptr);
+    h.demo.run(nullptr, 0);
+    // At 0 and 125 ms the painting layer is on; at 250 it is not; then the black frame.
+    EXPECT_EQ(h.only("clear"), (std::vector<std::string>{"clear bars", "clear bars", "clear", "clear"}));
+}
+
 TEST(FrameLoop, AFrameAtTheLastMillisecondDrawsThenOneBlackFrameEndsIt) {
     DemoHarness h;
     RecordingLayer a("A", h.log);

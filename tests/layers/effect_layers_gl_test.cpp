@@ -294,6 +294,73 @@ TEST_F(EffectLayer, ParticleFadeBlackensEvenANearScene) {
     for (std::size_t i = 0; i < px.size(); i += 4) ASSERT_EQ(px[i] + px[i + 1] + px[i + 2], 0) << "pixel " << i / 4;
 }
 
+// What a layer's draw leaves for the layers after it in the frame.
+struct LeftState {
+    GLboolean blend, depthTest, depthWrites, texturing;
+    GLint source, destination, texture;
+    GLfloat colour[4];
+    int nextRandom;
+    bool operator==(const LeftState& o) const {
+        return blend == o.blend && depthTest == o.depthTest && depthWrites == o.depthWrites &&
+               texturing == o.texturing && source == o.source && destination == o.destination &&
+               texture == o.texture && std::equal(colour, colour + 4, o.colour) && nextRandom == o.nextRandom;
+    }
+};
+
+LeftState leftState() {
+    LeftState s{};
+    s.blend = glIsEnabled(GL_BLEND);
+    s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    s.texturing = glIsEnabled(GL_TEXTURE_2D);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthWrites);
+    glGetIntegerv(GL_BLEND_SRC, &s.source);
+    glGetIntegerv(GL_BLEND_DST, &s.destination);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+    glGetFloatv(GL_CURRENT_COLOR, s.colour);
+    s.nextRandom = demoRand();
+    return s;
+}
+
+void startState() {
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDepthMask(GL_TRUE);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glColor4f(0.3f, 0.3f, 0.3f, 1.0f);
+    demoSrand(77);
+}
+
+TEST_F(EffectLayer, AHiddenDrawLeavesWhatTheDrawLeaves) {
+    // A layer whose picture a later one overwrites is not drawn, but the state
+    // and random numbers it leaves must be the same for the layers after it.
+    test::writeFlatJpeg("partikel-center.jpg", 16, 16, 255);
+    test::writeFlatTga("rausch.tga", 32, 32, 200);
+    Layer_AnimLogoParticleEffect particles;
+    Layer_StarBackground stars;
+    ASSERT_TRUE(particles.load(textures, controllers));
+    ASSERT_TRUE(stars.load(textures, controllers));
+    setController(controllers, "Zquintrel-Fade Out", 0.25f);
+    setController(controllers, "starfield-transparency", 0.5f);
+    FrameTime t;
+    t.time = 12.0f;
+    t.startTime = 10.0f;
+    for (Layer_Base* layer : {static_cast<Layer_Base*>(&particles), static_cast<Layer_Base*>(&stars)}) {
+        layer->update(t);
+        LeftState drawn{}, hidden{};
+        frame([&] {
+            startState();
+            layer->draw();
+            drawn = leftState();
+            startState();
+            layer->drawHidden();
+            hidden = leftState();
+        });
+        EXPECT_TRUE(drawn == hidden) << (layer == &stars ? "stars" : "particles");
+    }
+    EXPECT_EQ(particles.leaves(), TargetUse::Colour);
+}
+
 TEST(ParticleField, SameFieldEveryFrameMovedOnlyByTime) {
     static Layer_AnimLogoParticleEffect::Particle a[Layer_AnimLogoParticleEffect::kParticleCount];
     static Layer_AnimLogoParticleEffect::Particle b[Layer_AnimLogoParticleEffect::kParticleCount];

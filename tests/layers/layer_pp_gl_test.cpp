@@ -214,6 +214,28 @@ TEST_F(PostprocessorTest, PhasesOpenAndCloseTheFrame) {
     EXPECT_EQ(viewport[3], 384);
 }
 
+TEST_F(PostprocessorTest, AHiddenOpeningBindsTheScreenTargetWithoutClearingIt) {
+    // Left out under a layer that clears the screen target again: it binds
+    // the target all the same, and the closing phase is never left out.
+    frame();
+    EXPECT_EQ(pp->leaves(), TargetUse::ColourAndDepth);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    pp->drawHidden();
+    EXPECT_EQ(pp->phase(), 1);
+    EXPECT_EQ(pp->leaves(), TargetUse::Beyond);
+    GLint binding = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &binding);
+    EXPECT_EQ(static_cast<GLuint>(binding), pp->screenTarget().framebuffer());
+    const Pixels kept = test::readPixelsRgba(0, 0, kSize, kSize);
+    EXPECT_FALSE(std::all_of(kept.begin(), kept.end(), [](std::uint8_t b) { return b == 0; }))
+        << "last frame's picture still there";
+    pp->drawHidden();
+    EXPECT_EQ(pp->phase(), 0);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &binding);
+    EXPECT_EQ(binding, 0);
+    EXPECT_EQ(test::readPixelsRgba(0, 0, kSize, kSize), kept) << "closed onto the window as ever";
+}
+
 TEST_F(PostprocessorTest, OpeningClearsWhatTheLastFrameDrew) {
     frame();
     pp->draw();
@@ -342,6 +364,38 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"Postprocessor: base fadein", 0.5f}, {"Postprocessor: post fadeout", 1.0f}},
                        [](const float in[3], float out[3]) { for (int i = 0; i < 3; ++i) out[i] = in[i] * 0.5f; }}),
     [](const testing::TestParamInfo<ArithmeticCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(PostprocessorTest, PassesThatChangeNothingAreLeftOut) {
+    // The colour pass copies at rest, and fades by a factor of 1 (vertex
+    // colours stop at 1) or an addend of 0 are not drawn.
+    struct Case {
+        std::vector<Setting> settings;
+        bool copied;
+        int fadeQuads;
+    } cases[] = {
+        {{}, true, 0},
+        {{{"Postprocessor: pixel distortion anim", 0.3f}}, true, 0},  // moves nothing without pixel distortion
+        {{{"Postprocessor: fade to black", 0.5f}}, true, 1},
+        {{{"Postprocessor: fade to black", -0.5f}}, true, 0},
+        {{{"Postprocessor: fade to white", 0.2f}, {"Postprocessor: post fadeout", 0.5f}}, true, 2},
+        {{{"Postprocessor: brightness", 0.1f}}, false, 0},
+        {{{"Postprocessor: red color modulation", -0.25f}}, false, 0},
+        {{{"Postprocessor: pixel distortion", 0.01f}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : kControllerNames) set(name, 0.0f);
+        for (const Setting& s : c.settings) set(s.name, s.value);
+        const Pixels got = frame();
+        EXPECT_EQ(pp->lastColourPassCopied(), c.copied) << c.settings.size();
+        EXPECT_EQ(pp->lastFadeQuads(), c.fadeQuads) << c.settings.size();
+        if (c.settings.empty()) {
+            // Texel for pixel: the copy is the picture to the bit.
+            const Pixels ref = reference();
+            for (std::size_t i = 0; i < got.size(); i += 4)
+                for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(got[i + ch], ref[i + ch]) << "pixel " << i / 4;
+        }
+    }
+}
 
 // The screen target as the colour program sees it: linear filtering, clamped
 // to the edge, rows from t = 0 up.

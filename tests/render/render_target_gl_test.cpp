@@ -379,6 +379,76 @@ TEST_F(BillboardTest, TextureTopRowIsAtTheTop) {
     glDeleteTextures(1, &texture);
 }
 
+TEST_F(BillboardTest, ABatchDrawsTheQuadsOfARunOfBillboards) {
+    // Additive, textured, coloured squares under a turned and scaled camera:
+    // once as billboards one by one, once as one batch; the same pixels.
+    const GLuint texture = redFirstRowTexture();
+    struct Spot {
+        float x, y, z, r, g, b;
+    };
+    const Spot spots[] = {{0.1f, 0.2f, 0.0f, 0.5f, 0.2f, 0.1f},
+                          {-0.4f, -0.3f, 0.3f, 0.1f, 0.6f, 0.2f},
+                          {0.35f, -0.5f, -0.2f, 0.3f, 0.3f, 0.9f},
+                          {0.12f, 0.22f, 0.1f, 0.4f, 0.1f, 0.4f}};
+    const auto setup = [&] {
+        clearTo(kBlack);
+        glLoadIdentity();
+        glRotatef(25.0f, 0.3f, 0.2f, 1.0f);
+        glScalef(1.2f, 0.9f, 1.0f);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+    };
+    for (bool colours : {false, true}) {
+        setup();
+        glColor3f(0.7f, 0.7f, 0.7f);
+        bool first = true;
+        for (const Spot& s : spots) {
+            if (colours) glColor3f(s.r, s.g, s.b);
+            drawBillboard(s.x, s.y, s.z, 0.2f, first);
+            first = false;
+        }
+        const std::vector<std::uint8_t> oneByOne = test::readPixelsRgba(0, 0, 64, 64);
+        GLfloat afterOne[4];
+        glGetFloatv(GL_CURRENT_COLOR, afterOne);
+
+        setup();
+        glColor3f(0.7f, 0.7f, 0.7f);
+        BillboardBatch batch;
+        batch.reserve(4, colours);
+        batch.begin(0.2f);
+        for (const Spot& s : spots) {
+            if (colours)
+                batch.add(s.x, s.y, s.z, s.r, s.g, s.b);
+            else
+                batch.add(s.x, s.y, s.z);
+        }
+        batch.draw();
+        const std::vector<std::uint8_t> batched = test::readPixelsRgba(0, 0, 64, 64);
+        GLfloat afterBatch[4];
+        glGetFloatv(GL_CURRENT_COLOR, afterBatch);
+
+        int lit = 0, off = 0;
+        for (std::size_t i = 0; i < batched.size(); ++i) {
+            lit += oneByOne[i] > 0;
+            off = std::max(off, std::abs(int(oneByOne[i]) - int(batched[i])));
+        }
+        EXPECT_GT(lit, 500) << "the squares show";
+        EXPECT_LE(off, 1) << (colours ? "with colours" : "one colour");
+        for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(afterBatch[c], afterOne[c]) << "the colour left current";
+        // A billboard drawn after the batch without refreshing takes its orientation and size.
+        setup();
+        drawBillboard(0.0f, 0.0f, 0.0f, 0.9f, false);
+        const std::vector<std::uint8_t> kept = test::readPixelsRgba(0, 0, 64, 64);
+        setup();
+        drawBillboard(0.0f, 0.0f, 0.0f, 0.2f, true);
+        EXPECT_EQ(kept, test::readPixelsRgba(0, 0, 64, 64));
+    }
+    glDisable(GL_BLEND);
+    glDeleteTextures(1, &texture);
+}
+
 // Runs in a fresh process: 0 when a billboard drawn before any refreshing call
 // leaves the target untouched.
 int unrefreshedBillboardExitCode() {

@@ -224,6 +224,75 @@ TEST_F(TextureManagerTest, ArchivedImageIsLoadedAndItsExtractedCopyDeleted) {
     EXPECT_FALSE(exists("data/garbage.png"));
 }
 
+TEST_F(TextureManagerTest, ImagesDecodedAheadLoadAsIfDecodedOnRequest) {
+    // The same requests with and without the second thread: the same textures,
+    // the same debug lines in the same order, the same files left behind.
+    std::string tga(18, '\0');  // 2 x 1, 24 bits, origin bottom left
+    tga[2] = 2;
+    tga[12] = 2;
+    tga[14] = 1;
+    tga[16] = 24;
+    tga += std::string("\x01\x02\x03\x04\x05\x06", 6);
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> members = {
+        {"data/a.png", pngBytes(3, 2, 4, pattern(3 * 2 * 4, 1))},
+        {"data/stone.png.light", pngBytes(2, 2, 3, pattern(2 * 2 * 3, 2))},
+        {"data/frame.tga", std::vector<std::uint8_t>(tga.begin(), tga.end())},
+        {"data/garbage.png", {1, 2, 3, 4, 5}},
+        {"data/both.png", pngBytes(4, 4, 3, pattern(4 * 4 * 3, 3))},
+        {"data/gone.png", pngBytes(4, 4, 3, pattern(4 * 4 * 3, 4))},
+        {"data/scene.kelm", {9, 9, 9}},
+    };
+    const std::vector<std::string> names = {"a.png", "stone.png.light", "frame.tga", "garbage.png",
+                                            "both.png", "gone.png", "missing.png"};
+    struct Result {
+        std::string debug;
+        std::vector<std::vector<std::uint8_t>> pixels;
+        std::vector<std::uint32_t> widths;
+        std::size_t prefetched = 0;
+    };
+    const auto run = [&](bool ahead) {
+        archive(members);
+        png("data/both.png", 2, 2, 4, pattern(2 * 2 * 4, 5));
+        png("data/gone.png", 2, 2, 4, pattern(2 * 2 * 4, 6));
+        TextureManager manager;
+        debug.clear();
+        if (ahead) {
+            manager.startPrefetch();
+            manager.prefetch().waitUntilIdle();
+            // Changed after the thread read them: the loose file grows, the other is
+            // removed, so the archive's copy is what lies there when asked for.
+            png("data/both.png", 3, 3, 4, pattern(3 * 3 * 4, 7));
+            std::filesystem::remove(dir.path() / "data/gone.png");
+        } else {
+            png("data/both.png", 3, 3, 4, pattern(3 * 3 * 4, 7));
+            std::filesystem::remove(dir.path() / "data/gone.png");
+            debug.clear();
+        }
+        Result r;
+        for (const std::string& name : names) {
+            Texture* t = manager.getTexture(name, false, GL_REPEAT, GL_REPEAT, GL_LINEAR, true, false);
+            r.pixels.push_back(t ? t->pixels() : std::vector<std::uint8_t>{});
+            r.widths.push_back(t ? t->width() : 0);
+        }
+        r.prefetched = manager.prefetchedTextures();
+        manager.stopPrefetch();
+        r.debug = debug;
+        std::filesystem::remove(dir.path() / "data/both.png");
+        std::filesystem::remove(dir.path() / kDataArchivePath);
+        return r;
+    };
+    const Result onRequest = run(false);
+    const Result ahead = run(true);
+    EXPECT_EQ(ahead.prefetched, 3u) << "a.png, stone.png.light and frame.tga came from the thread";
+    EXPECT_EQ(ahead.pixels, onRequest.pixels);
+    EXPECT_EQ(ahead.widths, (std::vector<std::uint32_t>{3, 2, 2, 0, 3, 4, 0}));
+    EXPECT_EQ(ahead.debug, onRequest.debug);
+    EXPECT_EQ(countOf(ahead.debug, "Loading Texture: "), names.size());
+    for (const char* extracted : {"data/a.png", "data/stone.png.light", "data/frame.tga", "data/garbage.png",
+                                  "data/gone.png"})
+        EXPECT_FALSE(exists(extracted)) << extracted;
+}
+
 TEST_F(TextureManagerTest, FileOnDiskWinsOverTheArchiveAndStays) {
     test::writeDataArchive({{"data/both.png", pngBytes(4, 4, 3, pattern(4 * 4 * 3))}});
     png("data/both.png", 2, 2, 4, pattern(2 * 2 * 4));

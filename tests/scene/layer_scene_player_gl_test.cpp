@@ -160,6 +160,58 @@ TEST_F(ScenePlayerGl, InnerLayerFollowsTheSceneAndTimeRestartsPerEntry) {
                                                    "update at 0.250000", "message 256"}));
 }
 
+TEST_F(ScenePlayerGl, AHiddenDrawLeavesTheLightsButNoPicture) {
+    // Under a later layer that clears, the scene is not drawn; a later scene
+    // without light keys must still find the lights this one sets.
+    dir.write("data/demo.ini", "[set]\nSCENE=data/set.kelm\nLIGHT_INTENSITY=0.5\n");
+    Layer_ScenePlayer player("set", nullptr);
+    ASSERT_TRUE(player.load(textures, controllers));
+    EXPECT_EQ(player.overwrites(), TargetUse::None) << "no background";
+    EXPECT_EQ(player.leaves(), TargetUse::ColourAndDepth);
+    struct Lights {
+        GLfloat position[2][4], diffuse[2][4];
+    };
+    const auto lights = [] {
+        Lights l{};
+        for (int i = 0; i < 2; ++i) {
+            glGetLightfv(GL_LIGHT0 + i, GL_POSITION, l.position[i]);
+            glGetLightfv(GL_LIGHT0 + i, GL_DIFFUSE, l.diffuse[i]);
+        }
+        return l;
+    };
+    const auto reset = [] {
+        const GLfloat zero[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 2; ++i) {
+            glLightfv(GL_LIGHT0 + i, GL_POSITION, zero);
+            glLightfv(GL_LIGHT0 + i, GL_DIFFUSE, zero);
+        }
+    };
+    reset();
+    drawInto(player, 0, 1, 0);
+    const Lights drawn = lights();
+    reset();
+    target.bind();
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    player.drawHidden();
+    const std::vector<std::uint8_t> px = test::readPixelsRgba(0, 0, kSize, kSize);
+    target.unbind();
+    const Lights hidden = lights();
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FLOAT_EQ(hidden.position[i][c], drawn.position[i][c]) << i << c;
+            EXPECT_FLOAT_EQ(hidden.diffuse[i][c], drawn.diffuse[i][c]) << i << c;
+        }
+    EXPECT_NE(drawn.diffuse[0][3], 0.0f);
+    EXPECT_EQ(at(px, kSize / 4, kSize / 2)[0], 0) << "no quad drawn";
+    EXPECT_EQ(at(px, kSize / 4, kSize / 2)[1], 255);
+
+    dir.write("data/demo.ini", "[set]\nSCENE=data/set.kelm\nBACKGROUND=0 0 255\n");
+    Layer_ScenePlayer clearing("set", nullptr);
+    ASSERT_TRUE(clearing.load(textures, controllers));
+    EXPECT_EQ(clearing.overwrites(), TargetUse::ColourAndDepth);
+}
+
 TEST_F(ScenePlayerGl, MissingOrDamagedSceneDrawsNothingAndStillLoads) {
     for (const char* setting : {"", "data/none.kelm", "data/broken.kelm"}) {
         SCOPED_TRACE(setting);

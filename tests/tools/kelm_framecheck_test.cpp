@@ -132,6 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cornerMarkMissing", [](const Frame& f) { return blackened(f, 16, 16, 60, 60); }, 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST(KelmFramecheckMean, SaysHowFarTheWholeFrameIsOffOnAverage) {
+    test::ScopedWorkDir dir;
+    // Level 100 against 101 in one channel of a quarter of the pixels: 0.25 / 3 levels on average.
+    std::vector<std::uint8_t> a(64 * 64 * 3, 100), b = a;
+    for (std::size_t p = 0; p < 64 * 64; p += 4) b[p * 3 + 1] = 101;
+    ASSERT_TRUE(writePng("a.png", 64, 64, 3, a.data()));
+    ASSERT_TRUE(writePng("b.png", 64, 64, 3, b.data()));
+    const std::string command = "'" + test::binaryPath("bin/kelm-framecheck") + "' a.png b.png > out.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(dir.read("out.txt").find("0.083 levels on average"), std::string::npos) << dir.read("out.txt");
+}
+
 TEST(KelmFramecheckSize, OtherSizeIsADifferentFrame) {
     test::ScopedWorkDir dir;
     std::vector<std::uint8_t> rgb(240 * 135 * 3, 0);

@@ -13,6 +13,7 @@ FrameComparison compareFrames(const RgbImage& reference, const RgbImage& capture
     c.sameSize = reference.width == captured.width && reference.height == captured.height &&
                  reference.rgb.size() == bytes && captured.rgb.size() == bytes;
     if (!c.sameSize) return c;
+    long total = 0;
     for (int by = 0; by < reference.height; by += kFrameBlockSide) {
         for (int bx = 0; bx < reference.width; bx += kFrameBlockSide) {
             const int x1 = std::min(bx + kFrameBlockSide, reference.width);
@@ -23,6 +24,7 @@ FrameComparison compareFrames(const RgbImage& reference, const RgbImage& capture
                 for (std::size_t i = row + bx * 3; i < row + x1 * 3; ++i)
                     sum += std::abs(int(reference.rgb[i]) - int(captured.rgb[i]));
             }
+            total += sum;
             const double mean = static_cast<double>(sum) / ((x1 - bx) * (y1 - by) * 3);
             ++c.blocks;
             if (mean > blockTolerance) ++c.blocksOver;
@@ -33,6 +35,7 @@ FrameComparison compareFrames(const RgbImage& reference, const RgbImage& capture
             }
         }
     }
+    c.frameMean = bytes ? static_cast<double>(total) / static_cast<double>(bytes) : 0.0;
     return c;
 }
 

@@ -23,6 +23,8 @@ struct FrameComparison {
     int worstY = 0;
     int blocksOver = 0;
     int blocks = 0;
+    // The same mean over the whole frame.
+    double frameMean = 0.0;
 };
 
 constexpr int kFrameBlockSide = 16;

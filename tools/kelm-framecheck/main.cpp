@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
                      tolerance, c.worstBlockMean, c.worstX, c.worstY);
         return 1;
     }
-    std::printf("%s: alike (worst block %.2f levels of %.1f allowed)\n", capturedPath, c.worstBlockMean, tolerance);
+    std::printf("%s: alike (worst block %.2f levels of %.1f allowed; %.3f levels on average over the frame)\n",
+                capturedPath, c.worstBlockMean, tolerance, c.frameMean);
     return 0;
 }

@@ -1,0 +1,24 @@
+#pragma once
+// A textured quad added to the picture changes nothing where its texels, times
+// its colour, round to level 0. Cut into a grid of cells, only the cells that
+// add something need drawing: the others' fragments would add exactly 0.
+#include <cstdint>
+#include <vector>
+
+namespace kelm {
+
+struct TextureCell {
+    int column = 0;  // along s
+    int row = 0;     // along t
+    bool operator==(const TextureCell&) const = default;
+};
+
+// The cells of a cellsPerSide x cellsPerSide grid over texture coordinates 0
+// to 1 in which some texel that bilinear filtering (wrapping around) can reach
+// from inside the cell, times the colour, comes to half a level or more in a
+// channel. pixels: width x height, `channels` bytes per texel (3 or 4), the
+// first row at t = 0. maxColour: the largest colour the quad is drawn in.
+std::vector<TextureCell> cellsThatAdd(const std::vector<std::uint8_t>& pixels, int width, int height,
+                                      int channels, int cellsPerSide, const float maxColour[3]);
+
+}  // namespace kelm

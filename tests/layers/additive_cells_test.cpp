@@ -1,0 +1,48 @@
+#include "layers/additive_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelm {
+namespace {
+
+TEST(AdditiveCells, OnlyCellsThatReachATexelBrightEnoughAreKept) {
+    // An 8 x 8 texture in 2 x 2 cells: bilinear filtering from inside cell 0
+    // reads texels 7 (wrapped), 0 to 4, from inside cell 1 texels 3 to 7 and
+    // 0 (wrapped). A texel v in a channel of colour c adds round(c v) levels.
+    const float rays[3] = {0.3f, 0.2f, 0.08f};
+    const float dark[3] = {0.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* what;
+        int x, y, channel, value;
+        const float* colour;
+        std::vector<TextureCell> cells;
+    } cases[] = {
+        {"red 2 adds 0.6 of a level", 5, 5, 0, 2, rays, {{1, 1}}},
+        {"red 1 adds 0.3: nothing", 5, 5, 0, 1, rays, {}},
+        {"blue 6 adds 0.48: nothing", 5, 5, 2, 6, rays, {}},
+        {"blue 7 adds 0.56", 5, 5, 2, 7, rays, {{1, 1}}},
+        {"texel 1 is read from cell 0 only", 1, 6, 1, 3, rays, {{0, 1}}},
+        {"the corner texel is read from every cell", 0, 0, 1, 3, rays, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {"a black colour adds nothing", 5, 5, 0, 255, dark, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> rgb(8 * 8 * 3, 0);
+        rgb[(c.y * 8 + c.x) * 3 + c.channel] = static_cast<std::uint8_t>(c.value);
+        EXPECT_EQ(cellsThatAdd(rgb, 8, 8, 3, 2, c.colour), c.cells) << c.what;
+    }
+}
+
+TEST(AdditiveCells, FourBytesPerTexelAndNoCellsForBadInput) {
+    std::vector<std::uint8_t> rgba(8 * 8 * 4, 0);
+    rgba[(2 * 8 + 2) * 4 + 0] = 200;
+    rgba[(5 * 8 + 5) * 4 + 3] = 255;  // alpha is not added
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    EXPECT_EQ(cellsThatAdd(rgba, 8, 8, 4, 2, white), (std::vector<TextureCell>{{0, 0}}));
+    EXPECT_TRUE(cellsThatAdd(rgba, 8, 8, 4, 0, white).empty());
+    EXPECT_TRUE(cellsThatAdd(std::vector<std::uint8_t>(10), 8, 8, 4, 2, white).empty());
+}
+
+}  // namespace
+}  // namespace kelm
