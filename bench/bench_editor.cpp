@@ -155,7 +155,7 @@ public:
         // An author's taps: about a second apart, never on a frame boundary.
         for (double t = 1.0; t < 21.0; t += 1.0 + 0.0137 * std::fmod(t * 7.3, 3.0)) presses.push_back(t);
     }
-    void clearFrame() override {}
+    void clearFrame(bool) override {}
     void beginLayerDraw() override {}
     void endLayerDraw() override {}
     void drawFrameStatistics(kelm::Demo&) override {}

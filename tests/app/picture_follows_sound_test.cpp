@@ -43,7 +43,7 @@ private:
 class DrawingTakesAFrame : public FrameHost {
 public:
     explicit DrawingTakesAFrame(SimulatedAudioDevice& device) : device_(device) {}
-    void clearFrame() override {}
+    void clearFrame(bool) override {}
     void beginLayerDraw() override {}
     void endLayerDraw() override {}
     void drawFrameStatistics(Demo&) override {}

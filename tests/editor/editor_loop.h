@@ -67,7 +67,7 @@ private:
 class LoopFrameHost : public FrameHost {
 public:
     explicit LoopFrameHost(std::function<void()> onPresent) : onPresent_(std::move(onPresent)) {}
-    void clearFrame() override {}
+    void clearFrame(bool) override {}
     void beginLayerDraw() override {}
     void endLayerDraw() override {}
     void drawFrameStatistics(Demo&) override {}

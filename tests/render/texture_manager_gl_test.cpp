@@ -233,14 +233,14 @@ TEST_F(TextureManagerTest, ImagesDecodedAheadLoadAsIfDecodedOnRequest) {
     tga[14] = 1;
     tga[16] = 24;
     tga += std::string("\x01\x02\x03\x04\x05\x06", 6);
-    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> members = {
+    const std::vector<test::ArchiveMember> members = {
         {"data/a.png", pngBytes(3, 2, 4, pattern(3 * 2 * 4, 1))},
         {"data/stone.png.light", pngBytes(2, 2, 3, pattern(2 * 2 * 3, 2))},
-        {"data/frame.tga", std::vector<std::uint8_t>(tga.begin(), tga.end())},
-        {"data/garbage.png", {1, 2, 3, 4, 5}},
+        {"data/frame.tga", tga},
+        {"data/garbage.png", "\x01\x02\x03\x04\x05"},
         {"data/both.png", pngBytes(4, 4, 3, pattern(4 * 4 * 3, 3))},
         {"data/gone.png", pngBytes(4, 4, 3, pattern(4 * 4 * 3, 4))},
-        {"data/scene.kelm", {9, 9, 9}},
+        {"data/scene.kelm", "\x09\x09\x09"},
     };
     const std::vector<std::string> names = {"a.png", "stone.png.light", "frame.tga", "garbage.png",
                                             "both.png", "gone.png", "missing.png"};
@@ -251,7 +251,7 @@ TEST_F(TextureManagerTest, ImagesDecodedAheadLoadAsIfDecodedOnRequest) {
         std::size_t prefetched = 0;
     };
     const auto run = [&](bool ahead) {
-        archive(members);
+        test::writeDataArchive(members);
         png("data/both.png", 2, 2, 4, pattern(2 * 2 * 4, 5));
         png("data/gone.png", 2, 2, 4, pattern(2 * 2 * 4, 6));
         TextureManager manager;
