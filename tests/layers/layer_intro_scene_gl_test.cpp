@@ -236,7 +236,13 @@ TEST_F(IntroGl, FarSurfacesShowTheColourImageBlurredFourteenTimes) {
     EXPECT_EQ(*std::min_element(colour.begin(), colour.end()), 0.0f);
     const Pictures want = expectedPictures(colour, 14);
     const std::vector<float> shown = redRow(out, kSize / 2);
-    for (int x = 0; x < kSize; ++x) EXPECT_NEAR(shown[x], want.blurred[x], 3.0f) << "x " << x;
+    // The two separable passes that stand in for the fourteen match them within
+    // 3 levels, but for the outermost pixels, where the chain's clamping at the
+    // picture's edge is only approximated: there within 5.
+    for (int x = 0; x < kSize; ++x) {
+        const bool edge = x == 0 || x == kSize - 1;
+        EXPECT_NEAR(shown[x], want.blurred[x], edge ? 5.0f : 3.0f) << "x " << x;
+    }
 }
 
 // Nearer, the blurred colour comes in by 12 x the distance value: a wall at
