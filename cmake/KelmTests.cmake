@@ -113,4 +113,5 @@ endforeach()
 # The beat-driven blocks of the sync text are what the beat script writes from
 # the soundtrack's own bar and section starts.
 add_test(NAME scripts.sync_beat_keys
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/sync-beat-keys.py --check ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt)
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/sync-beat-keys.py --build ${CMAKE_BINARY_DIR}
+          --check ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt)

@@ -8,6 +8,8 @@
 //   kelm-assets example-gltf DIR   (the bundled example scene, as glTF)
 //
 //   kelm-assets contact-sheet OUT.png --times LIST --frames DIR
+//   kelm-assets schedule-times CAPTURE_SECONDS OUT   (the timeline for the scripts)
+//   kelm-assets soundtrack-sections
 //
 // Everything is procedural and deterministic, so the same sources give the
 // same bytes. Files for the archive are made in a staging folder beside data/,
@@ -33,6 +35,7 @@
 #include "tools/kelm-assets/scenes.h"
 #include "tools/kelm-assets/settings_text.h"
 #include "tools/kelm-assets/soundtrack.h"
+#include "tools/kelm-assets/timeline_text.h"
 #include "tools/kelm-assets/underwater_assets.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +56,9 @@ void usage() {
                  "       kelm-assets scene-info FILE\n"
                  "       kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S]\n"
                  "       kelm-assets example-gltf DIR\n"
-                 "       kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]\n");
+                 "       kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]\n"
+                 "       kelm-assets schedule-times CAPTURE_SECONDS OUT\n"
+                 "       kelm-assets soundtrack-sections\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -145,6 +150,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "contact-sheet") return contactSheetMain(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "import-scene") return importSceneMain(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "example-gltf") return exampleGltfMain(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "schedule-times") return scheduleTimesMain(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "soundtrack-sections") return soundtrackSectionsMain(argc, argv);
     Options o;
     if (!parse(argc, argv, o)) {
         usage();

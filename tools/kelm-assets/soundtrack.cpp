@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
+#include "layers/schedule_table.h"
 #include "tools/kelm-assets/noise.h"
 #include "tools/kelm-assets/synth_voices.h"
 
@@ -16,11 +18,12 @@ using namespace synth;
 constexpr int kRate = 44100;
 constexpr int kStepsPerBar = 16;
 
-// One part of the arrangement. It starts at a boundary of the schedule, on
+// One part of the arrangement. It starts where its schedule entry starts, on
 // the sixteenth step nearest to it; bars and chords keep the global grid, so a
-// section may begin inside a bar (26005 ms is a beat into bar 16, 103849 ms
+// section may begin inside a bar (the intro a beat into bar 16, the arena
 // three and a half beats into bar 64).
 struct Section {
+    const char* name;
     int startMs;
     int key;          // semitones above A minor
     int progression;  // index into kProgressions
@@ -31,17 +34,19 @@ struct Section {
     bool busyHats;  // sixteenth hats
 };
 
+consteval int startOf(std::string_view layer) { return int(scheduleRow(layer).startMs); }
+
 const Section kSections[] = {
-    {0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.30f, 1.0f, 0.0f, 250, 2600, 900, false},     // opening
-    {26005, 0, 0, 1, 0.0f, 0.6f, 0.8f, 0.45f, 0.8f, 0.0f, 900, 2400, 1500, false},   // intro scene
-    {51254, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.0f, 1200, 3200, 2400, false},  // logo
-    {89651, 3, 1, 0, 0.7f, 0.8f, 0.6f, 0.65f, 0.9f, 0.0f, 1400, 2000, 2000, false},  // credits
-    {103849, 5, 2, 2, 1.0f, 1.0f, 1.0f, 0.50f, 0.7f, 0.40f, 1600, 3600, 3000, true},  // arena
-    {128000, 5, 2, 0, 0.0f, 0.0f, 0.35f, 0.40f, 1.0f, 0.0f, 260, 700, 700, false},    // under water
-    {134445, 7, 0, 3, 0.9f, 0.8f, 0.9f, 0.50f, 0.8f, 0.0f, 900, 2600, 1800, false},   // statues
-    {163245, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.50f, 1500, 3400, 2800, false},  // greetings
-    {192027, 0, 3, 2, 1.0f, 1.0f, 1.0f, 0.60f, 0.7f, 0.70f, 2000, 4200, 3600, true},   // end time
-    {220000, 0, 4, 0, 0.0f, 0.3f, 0.3f, 0.35f, 1.0f, 0.0f, 2200, 300, 1200, false},    // outro
+    {"opening", int(timelineStartMs()), 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.30f, 1.0f, 0.0f, 250, 2600, 900, false},
+    {"intro scene", startOf("intro"), 0, 0, 1, 0.0f, 0.6f, 0.8f, 0.45f, 0.8f, 0.0f, 900, 2400, 1500, false},
+    {"logo", startOf("logo_anim"), 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.0f, 1200, 3200, 2400, false},
+    {"credits", startOf("credits"), 3, 1, 0, 0.7f, 0.8f, 0.6f, 0.65f, 0.9f, 0.0f, 1400, 2000, 2000, false},
+    {"arena", startOf("arena"), 5, 2, 2, 1.0f, 1.0f, 1.0f, 0.50f, 0.7f, 0.40f, 1600, 3600, 3000, true},
+    {"under water", startOf("under_water"), 5, 2, 0, 0.0f, 0.0f, 0.35f, 0.40f, 1.0f, 0.0f, 260, 700, 700, false},
+    {"statues", startOf("statues"), 7, 0, 3, 0.9f, 0.8f, 0.9f, 0.50f, 0.8f, 0.0f, 900, 2600, 1800, false},
+    {"greetings", startOf("greetz"), 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.50f, 1500, 3400, 2800, false},
+    {"end time", startOf("endzeit"), 0, 3, 2, 1.0f, 1.0f, 1.0f, 0.60f, 0.7f, 0.70f, 2000, 4200, 3600, true},
+    {"outro", startOf("overlay_end"), 0, 4, 0, 0.0f, 0.3f, 0.3f, 0.35f, 1.0f, 0.0f, 2200, 300, 1200, false},
 };
 constexpr int kSectionCount = int(sizeof(kSections) / sizeof(kSections[0]));
 
@@ -365,6 +370,12 @@ Soundtrack synthesiseSoundtrack() {
         for (float& v : track.samples) v *= scale;
     }
     return track;
+}
+
+std::vector<SoundtrackSection> soundtrackSections() {
+    std::vector<SoundtrackSection> sections;
+    for (int i = 0; i < kSectionCount; ++i) sections.push_back({kSections[i].name, kSections[i].startMs, startStep(i)});
+    return sections;
 }
 
 }  // namespace kelm::assets
