@@ -27,7 +27,4 @@ private:
     std::function<void()> beforePresent_;
 };
 
-// The host that Demo::frameHost returns when no other one is set.
-GlFrameHost& theGlFrameHost();
-
 }  // namespace kelm

@@ -17,7 +17,7 @@
 #include "app/gl_frame_host.h"
 #include "app/headless_video.h"
 #include "app/layer_warm_up.h"
-#include "app/loading_screen.h"
+#include "app/loading_screen_std.h"
 #include "app/settings.h"
 #include "app/video_render.h"
 #include "audio/music_stream.h"
