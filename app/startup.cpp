@@ -94,7 +94,8 @@ public:
         composeDemo();
         loadLayers();
         startMusic();
-        // No setting is read after this point.
+        // The settings file's extracted copy goes (one that lay there before
+        // stays): no setting is read after this point.
         if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
         if (!beginMode()) status = 1;
         playFrames();
@@ -118,7 +119,8 @@ private:
     }
 
     // The sound library (automated runs need no device and follow the
-    // clock), then the window and its context, which the frame host draws on.
+    // clock), then the window and its context, which the frame host draws on;
+    // capture and render draw off-screen where there is no display.
     void openWindowAndSound() {
         if (!options_.captureDir.empty() || render_) chooseOffscreenVideoWithoutDisplay();
         demo_.setFrameHost(&host_);

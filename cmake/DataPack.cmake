@@ -31,7 +31,7 @@ endif()
 
 # The timeline for the scripts and the frame checks: the schedule's entries
 # with the second at which each is captured (tests/e2e/lib/capture_seconds.txt).
-if(TARGET kelm-assets)
+if(TARGET kelm-assets AND (KELM_DATA_PACK OR KELM_TESTS))
   set(KELM_CAPTURE_SECONDS ${CMAKE_SOURCE_DIR}/tests/e2e/lib/capture_seconds.txt)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/schedule_times.txt
