@@ -3,7 +3,6 @@
 #include "anim/controller_set.h"
 #include "app/demo_editor.h"
 #include "app/frame_host.h"
-#include "app/gl_frame_host.h"
 #include "app/loading_screen.h"
 #include "audio/music_stream.h"
 #include "platform/debug_output.h"
@@ -19,6 +18,20 @@ EditorFactory g_editorFactory = nullptr;
 constexpr const char* kSyncFilePath = "data/demosynch.dat";
 constexpr std::int64_t kLoadingFrameMs = 10;
 constexpr double kTrackEndSlackSeconds = 0.1;
+
+// Until the program or a test sets a host, frames go nowhere.
+class NoFrameHost final : public FrameHost {
+public:
+    void clearFrame() override {}
+    void beginLayerDraw() override {}
+    void endLayerDraw() override {}
+    void drawFrameStatistics(Demo&) override {}
+    void present() override {}
+    void saveScreenshot() override {}
+    void showCursor(bool) override {}
+    void warpCursorToOrigin() override {}
+    void loadIdentityModelView() override {}
+};
 }  // namespace
 
 Demo::Demo() = default;
@@ -26,7 +39,10 @@ Demo::~Demo() = default;
 
 void Demo::setEditorFactory(EditorFactory factory) { g_editorFactory = factory; }
 
-FrameHost& Demo::frameHost() { return host_ ? *host_ : theGlFrameHost(); }
+FrameHost& Demo::frameHost() {
+    static NoFrameHost none;
+    return host_ ? *host_ : none;
+}
 
 bool Demo::init(ControllerSet& controllers, MusicStream& music, bool editorMode) {
     textures_ = std::make_unique<TextureManager>();

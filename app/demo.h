@@ -89,8 +89,9 @@ public:
     // Ends the run early (the --end option): lowers lastEndMs.
     void limitEndMs(std::uint32_t endMs);
 
-    // Seams for tests and the automated modes. A null host means the OpenGL host
-    // on the demo window; the procedure defaults to demoWindowProcedure.
+    // Seams for the program, tests and the automated modes. Without a host the
+    // frames go nowhere (the program sets the OpenGL host on the demo window);
+    // the procedure defaults to demoWindowProcedure.
     void setFrameHost(FrameHost* host) { host_ = host; }
     FrameHost& frameHost();
     void setMessageProcedure(WindowProcedure procedure) { procedure_ = procedure; }

@@ -79,9 +79,4 @@ void GlFrameHost::loadIdentityModelView() {
     glLoadIdentity();
 }
 
-GlFrameHost& theGlFrameHost() {
-    static GlFrameHost host;
-    return host;
-}
-
 }  // namespace kelm

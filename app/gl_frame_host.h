@@ -33,7 +33,4 @@ private:
     std::function<void(bool)> layerDraw_;
 };
 
-// The host that Demo::frameHost returns when no other one is set.
-GlFrameHost& theGlFrameHost();
-
 }  // namespace kelm

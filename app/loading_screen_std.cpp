@@ -1,7 +1,8 @@
+#include "app/loading_screen_std.h"
+
 #include <GL/glew.h>
 #include <GL/glu.h>
 
-#include "app/loading_screen.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 

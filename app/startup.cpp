@@ -20,7 +20,7 @@
 #include "app/gl_frame_host.h"
 #include "app/headless_video.h"
 #include "app/layer_warm_up.h"
-#include "app/loading_screen.h"
+#include "app/loading_screen_std.h"
 #include "app/settings.h"
 #include "app/video_render.h"
 #include "render/texture_manager.h"
@@ -70,194 +70,266 @@ int statusAfterFailedFiles(int status) {
     return status != 0 ? status : kStatusFilesFailed;
 }
 
-int runSequence(const CommandLine& options, CompositionFunction composition) {
-    // 1. and 2.: editor mode, then the display settings.
-    const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
-    int width = options.width.value_or(automated ? 1280 : 1920);
-    int height = options.height.value_or(automated ? 720 : 1200);
-    bool fullScreen = options.fullScreen.value_or(!automated);
-    // Leaving is a normal end; a dialog nobody can see is a failure.
-    bool shown = true;
-    if (!options.noDialog && !showDisplayDialog(width, height, fullScreen, &shown)) return shown ? 0 : 1;
-    installHangupHandler();
+struct DisplayChoice {
+    int width = 0;
+    int height = 0;
+    bool fullScreen = false;
+};
 
-    Demo& demo = theDemo();
-    DemoWindow& window = theDemoWindow();
-    MusicStream& music = theMusicStream();
+// One run from the chosen display settings to the exit. Each step is a call
+// into another part of the program; the order and the few decisions between
+// them are what this class holds; its members live for the whole run.
+class StartupSequence {
+public:
+    StartupSequence(const CommandLine& options, CompositionFunction composition, bool automated,
+                    const DisplayChoice& display)
+        : options_(options),
+          composition_(composition),
+          automated_(automated),
+          width_(display.width),
+          height_(display.height),
+          fullScreen_(display.fullScreen) {}
+
+    int run() {
+        int status = 0;
+        if (!checkRenderOutput()) return 1;
+        openWindowAndSound();
+        composeDemo();
+        loadLayers();
+        startMusic();
+        // The settings file's extracted copy goes (one that lay there before
+        // stays): no setting is read after this point.
+        if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
+        if (!beginMode()) status = 1;
+        playFrames();
+        if (!reportModes()) status = 1;
+        // A demo that never got past loading did not run, in every mode.
+        if (demo_.state() == DemoState::Created) status = 1;
+        shutDown();
+        return statusAfterFailedFiles(status);
+    }
+
+private:
     // A bad output name or folder is told before anything is loaded.
-    std::unique_ptr<VideoRender> render;
-    if (!options.renderPath.empty()) {
-        render = std::make_unique<VideoRender>(RenderRequest{options.renderPath, options.fps, options.quality}, demo,
-                                               window);
+    bool checkRenderOutput() {
+        if (options_.renderPath.empty()) return true;
+        render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.quality},
+                                                demo_, window_);
         std::string error;
-        if (!render->check(width, height, error)) {
-            std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options.renderPath.c_str(), error.c_str());
-            return 1;
+        if (render_->check(width_, height_, error)) return true;
+        std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options_.renderPath.c_str(), error.c_str());
+        return false;
+    }
+
+    // The sound library (automated runs need no device and follow the
+    // clock), then the window and its context, which the frame host draws on;
+    // capture and render draw off-screen where there is no display.
+    void openWindowAndSound() {
+        if (!options_.captureDir.empty() || render_) chooseOffscreenVideoWithoutDisplay();
+        demo_.setFrameHost(&host_);
+        if (!automated_) music_.initSound();
+        window_.create(width_, height_, kAspect, options_.samples, fullScreen_, demoWindowProcedure, "Kelm");
+    }
+
+    // The settings file made available, the demo initialised (it reads the
+    // controllers and, in editor mode, makes the editor) and every layer
+    // created, registered and scheduled.
+    void composeDemo() {
+        settings_ = protectedAccess(kSettingsFile, "r");
+        reportUnavailable(kSettingsFile, settings_);
+        // The track decodes while the layers load, so that opening it after the
+        // loading phase does not hold the last loading frame on screen.
+        if (!automated_) music_.prefetch(readSettingString("MUSIC", "SOUNDTRACK", "").c_str());
+        demo_.init(controllers_, music_, options_.editorMode);
+        // Every size-dependent target follows the window's real drawable.
+        if (window_.created()) {
+            width_ = window_.width();
+            height_ = window_.height();
         }
+        composition_(demo_, width_, height_);
+        if (options_.endSeconds) demo_.limitEndMs(toMs(*options_.endSeconds));
+        // An author at the editor keeps working when the timeline runs out; an
+        // end asked for, and the automated runs, end there.
+        demo_.setHoldAtEnd(options_.editorMode && !automated_ && !options_.endSeconds);
     }
-    if (!options.captureDir.empty() || render) chooseOffscreenVideoWithoutDisplay();
-    GlFrameHost host;
-    demo.setFrameHost(&host);
 
-    // 3. Sound; automated runs need no device and follow the clock.
-    if (!automated) music.initSound();
-
-    // 4. The window.
-    window.create(width, height, kAspect, options.samples, fullScreen, demoWindowProcedure, "Kelm");
-
-    // 5. and 6.
-    const ProtectedAccessResult settings = protectedAccess(kSettingsFile, "r");
-    reportUnavailable(kSettingsFile, settings);
-    ControllerSet controllers;
-    // The track decodes while the layers load, so that opening it after the
-    // loading phase does not hold the last loading frame on screen.
-    if (!automated) music.prefetch(readSettingString("MUSIC", "SOUNDTRACK", "").c_str());
-
-    // 7. to 9.
-    demo.init(controllers, music, options.editorMode);
-    // Every size-dependent target follows the window's real drawable.
-    if (window.created()) {
-        width = window.width();
-        height = window.height();
+    // The loading phase behind the loading screen, then each layer warmed up
+    // at the start time; a benchmark counts its frames and sleeps.
+    void loadLayers() {
+        if (options_.benchmark) demo_.clock().setCounter(loadingCounter_);
+        const std::uint64_t loadStart = systemCounter().count();
+        if (options_.benchmark) host_.setBeforePresentHook([this] { ++loadingFrames_; });
+        loadingScreen_ = std::make_unique<LoadingScreen_STD>();
+        // The images decode on a thread of their own while the loading screen sleeps.
+        if (demo_.textureManager()) demo_.textureManager()->startPrefetch();
+        demo_.loadAll(window_.windowHandle(), loadingScreen_.get());
+        if (demo_.textureManager()) {
+            prefetched_ = demo_.textureManager()->prefetchedTextures();
+            demo_.textureManager()->stopPrefetch();
+        }
+        startMs_ = options_.startSeconds ? toMs(*options_.startSeconds) : demo_.firstStartMs();
+        warmUpLayers(demo_, startMs_);
+        host_.setBeforePresentHook(nullptr);
+        loadMs_ = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
+                  static_cast<double>(systemCounter().frequency());
+        if (demo_.state() != DemoState::Loaded) warningOutput("Kelm: a layer failed to load; the demo does not run\n");
     }
-    composition(demo, width, height);
-    if (options.endSeconds) demo.limitEndMs(toMs(*options.endSeconds));
-    // An author at the editor keeps working when the timeline runs out; an
-    // end asked for, and the automated runs, end there.
-    demo.setHoldAtEnd(options.editorMode && !automated && !options.endSeconds);
 
-    std::unique_ptr<FrameCapture> capture;
-    std::unique_ptr<FrameBenchmark> benchmark;
-    SleepMeasuringCounter loadingCounter;
-    if (options.benchmark) demo.clock().setCounter(loadingCounter);
-    const std::uint64_t loadStart = systemCounter().count();
-
-    std::uint64_t loadingFrames = 0;
-    if (options.benchmark) host.setBeforePresentHook([&] { ++loadingFrames; });
-    auto loadingScreen = std::make_unique<LoadingScreen_STD>();
-    // The images decode on a thread of their own while the loading screen sleeps.
-    if (demo.textureManager()) demo.textureManager()->startPrefetch();
-    demo.loadAll(window.windowHandle(), loadingScreen.get());
-    std::size_t prefetched = 0;
-    if (demo.textureManager()) {
-        prefetched = demo.textureManager()->prefetchedTextures();
-        demo.textureManager()->stopPrefetch();
+    // The soundtrack named by the settings opened and put at the start; a
+    // render reads the soundtrack itself.
+    void startMusic() {
+        soundtrack_ = readSettingString("MUSIC", "SOUNDTRACK", "");
+        if (!automated_) {
+            std::string warning;
+            music_.setLatencyOffsetMs(chosenAudioOffsetMs(options_.audioOffsetMs, warning));
+            if (!warning.empty()) warningOutput("kelm: " + warning + "\n");
+            music_.open(soundtrack_.c_str());
+        }
+        music_.setTimeMs(static_cast<std::int32_t>(demo_.firstStartMs()));
     }
-    const std::uint32_t startMs = options.startSeconds ? toMs(*options.startSeconds) : demo.firstStartMs();
-    warmUpLayers(demo, startMs);
-    host.setBeforePresentHook(nullptr);
-    const double loadMs = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
-                          static_cast<double>(systemCounter().frequency());
-    if (demo.state() != DemoState::Loaded) warningOutput("Kelm: a layer failed to load; the demo does not run\n");
 
-    // 10. and 11. A render reads the soundtrack itself.
-    const std::string soundtrack = readSettingString("MUSIC", "SOUNDTRACK", "");
-    if (!automated) {
-        std::string warning;
-        music.setLatencyOffsetMs(chosenAudioOffsetMs(options.audioOffsetMs, warning));
-        if (!warning.empty()) warningOutput("kelm: " + warning + "\n");
-        music.open(soundtrack.c_str());
-    }
-    music.setTimeMs(static_cast<std::int32_t>(demo.firstStartMs()));
-
-    // 12. No setting is read after this point.
-    if (settings.extracted) deleteExtractedCopy(kSettingsFile);
-
-    int status = 0;
-    // The frame loop's rule: a start of 0 is the schedule's first.
-    const std::uint32_t firstMs = static_cast<std::int32_t>(startMs) > 0 ? startMs : demo.firstStartMs();
-    if (!options.captureDir.empty()) {
-        capture = std::make_unique<FrameCapture>(options.captureDir, options.fps, demo, window);
+    // Capture, render and benchmark drive the clock with counters of their
+    // own and look at each frame before it is presented. False, with the demo
+    // shut down, when the mode cannot start.
+    bool beginMode() {
+        // The frame loop's rule: a start of 0 is the schedule's first.
+        const std::uint32_t firstMs = static_cast<std::int32_t>(startMs_) > 0 ? startMs_ : demo_.firstStartMs();
         std::string error;
-        if (!capture->prepare(error)) {
-            std::fprintf(stderr, "kelm: %s\n", error.c_str());
-            demo.shutdown();
-            status = 1;
-        } else {
-            demo.clock().setCounter(capture->counter());
-            capture->begin(firstMs, demo.lastEndMs());
-            host.setBeforePresentHook([&] { capture->onBeforePresent(); });
+        if (!options_.captureDir.empty()) {
+            capture_ = std::make_unique<FrameCapture>(options_.captureDir, options_.fps, demo_, window_);
+            if (!capture_->prepare(error)) {
+                std::fprintf(stderr, "kelm: %s\n", error.c_str());
+                demo_.shutdown();
+                return false;
+            }
+            demo_.clock().setCounter(capture_->counter());
+            capture_->begin(firstMs, demo_.lastEndMs());
+            host_.setBeforePresentHook([this] { capture_->onBeforePresent(); });
+        } else if (render_) {
+            if (!render_->begin(firstMs, demo_.lastEndMs(), soundtrack_, error)) {
+                std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options_.renderPath.c_str(), error.c_str());
+                demo_.shutdown();
+                render_.reset();
+                return false;
+            }
+            demo_.clock().setCounter(render_->counter());
+            host_.setBeforePresentHook([this] { render_->onBeforePresent(); });
+        } else if (options_.benchmark) {
+            benchmark_ = std::make_unique<FrameBenchmark>(demo_);
+            if (!options_.benchmarkTurns.empty() && !benchmark_->takeTurns(options_.benchmarkTurns, error)) {
+                std::fprintf(stderr, "kelm: %s\n", error.c_str());
+                demo_.shutdown();
+                return false;
+            }
+            demo_.clock().setCounter(benchmark_->counter());
+            benchmark_->begin(startMs_);
+            host_.setAfterPresentHook([this] { benchmark_->onAfterPresent(); });
+            host_.setLayerDrawHook([this](bool begins) { benchmark_->onLayerDraw(begins); });
         }
-    } else if (render) {
-        std::string error;
-        if (!render->begin(firstMs, demo.lastEndMs(), soundtrack, error)) {
-            std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options.renderPath.c_str(), error.c_str());
-            demo.shutdown();
-            render.reset();
-            status = 1;
-        } else {
-            demo.clock().setCounter(render->counter());
-            host.setBeforePresentHook([&] { render->onBeforePresent(); });
-        }
-    } else if (options.benchmark) {
-        benchmark = std::make_unique<FrameBenchmark>(demo);
-        std::string error;
-        if (!options.benchmarkTurns.empty() && !benchmark->takeTurns(options.benchmarkTurns, error)) {
-            std::fprintf(stderr, "kelm: %s\n", error.c_str());
-            demo.shutdown();
-            status = 1;
-        } else {
-            demo.clock().setCounter(benchmark->counter());
-            benchmark->begin(startMs);
-            host.setAfterPresentHook([&] { benchmark->onAfterPresent(); });
-            host.setLayerDrawHook([&](bool begins) { benchmark->onLayerDraw(begins); });
-        }
+        return true;
     }
 
-    // 13. The frame loop.
-    demo.run(window.windowHandle(), startMs);
-    // The driven counters and the hooks live in this function only.
-    host.setBeforePresentHook(nullptr);
-    host.setAfterPresentHook(nullptr);
-    host.setLayerDrawHook(nullptr);
-    demo.clock().setCounter(systemCounter());
+    // The frame loop, until the timeline ends or the demo is stopped; then
+    // the driven counters and the hooks, which belong to this run, let go.
+    void playFrames() {
+        demo_.run(window_.windowHandle(), startMs_);
+        host_.setBeforePresentHook(nullptr);
+        host_.setAfterPresentHook(nullptr);
+        host_.setLayerDrawHook(nullptr);
+        demo_.clock().setCounter(systemCounter());
+    }
 
-    if (benchmark && demo.state() == DemoState::Running) {
-        BenchmarkReport report = benchmark->report();
-        report.width = window.width();
-        report.height = window.height();
-        report.samples = window.samples();
+    // The benchmark's tables, the render's file and the capture's count.
+    // False when the render or the capture failed.
+    bool reportModes() {
+        bool ok = true;
+        if (benchmark_ && demo_.state() == DemoState::Running && !reportBenchmark()) ok = false;
+        if (render_ && !render_->end()) ok = false;
+        if (capture_) {
+            capture_->end();
+            std::fprintf(stderr, "capture: %llu frames written to %s\n",
+                         static_cast<unsigned long long>(capture_->framesWritten()), options_.captureDir.c_str());
+            if (capture_->failed()) ok = false;
+        }
+        return ok;
+    }
+
+    // The benchmark's table on standard output, and as JSON when asked for.
+    // False when the JSON file could not be written.
+    bool reportBenchmark() {
+        BenchmarkReport report = benchmark_->report();
+        report.width = window_.width();
+        report.height = window_.height();
+        report.samples = window_.samples();
         const char* threads = std::getenv("LP_NUM_THREADS");
         report.rasterThreads = threads && *threads ? threads : "default";
-        report.loadingMs = loadMs;
-        report.loadingFrames = loadingFrames;
-        report.loadingSleptMs = loadingCounter.sleptMs();
-        report.loadingPrefetched = prefetched;
-        benchmarkPostProcessing(demo, report.postProcessingMs, report.plainCopyMs);
+        report.loadingMs = loadMs_;
+        report.loadingFrames = loadingFrames_;
+        report.loadingSleptMs = loadingCounter_.sleptMs();
+        report.loadingPrefetched = prefetched_;
+        benchmarkPostProcessing(demo_, report.postProcessingMs, report.plainCopyMs);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         report.peakMemoryMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
         printBenchmarkTable(report, stdout);
-        if (!options.benchmarkJson.empty()) {
-            std::FILE* json = std::fopen(options.benchmarkJson.c_str(), "w");
-            if (json) writeBenchmarkJson(report, json);
-            if (!json || std::fclose(json) != 0) {
-                std::fprintf(stderr, "kelm: cannot write %s\n", options.benchmarkJson.c_str());
-                status = 1;
-            }
+        if (options_.benchmarkJson.empty()) return true;
+        std::FILE* json = std::fopen(options_.benchmarkJson.c_str(), "w");
+        if (json) writeBenchmarkJson(report, json);
+        if (!json || std::fclose(json) != 0) {
+            std::fprintf(stderr, "kelm: cannot write %s\n", options_.benchmarkJson.c_str());
+            return false;
         }
+        return true;
     }
-    if (render && !render->end()) status = 1;
-    if (capture) {
-        capture->end();
-        std::fprintf(stderr, "capture: %llu frames written to %s\n",
-                     static_cast<unsigned long long>(capture->framesWritten()), options.captureDir.c_str());
-        if (capture->failed()) status = 1;
+
+    // The music stopped and closed, the window destroyed (display mode and
+    // cursor back), the journal of extracted copies closed.
+    void shutDown() {
+        // An editor still open (the timeline ran out) must close while the
+        // controller set exists: it writes the unsaved edits from it.
+        if (demo_.editor()) demo_.shutdown();
+        music_.stop();
+        music_.close();
+        window_.destroy();
+        demo_.setFrameHost(nullptr);
+        closeExtractionJournal();
     }
-    // A demo that never got past loading did not run, in every mode.
-    if (demo.state() == DemoState::Created) status = 1;
 
-    // An editor still open (the timeline ran out) must close while the
-    // controller set exists: it writes the unsaved edits from it.
-    if (demo.editor()) demo.shutdown();
+    const CommandLine& options_;
+    const CompositionFunction composition_;
+    const bool automated_;
+    Demo& demo_ = theDemo();
+    DemoWindow& window_ = theDemoWindow();
+    MusicStream& music_ = theMusicStream();
+    int width_;
+    int height_;
+    const bool fullScreen_;
+    std::unique_ptr<VideoRender> render_;
+    GlFrameHost host_;
+    ProtectedAccessResult settings_;
+    ControllerSet controllers_;
+    std::unique_ptr<FrameCapture> capture_;
+    std::unique_ptr<FrameBenchmark> benchmark_;
+    SleepMeasuringCounter loadingCounter_;
+    std::uint64_t loadingFrames_ = 0;
+    std::size_t prefetched_ = 0;
+    std::unique_ptr<LoadingScreen_STD> loadingScreen_;
+    std::uint32_t startMs_ = 0;
+    double loadMs_ = 0.0;
+    std::string soundtrack_;
+};
 
-    // 14. to 16.
-    music.stop();
-    music.close();
-    window.destroy();
-    demo.setFrameHost(nullptr);
-    closeExtractionJournal();
-    return statusAfterFailedFiles(status);
+// The display settings, the command line's or the dialog's, then the run.
+int runSequence(const CommandLine& options, CompositionFunction composition) {
+    const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
+    DisplayChoice display{options.width.value_or(automated ? 1280 : 1920),
+                          options.height.value_or(automated ? 720 : 1200), options.fullScreen.value_or(!automated)};
+    // Leaving is a normal end; a dialog nobody can see is a failure.
+    bool shown = true;
+    if (!options.noDialog && !showDisplayDialog(display.width, display.height, display.fullScreen, &shown))
+        return shown ? 0 : 1;
+    installHangupHandler();
+    return StartupSequence(options, composition, automated, display).run();
 }
 
 }  // namespace

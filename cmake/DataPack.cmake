@@ -28,3 +28,17 @@ if(KELM_DATA_PACK AND TARGET kelm-assets AND TARGET kelm-pack AND TARGET kelm-sy
     VERBATIM)
   add_custom_target(data-pack ALL DEPENDS ${KELM_RUN_DIR}/data/data.rar ${KELM_RUN_DIR}/data/example.kelm)
 endif()
+
+# The timeline for the scripts and the frame checks: the schedule's entries
+# with the second at which each is captured (tests/e2e/lib/capture_seconds.txt).
+if(TARGET kelm-assets AND (KELM_DATA_PACK OR KELM_TESTS))
+  set(KELM_CAPTURE_SECONDS ${CMAKE_SOURCE_DIR}/tests/e2e/lib/capture_seconds.txt)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/schedule_times.txt
+    COMMAND ${CMAKE_COMMAND} -E env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp
+            $<TARGET_FILE:kelm-assets> schedule-times ${KELM_CAPTURE_SECONDS} ${CMAKE_BINARY_DIR}/schedule_times.txt
+    DEPENDS kelm-assets ${KELM_CAPTURE_SECONDS}
+    COMMENT "Writing the schedule's times"
+    VERBATIM)
+  add_custom_target(schedule-times ALL DEPENDS ${CMAKE_BINARY_DIR}/schedule_times.txt)
+endif()

@@ -9,23 +9,20 @@ if(NOT IS_DIRECTORY ${KELM_SHARED_FIXTURES_DIR})
   message(STATUS "No shared fixtures at ${KELM_SHARED_FIXTURES_DIR}: the tests that read them will be skipped")
 endif()
 
-# Test support in two parts, so that a plain test drags in no graphics:
-# tests/support/gl_*.cpp make GL contexts and go to GL tests only.
-file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-file(GLOB support_gl_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/gl_*.cpp)
-if(support_gl_sources)
-  list(REMOVE_ITEM support_sources ${support_gl_sources})
-endif()
-add_library(kelm_test_support STATIC ${support_sources})
-target_include_directories(kelm_test_support PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(kelm_test_support PUBLIC GTest::gtest GTest::gmock)
+# Test support in two parts, so that a plain test drags in no graphics: the
+# GL part makes GL contexts and goes to GL tests only.
+kelm_library(kelm_test_support
+  FILES
+    tests/support/work_dir.cpp
+  LINKS GTest::gtest GTest::gmock)
 target_compile_definitions(kelm_test_support PUBLIC
   KELM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   KELM_BINARY_DIR="${CMAKE_BINARY_DIR}"
   KELM_SHARED_FIXTURES="${KELM_SHARED_FIXTURES_DIR}")
-add_library(kelm_test_support_gl STATIC ${support_gl_sources})
-target_link_libraries(kelm_test_support_gl PUBLIC kelm_test_support kelm_platform
-  PkgConfig::GLEW PkgConfig::SDL2 OpenGL::GL)
+kelm_library(kelm_test_support_gl
+  FILES
+    tests/support/gl_context.cpp
+  LINKS kelm_test_support kelm_platform PkgConfig::GLEW PkgConfig::SDL2 OpenGL::GL)
 
 # What each subsystem's tests link: its own library, and through it only what
 # that library depends on, so a test that reaches past its subsystem's
@@ -113,4 +110,5 @@ endforeach()
 # The beat-driven blocks of the sync text are what the beat script writes from
 # the soundtrack's own bar and section starts.
 add_test(NAME scripts.sync_beat_keys
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/sync-beat-keys.py --check ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt)
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/sync-beat-keys.py --build ${CMAKE_BINARY_DIR}
+          --check ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt)

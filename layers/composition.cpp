@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -18,6 +18,7 @@
 #include "layers/layer_tumblewick.h"
 #include "layers/layer_under_water.h"
 #include "layers/layer_vexlor_logo.h"
+#include "layers/schedule_table.h"
 #include "scene/layer_scene_player.h"
 
 namespace kelm {
@@ -33,13 +34,6 @@ struct ImageRow {
 struct NamedLayer {
     const char* name;
     Layer_Base* layer;
-};
-
-struct ScheduleRow {
-    const char* name;
-    std::uint32_t slot;
-    std::uint32_t startMs;
-    std::uint32_t endMs;
 };
 
 constexpr ImageRow kImages[] = {
@@ -70,40 +64,6 @@ constexpr const char* kRegistration[] = {
     "overlay_zembla", "overlay_tarven",  "overlay_all",     "swoosh",          "noise",
     "greetz",         "overlay_credits", "tumblewick",      "statues",         "endzeit",
     "overlay_end",    "Postprocessor",
-};
-
-constexpr ScheduleRow kSchedule[] = {
-    {"Postprocessor", 0, 0, 240000},
-    {"background_stars", 1, 0, 103849},
-    {"intro", 4, 26005, 51254},
-    {"overlay_intro", 5, 26005, 51254},
-    {"vexlor_logo", 6, 0, 40000},
-    {"logo_anim", 7, 51254, 89651},
-    {"logo_anim_ovl1", 11, 51254, 52856},
-    {"logo_anim_ovl2", 11, 52856, 56059},
-    {"logo_anim_ovl3", 11, 56059, 59255},
-    {"logo_anim_ovl4", 11, 59255, 65659},
-    {"logo_anim_ovl5", 11, 65659, 68863},
-    {"logo_anim_ovl6", 11, 68863, 76850},
-    {"V3X8", 9, 76850, 89651},
-    {"overlay_v3x8", 11, 76850, 89651},
-    {"credits", 8, 89651, 103849},
-    {"swoosh", 7, 89651, 103849},
-    {"noise", 9, 89651, 106849},
-    {"overlay_kuvo", 10, 89651, 94000},
-    {"overlay_zembla", 10, 94000, 99000},
-    {"overlay_tarven", 10, 99000, 101746},
-    {"overlay_all", 10, 101746, 103849},
-    {"arena", 8, 103849, 133000},
-    {"overlay_arena_1", 15, 103849, 107045},
-    {"overlay_arena_2", 15, 108245, 110145},
-    {"overlay_arena_3", 15, 110145, 111845},
-    {"under_water", 9, 128000, 144000},
-    {"statues", 10, 134445, 166091},
-    {"greetz", 11, 163245, 240000},
-    {"endzeit", 11, 192027, 240000},
-    {"overlay_end", 110, 220000, 240000},
-    {"Postprocessor", 100, 0, 240000},
 };
 
 // Each layer is a function-local static: built on the first call, in the
@@ -201,7 +161,7 @@ void composeDemo(Demo& demo, int width, int height) {
     for (const char* name : kRegistration) {
         if (Layer_Base* layer = lookUp(layers, name)) demo.addLayer(layer, name);
     }
-    for (const ScheduleRow& row : kSchedule) {
+    for (const ScheduleRow& row : kScheduleTable) {
         if (lookUp(layers, row.name)) demo.scheduleLayer(row.name, row.slot, row.startMs, row.endMs);
     }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/contact-sheet.sh [OUT.png]: one frame in every entry of the demo's
-# schedule (tests/e2e/lib/schedule_times.txt), captured by the real program
+# schedule (at the times in the build's schedule_times.txt), captured by the real program
 # and laid out in one picture with each entry's name and time (default
 # contact-sheet.png). Uses the build in BUILD_DIR (default build/); runs on a
 # private Xvfb with Mesa, as the test suite does.
@@ -13,6 +13,7 @@ if [ "${1:-}" != --inside-display ]; then
     [ -x "$build/bin/$tool" ] || { echo "contact-sheet: no $build/bin/$tool; build first (scripts/build.sh)" >&2; exit 1; }
   done
   [ -f "$build/run/data/data.rar" ] || { echo "contact-sheet: no data pack in $build/run" >&2; exit 1; }
+  [ -f "$build/schedule_times.txt" ] || { echo "contact-sheet: no $build/schedule_times.txt; build first" >&2; exit 1; }
   exec xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX -noreset" bash "$0" --inside-display "$out"
 fi
 out="$2"

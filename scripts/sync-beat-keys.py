@@ -1,58 +1,100 @@
 #!/usr/bin/env python3
 """Prints the beat-driven controller blocks of tools/kelm-assets/demosynch.txt.
 
-The soundtrack's bar (four beats of about 150 bpm) and the start of each of
-its sections are read from the soundtrack's own source
-(tools/kelm-assets/soundtrack.h and soundtrack.cpp): a section starts on the
-sixteenth nearest its schedule boundary, and every accent at a section start
-is placed on that sixteenth, where the sound changes. Each block is the
-controller's hand-placed keys (section accents and entry flashes) with pulses
-on the beats merged in; a beat pulse that would run into a hand-placed key is
-left out.
+The times come from a build (BUILD_DIR, default build/, or --build DIR): the
+schedule's entries from the times file the build writes (schedule_times.txt),
+and the soundtrack's bar (four beats of about 150 bpm) and the sixteenth on
+which each of its sections starts from `kelm-assets soundtrack-sections`.
+Every accent at a section start is placed on that sixteenth, where the sound
+changes, and the flashes of entries that change only the picture on the
+entry's own millisecond. Each block is the controller's hand-placed keys
+(section accents and entry flashes) with pulses on the beats merged in; a
+beat pulse that would run into a hand-placed key is left out.
 
-    scripts/sync-beat-keys.py tools/kelm-assets/demosynch.txt
+    scripts/sync-beat-keys.py [--build DIR] tools/kelm-assets/demosynch.txt
 
 rewrites those controllers' blocks (their comment lines and keys) where they
 stand in the file, so the order of the controllers is kept; with --check it
-only tells whether the file already holds what it would write; without an
-argument it prints the blocks. The same script always writes the same text.
+only tells whether the file already holds what it would write; without a
+file it prints the blocks. The same build always gives the same text.
 """
 
-import math
 import os
-import re
+import subprocess
 import sys
 
-SOUNDTRACK_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "kelm-assets")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
-def read_soundtrack(folder=SOUNDTRACK_DIR):
-    """The bar length in seconds and {section name: start in ms} from the
-    soundtrack's source: the kBarSeconds constant and the rows of kSections,
-    each named by its trailing comment."""
-    header = open(os.path.join(folder, "soundtrack.h")).read()
-    bar = re.search(r"kBarSeconds\s*=\s*([0-9.]+)\s*;", header)
-    source = open(os.path.join(folder, "soundtrack.cpp")).read()
-    table = re.search(r"kSections\[\]\s*=\s*\{(.*?)\n\};", source, re.S)
-    if not bar or not table:
-        raise SystemExit("soundtrack source: no kBarSeconds or kSections table")
-    starts = {}
-    for ms, name in re.findall(r"^\s*\{(\d+),.*//\s*(.+?)\s*$", table.group(1), re.M):
-        starts[name] = int(ms)
-    if not starts:
-        raise SystemExit("soundtrack source: kSections has no rows")
-    return float(bar.group(1)), starts
+def read_schedule(path):
+    """{layer name: (start ms, end ms)} of each layer's first entry."""
+    entries = {}
+    try:
+        lines = open(path).read().splitlines()
+    except OSError as e:
+        raise SystemExit(f"{path}: {e.strerror}; build first (scripts/build.sh)")
+    for number, line in enumerate(lines, 1):
+        if not line or line.startswith("#"):
+            continue
+        fields = line.split()
+        if len(fields) != 5 or not all(f.isdigit() for f in fields[2:4]):
+            raise SystemExit(f"{path} line {number}: not \"ENTRY NAME START_MS END_MS SECONDS\"")
+        entries.setdefault(fields[1], (int(fields[2]), int(fields[3])))
+    if not entries:
+        raise SystemExit(f"{path}: no entries")
+    return entries
 
 
-BAR, SECTION_MS = read_soundtrack()
+def read_soundtrack(kelm_assets):
+    """The bar in seconds and {section name: the sixteenth it starts on}."""
+    try:
+        out = subprocess.run([kelm_assets, "soundtrack-sections"], check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        raise SystemExit(f"cannot run {kelm_assets} soundtrack-sections ({e}); build first (scripts/build.sh)")
+    bar, steps = None, {}
+    for line in out.splitlines():
+        fields = line.split(" ", 3)
+        if fields[0] == "bar" and len(fields) == 2:
+            bar = float(fields[1])
+        elif fields[0] == "section" and len(fields) == 4:
+            steps[fields[3]] = int(fields[1])
+    if bar is None or not steps:
+        raise SystemExit(f"{kelm_assets} soundtrack-sections: no bar or no sections")
+    return bar, steps
+
+
+def build_dir():
+    if "--build" in sys.argv:
+        i = sys.argv.index("--build")
+        if i + 1 >= len(sys.argv):
+            raise SystemExit("--build needs a folder")
+        folder = sys.argv[i + 1]
+        del sys.argv[i:i + 2]
+        return folder
+    return os.environ.get("BUILD_DIR") or os.path.join(ROOT, "build")
+
+
+BUILD = build_dir()
+ENTRIES = read_schedule(os.path.join(BUILD, "schedule_times.txt"))
+BAR, SECTION_STEP = read_soundtrack(os.path.join(BUILD, "bin", "kelm-assets"))
 BEAT = BAR / 4
 STEP = BAR / 16
+END = max(end for _, end in ENTRIES.values()) / 1000.0
+
+
+def entry_start(name):
+    """Where a schedule entry starts, in seconds."""
+    return ENTRIES[name][0] / 1000.0
+
+
+def entry_end(name):
+    """The last millisecond of a schedule entry, in seconds."""
+    return ENTRIES[name][1] / 1000.0
 
 
 def section_step(name):
-    """The sixteenth on which the soundtrack starts a section (as the
-    soundtrack rounds it: to the nearest, halves away from zero)."""
-    return math.floor(SECTION_MS[name] / 1000.0 / STEP + 0.5)
+    """The sixteenth on which the soundtrack starts a section."""
+    return SECTION_STEP[name]
 
 
 def start(name):
@@ -143,7 +185,7 @@ def brightness():
     c.beats(STATUES, GREETINGS, [0], 0.015, 0.35)
     c.beats(GREETINGS, ENDING, [0], 0.02, 0.3, accent=(4, 0.035))
     c.beats(ENDING, OUTRO, [0], 0.025, 0.3, accent=(4, 0.04))
-    c.key(240, 0, "linear", "zerozero")
+    c.key(END, 0, "linear", "zerozero")
     return c
 
 
@@ -153,13 +195,12 @@ def rgb_distortion():
                "one on the last snare of each bar there."])
     c.key(0, 0)
     c.flash(start("arena"), 0.3, 0.5)
-    c.flash(107.045, 0.15, 0.3)
-    c.flash(108.245, 0.15, 0.3)
-    c.flash(110.145, 0.15, 0.3)
+    for t in (entry_end("overlay_arena_1"), entry_start("overlay_arena_2"), entry_start("overlay_arena_3")):
+        c.flash(t, 0.15, 0.3)
     c.flash(start("end time"), 0.3, 0.6)
     c.beats(ARENA, WATER, [12], 0.06, 0.2, until=127.3)
     c.beats(ENDING, OUTRO, [12], 0.07, 0.2)
-    c.key(240, 0, "linear", "zerozero")
+    c.key(END, 0, "linear", "zerozero")
     return c
 
 
@@ -177,7 +218,7 @@ def blur():
     c.beats(GREETINGS + 8, ENDING, [0], 0.06, 0.25, every=4)
     c.beats(ENDING + 8, OUTRO, [0], 0.06, 0.25, every=4)
     c.key(236, 0, "linear", "zerozero")
-    c.key(240, 0.3, "exponential", "valval")
+    c.key(END, 0.3, "exponential", "valval")
     return c
 
 
@@ -189,15 +230,16 @@ def white():
     c.key(0, 0)
     # Where the sound changes section, and where only the picture changes (the
     # maker logo leaving, the logo cards), on the schedule's millisecond.
-    for t, peak, decay in [(start("intro scene"), 0.35, 0.7), (40.0, 0.25, 0.5), (start("logo"), 0.5, 0.8),
-                           (52.856, 0.12, 0.3), (56.059, 0.12, 0.3), (59.255, 0.12, 0.3), (65.659, 0.12, 0.3),
-                           (68.863, 0.12, 0.3), (76.85, 0.12, 0.3), (start("credits"), 0.35, 0.7),
+    cards = [entry_start(f"logo_anim_ovl{n}") for n in range(2, 7)] + [entry_start("overlay_v3x8")]
+    for t, peak, decay in [(start("intro scene"), 0.35, 0.7), (entry_end("vexlor_logo"), 0.25, 0.5),
+                           (start("logo"), 0.5, 0.8)] + [(t, 0.12, 0.3) for t in cards] + [
+                           (start("credits"), 0.35, 0.7),
                            (start("arena"), 0.5, 0.8), (start("statues"), 0.3, 0.7), (start("greetings"), 0.45, 0.8),
                            (start("end time"), 0.5, 0.9), (start("outro"), 0.3, 1.0)]:
         c.flash(t, peak, decay)
     for first, end in [(ARENA, WATER), (GREETINGS, ENDING), (ENDING, OUTRO)]:
         c.beats(first + 8, end, [0], 0.08, 0.3, every=8)
-    c.key(240, 0, "linear", "zerozero")
+    c.key(END, 0, "linear", "zerozero")
     return c
 
 
@@ -206,8 +248,8 @@ def noise():
     c.key(0, 0)
     c.key(start("credits"), 0.1, "linear", "zerozero")
     c.beats(CREDITS, ARENA + 2, [4, 12], 0.22, 0.18, base=0.1, until=106.6)
-    c.key(106.849, 0.1, "linear", "valval")
-    c.key(106.85, 0, "linear", "valval")
+    c.key(entry_end("noise"), 0.1, "linear", "valval")
+    c.key(entry_end("noise") + 0.001, 0, "linear", "valval")
     return c
 
 
@@ -215,14 +257,14 @@ def swoosh():
     c = Curve("background swoosh",
               ["The fan of streaks turns a step on every bar of the credits."])
     c.key(0, 0)
-    start, end = 89.651, 103.849
-    c.key(start, 0, "linear", "valval")
+    first, last = entry_start("swoosh"), entry_end("swoosh")
+    c.key(first, 0, "linear", "valval")
     bars = list(range(CREDITS + 1, ARENA))
     for i, bar in enumerate(bars):
         t = bar_time(bar)
         c.key(t, i / len(bars), "linear", "valval")
         c.key(t + BEAT * 2, (i + 0.85) / len(bars), "smoothstep", "valval")
-    c.key(end, 1, "linear", "valval")
+    c.key(last, 1, "linear", "valval")
     return c
 
 
@@ -239,7 +281,7 @@ def lowpixel():
     c.key(0, 0)
     c.flash(start("arena"), 0.3, 0.8)
     c.flash(start("end time"), 0.25, 1.0)
-    c.key(240, 0, "linear", "zerozero")
+    c.key(END, 0, "linear", "zerozero")
     return c
 
 

@@ -22,6 +22,7 @@ if [ "$inside" = 0 ]; then
   "$root/scripts/build.sh"
   exec xvfb-run -a -s "-screen 0 1920x1200x24 +extension GLX -noreset" bash "$0" "$@" --inside-display
 fi
+build="$BUILD_DIR"
 source "$root/tests/e2e/lib/reference_frames.bash"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

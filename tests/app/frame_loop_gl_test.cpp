@@ -56,8 +56,9 @@ protected:
         demo.clock().setCounter(counter);
         demo.setMessageProcedure(&procedure);
         demo.init(controllers, music, false);
+        demo.setFrameHost(&host);
         // Each present moves the counter by 1/64 s, so every frame time is exact.
-        theGlFrameHost().setBeforePresentHook([this] {
+        host.setBeforePresentHook([this] {
             ++presents;
             const auto px = readCentre();
             centre.push_back(px);
@@ -68,8 +69,9 @@ protected:
         });
     }
     void TearDown() override {
-        theGlFrameHost().setBeforePresentHook(nullptr);
+        host.setBeforePresentHook(nullptr);
         demo.shutdown();
+        demo.setFrameHost(nullptr);
         g_demo = nullptr;
         theDemoWindow().destroy();
         clearMessageQueue();
@@ -84,6 +86,7 @@ protected:
     ControllerSet controllers;
     MusicStream music;
     ManualCounter counter{1024};
+    GlFrameHost host;
     Demo demo;
     int presents = 0;
     int maxStackDepth = 0;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
-#include "app/loading_screen.h"
+#include "app/loading_screen_std.h"
 #include "platform/png_writer.h"
 #include "render/texture_manager.h"
 #include "tests/support/gl_context.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One frame in every entry of the schedule (tests/e2e/lib/schedule_times.txt):
+# One frame in every entry of the schedule (at the times in the build's schedule_times.txt):
 # each shows something, and each differs from the frame of the entry before,
 # so no section of the demo is black or stuck on the picture of the last one.
 source "$(dirname "$0")/lib/schedule_frames.bash"

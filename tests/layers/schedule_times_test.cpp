@@ -1,6 +1,6 @@
 // The list of capture times that the contact sheet and the end-to-end frame
-// check share: one row per schedule entry, each time inside its entry and at
-// a moment where that entry really holds its slot.
+// checks share, as the build writes it: one row per schedule entry, each time
+// inside its entry and at a moment where that entry really holds its slot.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,9 +27,9 @@ struct TimeRow {
 
 std::vector<TimeRow> readTimes(std::string& error) {
     std::vector<TimeRow> rows;
-    std::ifstream file(test::sourcePath("tests/e2e/lib/schedule_times.txt"));
+    std::ifstream file(test::binaryPath("schedule_times.txt"));
     if (!file) {
-        error = "cannot open the list";
+        error = "cannot open the list " + test::binaryPath("schedule_times.txt");
         return rows;
     }
     std::string line;

@@ -86,34 +86,105 @@ std::string seconds3(unsigned ms) {
     return text;
 }
 
-}  // namespace
-
-int contactSheetMain(int argc, char** argv) {
-    if (argc < 3) return usage();
-    const std::string out = argv[2];
-    std::string timesPath, framesDir;
+struct Request {
+    std::string out, timesPath, framesDir;
     int columns = 8;
+};
+
+bool parseArguments(int argc, char** argv, Request& request) {
+    if (argc < 3) return false;
+    request.out = argv[2];
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
-        if (i + 1 >= argc) return usage();
+        if (i + 1 >= argc) return false;
         if (a == "--times") {
-            timesPath = argv[++i];
+            request.timesPath = argv[++i];
         } else if (a == "--frames") {
-            framesDir = argv[++i];
+            request.framesDir = argv[++i];
         } else if (a == "--columns") {
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
-            if (*end || n < 1 || n > 64) return usage();
-            columns = int(n);
+            if (*end || n < 1 || n > 64) return false;
+            request.columns = int(n);
         } else {
-            return usage();
+            return false;
         }
     }
-    if (timesPath.empty() || framesDir.empty()) return usage();
+    return !request.timesPath.empty() && !request.framesDir.empty();
+}
 
+// DIR/entry_NN.png of every entry; present[i] tells which loaded.
+void loadFrames(const std::string& folder, std::size_t count, std::vector<Frame>& frames, std::vector<bool>& present) {
+    frames.assign(count, Frame{});
+    present.assign(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/entry_%02zu.png", i + 1);
+        present[i] = loadFrame(folder + name, frames[i]);
+    }
+}
+
+// Tiles with two lines of text under each, a gap between them.
+struct SheetLayout {
+    int tileW = 0, tileH = 0, columns = 1, textSize = 0, gap = 0, rows = 0, cellW = 0, cellH = 0;
+    int width() const { return columns * cellW + gap; }
+    int height() const { return rows * cellH + gap; }
+    int x(std::size_t i) const { return gap + int(i % std::size_t(columns)) * cellW; }
+    int y(std::size_t i) const { return gap + int(i / std::size_t(columns)) * cellH; }
+};
+
+SheetLayout layoutFor(int tileW, int tileH, std::size_t entries, int columns) {
+    SheetLayout l;
+    l.tileW = tileW;
+    l.tileH = tileH;
+    l.columns = columns;
+    l.textSize = std::max(10, tileH / 12);
+    l.gap = std::max(6, tileW / 40);
+    l.rows = int((entries + std::size_t(columns) - 1) / std::size_t(columns));
+    l.cellW = tileW + l.gap;
+    l.cellH = tileH + l.textSize * 3 + l.gap;
+    return l;
+}
+
+// One entry's tile: its frame, or a red one saying so; its number and name,
+// capture time and range under it. False when the frame was not there.
+bool paintEntry(Canvas& sheet, const SheetLayout& layout, std::size_t i, const Entry& e, const Frame& frame,
+                bool present, const Lettering& bold, const Lettering& book) {
+    const int x0 = layout.x(i), y0 = layout.y(i), tileW = layout.tileW, tileH = layout.tileH;
+    const int textSize = layout.textSize;
+    const bool fits = present && frame.width == tileW && frame.height == tileH;
+    if (fits) {
+        for (int y = 0; y < tileH; ++y)
+            for (int x = 0; x < tileW; ++x) {
+                const std::uint8_t* p = &frame.rgb[(std::size_t(y) * tileW + x) * 3];
+                sheet.blend(x0 + x, y0 + y, rgb(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f));
+            }
+    } else {
+        std::fprintf(stderr, "kelm-assets: entry %d %s: %s\n", e.number, e.name.c_str(),
+                     present ? "frame of another size" : "no frame");
+        for (int y = 0; y < tileH; ++y)
+            for (int x = 0; x < tileW; ++x) sheet.blend(x0 + x, y0 + y, rgb(0.35f, 0.05f, 0.05f));
+        const Mask m = bold.render("no frame", textSize * 2);
+        sheet.paintMask(m, x0 + (tileW - m.width) / 2, y0 + (tileH - m.height) / 2, rgb(1, 1, 1));
+    }
+    // Both lines start with a digit, so their tops line up from tile to tile.
+    const Mask title = bold.render(std::to_string(e.number) + "  " + e.name, textSize);
+    sheet.paintMask(title, x0, y0 + tileH + textSize / 4, rgb(0.95f, 0.95f, 0.95f));
+    const Mask when = book.render(std::to_string(e.seconds) + " s      in " + seconds3(e.startMs) + " - " +
+                                      seconds3(e.endMs) + " s",
+                                  textSize * 9 / 10);
+    sheet.paintMask(when, x0, y0 + tileH + textSize * 3 / 2, rgb(0.62f, 0.66f, 0.72f));
+    return fits;
+}
+
+}  // namespace
+
+int contactSheetMain(int argc, char** argv) {
+    Request request;
+    if (!parseArguments(argc, argv, request)) return usage();
     std::vector<Entry> entries;
     std::string error;
-    if (!readEntries(timesPath, entries, error)) {
+    if (!readEntries(request.timesPath, entries, error)) {
         std::fprintf(stderr, "kelm-assets: error: %s\n", error.c_str());
         return 1;
     }
@@ -125,66 +196,28 @@ int contactSheetMain(int argc, char** argv) {
         }
 
     ilInit();
-    std::vector<Frame> frames(entries.size());
-    std::vector<bool> present(entries.size(), false);
-    int tileW = 0, tileH = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/entry_%02zu.png", i + 1);
-        present[i] = loadFrame(framesDir + name, frames[i]);
-        if (present[i] && tileW == 0) {
-            tileW = frames[i].width;
-            tileH = frames[i].height;
-        }
-    }
-    if (tileW == 0) {
-        std::fprintf(stderr, "kelm-assets: error: no frame in %s\n", framesDir.c_str());
+    std::vector<Frame> frames;
+    std::vector<bool> present;
+    loadFrames(request.framesDir, entries.size(), frames, present);
+    // The first frame there sets the tiles' size.
+    std::size_t first = 0;
+    while (first < entries.size() && !present[first]) ++first;
+    if (first == entries.size()) {
+        std::fprintf(stderr, "kelm-assets: error: no frame in %s\n", request.framesDir.c_str());
         return 1;
     }
 
-    // Tiles with two lines of text under each, a gap between them.
-    const int textSize = std::max(10, tileH / 12);
-    const int gap = std::max(6, tileW / 40);
-    const int labelH = textSize * 3;
-    const int rows = int((entries.size() + columns - 1) / columns);
-    const int cellW = tileW + gap, cellH = tileH + labelH + gap;
-    Canvas sheet(columns * cellW + gap, rows * cellH + gap);
+    const SheetLayout layout = layoutFor(frames[first].width, frames[first].height, entries.size(), request.columns);
+    Canvas sheet(layout.width(), layout.height());
     sheet.fill(rgb(0.07f, 0.07f, 0.08f));
     int missing = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        const int x0 = gap + int(i % columns) * cellW;
-        const int y0 = gap + int(i / columns) * cellH;
-        const bool fits = present[i] && frames[i].width == tileW && frames[i].height == tileH;
-        if (fits) {
-            const Frame& f = frames[i];
-            for (int y = 0; y < tileH; ++y)
-                for (int x = 0; x < tileW; ++x) {
-                    const std::uint8_t* p = &f.rgb[(std::size_t(y) * tileW + x) * 3];
-                    sheet.blend(x0 + x, y0 + y, rgb(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f));
-                }
-        } else {
-            ++missing;
-            std::fprintf(stderr, "kelm-assets: entry %d %s: %s\n", e.number, e.name.c_str(),
-                         present[i] ? "frame of another size" : "no frame");
-            for (int y = 0; y < tileH; ++y)
-                for (int x = 0; x < tileW; ++x) sheet.blend(x0 + x, y0 + y, rgb(0.35f, 0.05f, 0.05f));
-            const Mask m = bold.render("no frame", textSize * 2);
-            sheet.paintMask(m, x0 + (tileW - m.width) / 2, y0 + (tileH - m.height) / 2, rgb(1, 1, 1));
-        }
-        // Both lines start with a digit, so their tops line up from tile to tile.
-        const Mask title = bold.render(std::to_string(e.number) + "  " + e.name, textSize);
-        sheet.paintMask(title, x0, y0 + tileH + textSize / 4, rgb(0.95f, 0.95f, 0.95f));
-        const Mask when = book.render(std::to_string(e.seconds) + " s      in " + seconds3(e.startMs) + " - " +
-                                          seconds3(e.endMs) + " s",
-                                      textSize * 9 / 10);
-        sheet.paintMask(when, x0, y0 + tileH + textSize * 3 / 2, rgb(0.62f, 0.66f, 0.72f));
-    }
-    if (!sheet.writePng(out, 3)) {
-        std::fprintf(stderr, "kelm-assets: error: cannot write %s\n", out.c_str());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!paintEntry(sheet, layout, i, entries[i], frames[i], present[i], bold, book)) ++missing;
+    if (!sheet.writePng(request.out, 3)) {
+        std::fprintf(stderr, "kelm-assets: error: cannot write %s\n", request.out.c_str());
         return 1;
     }
-    std::printf("%s: %zu entries, %d x %d\n", out.c_str(), entries.size(), sheet.width(), sheet.height());
+    std::printf("%s: %zu entries, %d x %d\n", request.out.c_str(), entries.size(), sheet.width(), sheet.height());
     if (missing > 0) {
         std::fprintf(stderr, "kelm-assets: %d of %zu entries have no frame on the sheet\n", missing, entries.size());
         return 1;

@@ -98,38 +98,36 @@ bool writeTextures(const fs::path& dir) {
            writeImageFile((dir / "example_metal.png").string(), metal, 3);
 }
 
-}  // namespace
+struct Materials {
+    int floor, stone, brass, glass;
+};
 
-int exampleGltfMain(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kelm-assets example-gltf DIR\n");
-        return 1;
-    }
-    const fs::path dir = argv[2];
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!writeTextures(dir)) {
-        std::fprintf(stderr, "kelm-assets: cannot write the example's textures into %s\n", dir.string().c_str());
-        return 1;
-    }
-
-    GltfWriter w;
+Materials addMaterials(GltfWriter& w) {
     const int tiles = w.texture("example_tiles.png"), metalTex = w.texture("example_metal.png");
-    const int floorMat = w.material("{\"name\":\"tiles\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" +
-                                    std::to_string(tiles) + "},\"metallicFactor\":0,\"roughnessFactor\":0.6}}");
-    const int stoneMat = w.material("{\"name\":\"stone\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.62,0.58,0.55,1],"
-                                    "\"metallicFactor\":0,\"roughnessFactor\":0.9}}");
-    const int metalMat = w.material("{\"name\":\"brass\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" +
-                                    std::to_string(metalTex) + "},\"baseColorFactor\":[1,0.8,0.45,1],"
-                                    "\"metallicFactor\":1,\"roughnessFactor\":0.25}}");
-    const int glowMat = w.material("{\"name\":\"glass\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.45,0.7,1,0.6],"
-                                   "\"metallicFactor\":0,\"roughnessFactor\":0.1},\"alphaMode\":\"BLEND\"}");
+    Materials m{};
+    m.floor = w.material("{\"name\":\"tiles\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" +
+                         std::to_string(tiles) + "},\"metallicFactor\":0,\"roughnessFactor\":0.6}}");
+    m.stone = w.material("{\"name\":\"stone\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.62,0.58,0.55,1],"
+                         "\"metallicFactor\":0,\"roughnessFactor\":0.9}}");
+    m.brass = w.material("{\"name\":\"brass\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" +
+                         std::to_string(metalTex) + "},\"baseColorFactor\":[1,0.8,0.45,1],"
+                         "\"metallicFactor\":1,\"roughnessFactor\":0.25}}");
+    m.glass = w.material("{\"name\":\"glass\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.45,0.7,1,0.6],"
+                         "\"metallicFactor\":0,\"roughnessFactor\":0.1},\"alphaMode\":\"BLEND\"}");
+    return m;
+}
 
-    const int floorMesh = w.mesh("{\"name\":\"floor\",\"primitives\":[" +
-                                 primitive(w, floorGrid(420.0f, 12, 6.0f), floorMat) + "]}");
-    const int pedestalMesh = w.mesh("{\"name\":\"pedestal\",\"primitives\":[" +
-                                    primitive(w, moved(box(60, 30, 60, 1.0f / 30.0f), 0, 15, 0), stoneMat) + "]}");
-    const int ringMesh = w.mesh("{\"name\":\"ring\",\"primitives\":[" + primitive(w, torus(30, 6, 48, 12), metalMat) + "]}");
+struct Meshes {
+    int floor, pedestal, ring, ball;
+};
+
+Meshes addMeshes(GltfWriter& w, const Materials& materials) {
+    Meshes m{};
+    m.floor = w.mesh("{\"name\":\"floor\",\"primitives\":[" +
+                     primitive(w, floorGrid(420.0f, 12, 6.0f), materials.floor) + "]}");
+    m.pedestal = w.mesh("{\"name\":\"pedestal\",\"primitives\":[" +
+                        primitive(w, moved(box(60, 30, 60, 1.0f / 30.0f), 0, 15, 0), materials.stone) + "]}");
+    m.ring = w.mesh("{\"name\":\"ring\",\"primitives\":[" + primitive(w, torus(30, 6, 48, 12), materials.brass) + "]}");
     // The sphere's morph target: the same sphere pulled into four lobes.
     const Mesh ball = sphere(18, 32, 20);
     const Mesh lobes = sphere(18, 32, 20, [](float x, float y, float z) {
@@ -142,29 +140,43 @@ int exampleGltfMain(int argc, char** argv) {
     }
     const std::string targets = ",\"targets\":[{\"POSITION\":" + std::to_string(w.floats(delta, 3)) +
                                 ",\"NORMAL\":" + std::to_string(w.floats(normalDelta, 3)) + "}]";
-    const int ballMesh = w.mesh("{\"name\":\"ball\",\"primitives\":[" + primitive(w, ball, glowMat, targets) +
-                                "],\"weights\":[0]}");
+    m.ball = w.mesh("{\"name\":\"ball\",\"primitives\":[" + primitive(w, ball, materials.glass, targets) +
+                    "],\"weights\":[0]}");
+    return m;
+}
 
+struct Nodes {
+    int ring, ball, camera, lamp0, lamp1;
+};
+
+// The camera, two point lights and the hierarchy under one root: the ring
+// sits on the pedestal.
+Nodes addNodes(GltfWriter& w, const Meshes& meshes) {
     w.camera("{\"type\":\"perspective\",\"perspective\":{\"yfov\":0.75,\"aspectRatio\":1.7777778,"
              "\"znear\":2,\"zfar\":3000}}");
     w.light("{\"type\":\"point\",\"color\":[1,0.85,0.7],\"intensity\":1}");
     w.light("{\"type\":\"point\",\"color\":[0.45,0.6,1],\"intensity\":0.8}");
 
-    const int floorNode = w.node("{\"name\":\"floor\",\"mesh\":" + std::to_string(floorMesh) + "}");
-    const int ringNode = w.node("{\"name\":\"ring\",\"mesh\":" + std::to_string(ringMesh) + ",\"translation\":[0,48,0]}");
-    const int pedestalNode = w.node("{\"name\":\"pedestal\",\"mesh\":" + std::to_string(pedestalMesh) +
-                                    ",\"children\":[" + std::to_string(ringNode) + "]}");
-    const int ballNode = w.node("{\"name\":\"ball\",\"mesh\":" + std::to_string(ballMesh) + ",\"translation\":[-95,30,35]}");
-    const int cameraNode = w.node("{\"name\":\"camera\",\"camera\":0}");
-    const int lamp0 = w.node("{\"name\":\"lamp0\",\"extensions\":{\"KHR_lights_punctual\":{\"light\":0}}}");
-    const int lamp1 = w.node("{\"name\":\"lamp1\",\"extensions\":{\"KHR_lights_punctual\":{\"light\":1}}}");
+    Nodes n{};
+    const int floorNode = w.node("{\"name\":\"floor\",\"mesh\":" + std::to_string(meshes.floor) + "}");
+    n.ring = w.node("{\"name\":\"ring\",\"mesh\":" + std::to_string(meshes.ring) + ",\"translation\":[0,48,0]}");
+    const int pedestalNode = w.node("{\"name\":\"pedestal\",\"mesh\":" + std::to_string(meshes.pedestal) +
+                                    ",\"children\":[" + std::to_string(n.ring) + "]}");
+    n.ball = w.node("{\"name\":\"ball\",\"mesh\":" + std::to_string(meshes.ball) + ",\"translation\":[-95,30,35]}");
+    n.camera = w.node("{\"name\":\"camera\",\"camera\":0}");
+    n.lamp0 = w.node("{\"name\":\"lamp0\",\"extensions\":{\"KHR_lights_punctual\":{\"light\":0}}}");
+    n.lamp1 = w.node("{\"name\":\"lamp1\",\"extensions\":{\"KHR_lights_punctual\":{\"light\":1}}}");
     const int root = w.node("{\"name\":\"example\",\"children\":[" + std::to_string(floorNode) + "," +
-                            std::to_string(pedestalNode) + "," + std::to_string(ballNode) + "," +
-                            std::to_string(cameraNode) + "," + std::to_string(lamp0) + "," + std::to_string(lamp1) + "]}");
+                            std::to_string(pedestalNode) + "," + std::to_string(n.ball) + "," +
+                            std::to_string(n.camera) + "," + std::to_string(n.lamp0) + "," + std::to_string(n.lamp1) +
+                            "]}");
     w.roots({root});
+    return n;
+}
 
-    // Keys every quarter second: the ring turns about a tilted axis, the ball
-    // swells into its lobes and back, the camera circles, the lights orbit.
+// Keys every quarter second: the ring turns about a tilted axis, the ball
+// swells into its lobes and back, the camera circles, the lights orbit.
+void addAnimation(GltfWriter& w, const Nodes& nodes) {
     std::vector<float> times, ringTurn, weights, eyes, looks, lights0, lights1;
     for (int i = 0; i <= 16; ++i) {
         const float t = kSeconds * float(i) / 16.0f, s = t / kSeconds;
@@ -186,11 +198,29 @@ int exampleGltfMain(int argc, char** argv) {
     const std::string samplers = sampler(in, w.floats(ringTurn, 4)) + "," + sampler(in, w.floats(weights, 1)) + "," +
                                  sampler(in, w.floats(eyes, 3)) + "," + sampler(in, w.floats(looks, 4)) + "," +
                                  sampler(in, w.floats(lights0, 3)) + "," + sampler(in, w.floats(lights1, 3));
-    w.animation("{\"name\":\"show\",\"channels\":[" + channel(0, ringNode, "rotation") + "," +
-                channel(1, ballNode, "weights") + "," + channel(2, cameraNode, "translation") + "," +
-                channel(3, cameraNode, "rotation") + "," + channel(4, lamp0, "translation") + "," +
-                channel(5, lamp1, "translation") + "],\"samplers\":[" + samplers + "]}");
+    w.animation("{\"name\":\"show\",\"channels\":[" + channel(0, nodes.ring, "rotation") + "," +
+                channel(1, nodes.ball, "weights") + "," + channel(2, nodes.camera, "translation") + "," +
+                channel(3, nodes.camera, "rotation") + "," + channel(4, nodes.lamp0, "translation") + "," +
+                channel(5, nodes.lamp1, "translation") + "],\"samplers\":[" + samplers + "]}");
+}
 
+}  // namespace
+
+int exampleGltfMain(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kelm-assets example-gltf DIR\n");
+        return 1;
+    }
+    const fs::path dir = argv[2];
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!writeTextures(dir)) {
+        std::fprintf(stderr, "kelm-assets: cannot write the example's textures into %s\n", dir.string().c_str());
+        return 1;
+    }
+    GltfWriter w;
+    const Nodes nodes = addNodes(w, addMeshes(w, addMaterials(w)));
+    addAnimation(w, nodes);
     const fs::path path = dir / "example.gltf";
     if (!w.write(path.string(), false)) {
         std::fprintf(stderr, "kelm-assets: cannot write %s\n", path.string().c_str());

@@ -8,6 +8,8 @@
 //   kelm-assets example-gltf DIR   (the bundled example scene, as glTF)
 //
 //   kelm-assets contact-sheet OUT.png --times LIST --frames DIR
+//   kelm-assets schedule-times CAPTURE_SECONDS OUT   (the timeline for the scripts)
+//   kelm-assets soundtrack-sections
 //
 // Everything is procedural and deterministic, so the same sources give the
 // same bytes. Files for the archive are made in a staging folder beside data/,
@@ -33,6 +35,7 @@
 #include "tools/kelm-assets/scenes.h"
 #include "tools/kelm-assets/settings_text.h"
 #include "tools/kelm-assets/soundtrack.h"
+#include "tools/kelm-assets/timeline_text.h"
 #include "tools/kelm-assets/underwater_assets.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +56,9 @@ void usage() {
                  "       kelm-assets scene-info FILE\n"
                  "       kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S]\n"
                  "       kelm-assets example-gltf DIR\n"
-                 "       kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]\n");
+                 "       kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]\n"
+                 "       kelm-assets schedule-times CAPTURE_SECONDS OUT\n"
+                 "       kelm-assets soundtrack-sections\n");
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -137,31 +142,93 @@ bool buildImages(const fs::path& stagedData, const fs::path& data, const fs::pat
 // The archive's seed: fixed, so the salt and IVs (and so the bytes) repeat.
 constexpr const char* kPackSeed = "20240";
 
-}  // namespace
+// The folders of one build: the run directory's data/ and editor/, and the
+// staging folder beside them in which the archive's files are made.
+struct PackFolders {
+    fs::path run, data, editor, staging, stagedData;
+};
 
-int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "scene-info") return sceneInfoMain(argc, argv);
-    if (argc >= 2 && std::string(argv[1]) == "mesh-info") return meshInfoMain(argc, argv);
-    if (argc >= 2 && std::string(argv[1]) == "contact-sheet") return contactSheetMain(argc, argv);
-    if (argc >= 2 && std::string(argv[1]) == "import-scene") return importSceneMain(argc, argv);
-    if (argc >= 2 && std::string(argv[1]) == "example-gltf") return exampleGltfMain(argc, argv);
-    Options o;
-    if (!parse(argc, argv, o)) {
-        usage();
-        return 1;
-    }
-    const auto started = std::chrono::steady_clock::now();
-    const fs::path run = o.out;
-    const fs::path data = run / "data", editor = run / "editor";
-    const fs::path staging = run / ".kelm-assets-staging";
-    const fs::path stagedData = staging / "data";
+bool makeFolders(const fs::path& run, PackFolders& f) {
+    f = {run, run / "data", run / "editor", run / ".kelm-assets-staging", run / ".kelm-assets-staging" / "data"};
     std::error_code ec;
-    fs::remove_all(staging, ec);
-    fs::create_directories(data, ec);
-    fs::create_directories(editor, ec);
-    fs::create_directories(stagedData, ec);
-    if (ec || !fs::is_directory(data) || !fs::is_directory(stagedData))
-        return fail("cannot create the folders under " + run.string());
+    fs::remove_all(f.staging, ec);
+    fs::create_directories(f.data, ec);
+    fs::create_directories(f.editor, ec);
+    fs::create_directories(f.stagedData, ec);
+    return !ec && fs::is_directory(f.data) && fs::is_directory(f.stagedData);
+}
+
+// The archive's files other than the pictures, into the staging folder, their
+// member names appended in this order: settings, scenes, sync curves, the
+// underwater images and ball.
+bool stageMembers(const Options& o, const fs::path& stagedData, std::vector<std::string>& members,
+                  std::string& error) {
+    progress("settings");
+    if (!writeText(stagedData / "demo.ini", demoSettingsText())) {
+        error = "cannot write demo.ini";
+        return false;
+    }
+    members.push_back("data/demo.ini");
+
+    progress("scenes");
+    if (!makeSceneFiles(stagedData, members, error)) return false;
+
+    progress("sync curves");
+    const fs::path syncOut = stagedData / "demosynch.dat";
+    CommandResult sync = runCommand({o.kelmSync, "build", o.syncSource, syncOut.string()});
+    if (!sync.started) {
+        error = "cannot run kelm-sync at " + o.kelmSync;
+        return false;
+    }
+    if (!sync.ok() || !fs::exists(syncOut)) {
+        error = "kelm-sync failed on " + o.syncSource + " (exit " + std::to_string(sync.exitCode) + ")";
+        return false;
+    }
+    members.push_back("data/demosynch.dat");
+
+    progress("underwater images and ball");
+    return makeUnderwaterAssets(stagedData.string(), members, error);
+}
+
+// The music, synthesised once: the editor's wave file, and the demo's track,
+// which the music stream opens directly, so it lies loose in data/.
+bool writeSoundtrack(const PackFolders& f, std::string& error) {
+    progress("soundtrack: synthesising 240 s");
+    const Soundtrack music = synthesiseSoundtrack();
+    progress("soundtrack: editor/soundtrack.wav");
+    if (!writeWav16((f.editor / "soundtrack.wav").string(), music, error)) return false;
+    progress("soundtrack: data/music.ogg");
+    return writeOggVorbis((f.data / "music.ogg").string(), music, 0.4, error);
+}
+
+// data/data.rar from the staged members; none is left when kelm-pack fails.
+bool packArchive(const Options& o, const PackFolders& f, const std::vector<std::string>& members,
+                 std::string& error) {
+    progress("archive: data/data.rar");
+    const fs::path archive = f.data / "data.rar";
+    std::error_code ec;
+    fs::remove(archive, ec);
+    // Loose copies left by older builds would override the archive's members.
+    for (const std::string& m : members) fs::remove(f.run / m, ec);
+    std::vector<std::string> pack = {o.kelmPack, "create", archive.string(), "--root", f.staging.string()};
+    for (const std::string& m : members) pack.push_back((f.staging / m).string());
+    CommandResult packed = runCommand(pack, {{"KELM_PACK_SEED", kPackSeed}});
+    if (!packed.started) {
+        error = "cannot run kelm-pack at " + o.kelmPack;
+        return false;
+    }
+    if (!packed.ok() || !fs::exists(archive)) {
+        fs::remove(archive, ec);
+        error = "kelm-pack failed (exit " + std::to_string(packed.exitCode) + ")";
+        return false;
+    }
+    return true;
+}
+
+int buildDataPack(const Options& o) {
+    const auto started = std::chrono::steady_clock::now();
+    PackFolders f;
+    if (!makeFolders(o.out, f)) return fail("cannot create the folders under " + f.run.string());
 
     // The staging folder goes whatever happens, unless asked to keep it.
     struct StagingCleanup {
@@ -171,72 +238,58 @@ int main(int argc, char** argv) {
             std::error_code e;
             if (!keep) fs::remove_all(path, e);
         }
-    } cleanup{staging, o.keepStaging};
+    } cleanup{f.staging, o.keepStaging};
 
     // The pictures are made on a thread of their own while the music is
     // synthesised; neither depends on the other.
     std::vector<std::string> imageMembers;
     std::string imageError;
     bool imagesOk = false;
-    std::thread images([&] { imagesOk = buildImages(stagedData, data, editor, imageMembers, imageError); });
+    std::thread images([&] { imagesOk = buildImages(f.stagedData, f.data, f.editor, imageMembers, imageError); });
     struct Joiner {
         std::thread& t;
         ~Joiner() {
             if (t.joinable()) t.join();
         }
     } joiner{images};
+
     std::vector<std::string> members;
-
-    progress("settings");
-    if (!writeText(stagedData / "demo.ini", demoSettingsText())) return fail("cannot write demo.ini");
-    members.push_back("data/demo.ini");
-
-    progress("scenes");
-    std::string sceneError;
-    if (!makeSceneFiles(stagedData, members, sceneError)) return fail(sceneError);
-
-    progress("sync curves");
-    const fs::path syncOut = stagedData / "demosynch.dat";
-    CommandResult sync = runCommand({o.kelmSync, "build", o.syncSource, syncOut.string()});
-    if (!sync.started) return fail("cannot run kelm-sync at " + o.kelmSync);
-    if (!sync.ok() || !fs::exists(syncOut))
-        return fail("kelm-sync failed on " + o.syncSource + " (exit " + std::to_string(sync.exitCode) + ")");
-    members.push_back("data/demosynch.dat");
-
-    progress("underwater images and ball");
-    std::string underwaterError;
-    if (!makeUnderwaterAssets(stagedData.string(), members, underwaterError))
-        return fail(underwaterError);
-
-    progress("soundtrack: synthesising 240 s");
-    const Soundtrack music = synthesiseSoundtrack();
-    std::string audioError;
-    progress("soundtrack: editor/soundtrack.wav");
-    if (!writeWav16((editor / "soundtrack.wav").string(), music, audioError)) return fail(audioError);
-    // The music stream opens its file directly, so the track lies loose in data/.
-    progress("soundtrack: data/music.ogg");
-    if (!writeOggVorbis((data / "music.ogg").string(), music, 0.4, audioError)) return fail(audioError);
-
+    std::string error;
+    if (!stageMembers(o, f.stagedData, members, error)) return fail(error);
+    if (!writeSoundtrack(f, error)) return fail(error);
     images.join();
     if (!imagesOk) return fail(imageError);
     members.insert(members.begin(), imageMembers.begin(), imageMembers.end());
-
-    progress("archive: data/data.rar");
-    const fs::path archive = data / "data.rar";
-    fs::remove(archive, ec);
-    // Loose copies left by older builds would override the archive's members.
-    for (const std::string& m : members) fs::remove(run / m, ec);
-    std::vector<std::string> pack = {o.kelmPack, "create", archive.string(), "--root", staging.string()};
-    for (const std::string& m : members) pack.push_back((staging / m).string());
-    CommandResult packed = runCommand(pack, {{"KELM_PACK_SEED", kPackSeed}});
-    if (!packed.started) return fail("cannot run kelm-pack at " + o.kelmPack);
-    if (!packed.ok() || !fs::exists(archive)) {
-        fs::remove(archive, ec);
-        return fail("kelm-pack failed (exit " + std::to_string(packed.exitCode) + ")");
-    }
+    if (!packArchive(o, f, members, error)) return fail(error);
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr, "kelm-assets: done: %zu archive members, %.1f s\n", members.size(), seconds);
     return 0;
+}
+
+struct Command {
+    const char* name;
+    int (*main)(int argc, char** argv);
+};
+
+constexpr Command kCommands[] = {
+    {"scene-info", sceneInfoMain},         {"mesh-info", meshInfoMain},
+    {"contact-sheet", contactSheetMain},   {"import-scene", importSceneMain},
+    {"example-gltf", exampleGltfMain},     {"schedule-times", scheduleTimesMain},
+    {"soundtrack-sections", soundtrackSectionsMain},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2)
+        for (const Command& command : kCommands)
+            if (std::string(argv[1]) == command.name) return command.main(argc, argv);
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage();
+        return 1;
+    }
+    return buildDataPack(o);
 }

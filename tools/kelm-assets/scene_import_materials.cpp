@@ -187,6 +187,105 @@ int opaqueToRgb(Rgba& p) {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// Diffuse and specular colour, roughness and transparency, from the classic
+// keys or the physically based ones.
+void readSurface(const aiMaterial& m, SceneMaterial& sm) {
+    aiColor4D diffuse(1, 1, 1, 1);
+    m.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+    const float d[3] = {clamp01(diffuse.r), clamp01(diffuse.g), clamp01(diffuse.b)};
+    std::copy(d, d + 3, sm.diffuse);
+
+    float metallic = 0.0f;
+    const bool pbr = m.Get(AI_MATKEY_METALLIC_FACTOR, metallic) == AI_SUCCESS;
+    aiColor3D specular(0, 0, 0);
+    if (m.Get(AI_MATKEY_COLOR_SPECULAR, specular) == AI_SUCCESS) {
+        float strength = 1.0f;
+        m.Get(AI_MATKEY_SHININESS_STRENGTH, strength);
+        specular = specular * strength;
+        sm.specular[0] = clamp01(specular.r);
+        sm.specular[1] = clamp01(specular.g);
+        sm.specular[2] = clamp01(specular.b);
+    } else if (pbr) {
+        // Metals reflect in their own colour, everything else about 4%.
+        for (int c = 0; c < 3; ++c) sm.specular[c] = clamp01(0.04f * (1.0f - metallic) + metallic * d[c]);
+    }
+    float roughness = 1.0f, shininess = 0.0f;
+    if (m.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
+        sm.roughness = clamp01(roughness);
+    else if (m.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS && shininess > 0.0f)
+        sm.roughness = clamp01(1.0f - (shininess - 12.0f) / 52.0f);  // the renderer's exponent rule, inverted
+
+    float opacity = 1.0f;
+    m.Get(AI_MATKEY_OPACITY, opacity);
+    aiString alphaMode;
+    // glTF's OPAQUE ignores alpha; MASK cuts by it, which the renderer does not.
+    if (m.Get("$mat.gltf.alphaMode", 0, 0, alphaMode) == AI_SUCCESS && std::strcmp(alphaMode.C_Str(), "BLEND") != 0)
+        opacity = 1.0f;
+    sm.transparency = clamp01(1.0f - opacity);
+}
+
+// How the colour texture repeats, and a note when it is on another
+// coordinate set than the first.
+void readTextureMapping(const aiMaterial& m, SceneMaterial& sm, Notes& notes) {
+    int mapU = aiTextureMapMode_Wrap, mapV = aiTextureMapMode_Wrap;
+    m.Get(AI_MATKEY_MAPPINGMODE_U(aiTextureType_DIFFUSE, 0), mapU);
+    m.Get(AI_MATKEY_MAPPINGMODE_V(aiTextureType_DIFFUSE, 0), mapV);
+    sm.clampU = mapU == aiTextureMapMode_Clamp || mapU == aiTextureMapMode_Decal;
+    sm.clampV = mapV == aiTextureMapMode_Clamp || mapV == aiTextureMapMode_Decal;
+    unsigned uvSet = 0;
+    if (m.Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), uvSet) == AI_SUCCESS && uvSet != 0)
+        notes.add("texture coordinate sets", "colour textures on a texture coordinate set other than the first, "
+                  "shown with the first", inQuotes(sm.name));
+}
+
+// The material's one texture: its colour texture as it is when the diffuse
+// colour is white, else the colour texture (or white) tinted by the diffuse
+// colour; and its light map beside it. Occlusion and normal maps are left
+// out with a note.
+bool writeTextures(const aiMaterial& m, const TextureOutput& out, Textures& textures, SceneMaterial& sm,
+                   Notes& notes, std::string& error) {
+    Source colour, light;
+    const bool hasColour = textures.find(m, aiTextureType_DIFFUSE, colour) ||
+                           textures.find(m, aiTextureType_BASE_COLOR, colour);
+    bool hasLight = false;
+    if (out.gltf) {
+        aiString occlusion;
+        if (m.GetTexture(aiTextureType_LIGHTMAP, 0, &occlusion) == AI_SUCCESS)
+            notes.add("occlusion maps", "occlusion maps, left out (the renderer adds a light map's light)",
+                      inQuotes(sm.name));
+    } else {
+        hasLight = textures.find(m, aiTextureType_LIGHTMAP, light);
+    }
+    aiString normalMap;
+    if (m.GetTexture(aiTextureType_NORMALS, 0, &normalMap) == AI_SUCCESS)
+        notes.add("normal maps", "tangent-space normal maps, left out (the renderer takes object-space ones)",
+                  inQuotes(sm.name));
+
+    const float* d = sm.diffuse;
+    const bool white = d[0] >= 0.999f && d[1] >= 0.999f && d[2] >= 0.999f;
+    if (hasColour && white) {
+        sm.texture = textures.put(colour.fileName, colour.bytes, error);
+    } else if (hasColour || !white || hasLight) {
+        Rgba pixels;
+        if (hasColour && !decode(colour, pixels)) {
+            notes.add("unreadable textures", "colour textures that could not be decoded to take the diffuse "
+                      "colour, copied as they are", inQuotes(colour.fileName));
+            sm.texture = textures.put(colour.fileName, colour.bytes, error);
+        } else {
+            if (!hasColour) pixels = {4, 4, std::vector<std::uint8_t>(64, 255)};
+            for (std::size_t p = 0; p < pixels.pixels.size(); p += 4)
+                for (int c = 0; c < 3; ++c)
+                    pixels.pixels[p + std::size_t(c)] =
+                        std::uint8_t(std::lround(float(pixels.pixels[p + std::size_t(c)]) * d[c]));
+            std::vector<std::uint8_t> png;
+            encodePng(pixels.width, pixels.height, opaqueToRgb(pixels), pixels.pixels.data(), png);
+            sm.texture = textures.put(sm.name + ".png", png, error);
+        }
+    }
+    if (!error.empty()) return false;
+    return !(hasLight && !sm.texture.empty() && !textures.putExact(sm.texture + ".light", light.bytes, error));
+}
+
 }  // namespace
 
 bool importMaterials(const aiScene& scene, const std::vector<bool>& used, const TextureOutput& out,
@@ -207,90 +306,9 @@ bool importMaterials(const aiScene& scene, const std::vector<bool>& used, const 
             notes.add("renamed materials", "materials whose names repeat, renamed",
                       inQuotes(sourceName.C_Str()) + " -> " + inQuotes(sm.name));
         names[i] = sm.name;
-
-        aiColor4D diffuse(1, 1, 1, 1);
-        m.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
-        const float d[3] = {clamp01(diffuse.r), clamp01(diffuse.g), clamp01(diffuse.b)};
-        std::copy(d, d + 3, sm.diffuse);
-
-        float metallic = 0.0f;
-        const bool pbr = m.Get(AI_MATKEY_METALLIC_FACTOR, metallic) == AI_SUCCESS;
-        aiColor3D specular(0, 0, 0);
-        if (m.Get(AI_MATKEY_COLOR_SPECULAR, specular) == AI_SUCCESS) {
-            float strength = 1.0f;
-            m.Get(AI_MATKEY_SHININESS_STRENGTH, strength);
-            specular = specular * strength;
-            sm.specular[0] = clamp01(specular.r);
-            sm.specular[1] = clamp01(specular.g);
-            sm.specular[2] = clamp01(specular.b);
-        } else if (pbr) {
-            // Metals reflect in their own colour, everything else about 4%.
-            for (int c = 0; c < 3; ++c) sm.specular[c] = clamp01(0.04f * (1.0f - metallic) + metallic * d[c]);
-        }
-        float roughness = 1.0f, shininess = 0.0f;
-        if (m.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
-            sm.roughness = clamp01(roughness);
-        else if (m.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS && shininess > 0.0f)
-            sm.roughness = clamp01(1.0f - (shininess - 12.0f) / 52.0f);  // the renderer's exponent rule, inverted
-
-        float opacity = 1.0f;
-        m.Get(AI_MATKEY_OPACITY, opacity);
-        aiString alphaMode;
-        // glTF's OPAQUE ignores alpha; MASK cuts by it, which the renderer does not.
-        if (m.Get("$mat.gltf.alphaMode", 0, 0, alphaMode) == AI_SUCCESS && std::strcmp(alphaMode.C_Str(), "BLEND") != 0)
-            opacity = 1.0f;
-        sm.transparency = clamp01(1.0f - opacity);
-
-        int mapU = aiTextureMapMode_Wrap, mapV = aiTextureMapMode_Wrap;
-        m.Get(AI_MATKEY_MAPPINGMODE_U(aiTextureType_DIFFUSE, 0), mapU);
-        m.Get(AI_MATKEY_MAPPINGMODE_V(aiTextureType_DIFFUSE, 0), mapV);
-        sm.clampU = mapU == aiTextureMapMode_Clamp || mapU == aiTextureMapMode_Decal;
-        sm.clampV = mapV == aiTextureMapMode_Clamp || mapV == aiTextureMapMode_Decal;
-        unsigned uvSet = 0;
-        if (m.Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), uvSet) == AI_SUCCESS && uvSet != 0)
-            notes.add("texture coordinate sets", "colour textures on a texture coordinate set other than the first, "
-                      "shown with the first", inQuotes(sm.name));
-
-        Source colour, light;
-        const bool hasColour = textures.find(m, aiTextureType_DIFFUSE, colour) ||
-                               textures.find(m, aiTextureType_BASE_COLOR, colour);
-        bool hasLight = false;
-        if (out.gltf) {
-            aiString occlusion;
-            if (m.GetTexture(aiTextureType_LIGHTMAP, 0, &occlusion) == AI_SUCCESS)
-                notes.add("occlusion maps", "occlusion maps, left out (the renderer adds a light map's light)",
-                          inQuotes(sm.name));
-        } else {
-            hasLight = textures.find(m, aiTextureType_LIGHTMAP, light);
-        }
-        aiString normalMap;
-        if (m.GetTexture(aiTextureType_NORMALS, 0, &normalMap) == AI_SUCCESS)
-            notes.add("normal maps", "tangent-space normal maps, left out (the renderer takes object-space ones)",
-                      inQuotes(sm.name));
-
-        const bool white = d[0] >= 0.999f && d[1] >= 0.999f && d[2] >= 0.999f;
-        if (hasColour && white) {
-            sm.texture = textures.put(colour.fileName, colour.bytes, error);
-        } else if (hasColour || !white || hasLight) {
-            Rgba pixels;
-            if (hasColour && !decode(colour, pixels)) {
-                notes.add("unreadable textures", "colour textures that could not be decoded to take the diffuse "
-                          "colour, copied as they are", inQuotes(colour.fileName));
-                sm.texture = textures.put(colour.fileName, colour.bytes, error);
-            } else {
-                if (!hasColour) pixels = {4, 4, std::vector<std::uint8_t>(64, 255)};
-                for (std::size_t p = 0; p < pixels.pixels.size(); p += 4)
-                    for (int c = 0; c < 3; ++c)
-                        pixels.pixels[p + std::size_t(c)] =
-                            std::uint8_t(std::lround(float(pixels.pixels[p + std::size_t(c)]) * d[c]));
-                std::vector<std::uint8_t> png;
-                encodePng(pixels.width, pixels.height, opaqueToRgb(pixels), pixels.pixels.data(), png);
-                sm.texture = textures.put(sm.name + ".png", png, error);
-            }
-        }
-        if (!error.empty()) return false;
-        if (hasLight && !sm.texture.empty() && !textures.putExact(sm.texture + ".light", light.bytes, error))
-            return false;
+        readSurface(m, sm);
+        readTextureMapping(m, sm, notes);
+        if (!writeTextures(m, out, textures, sm, notes, error)) return false;
         materials.push_back(sm);
     }
     return true;

@@ -3,8 +3,11 @@
 // materials (light maps everywhere, normal maps on the floors), a hierarchy
 // with a subtree that some keys hide, and an object with vertex frames.
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <string_view>
 
+#include "layers/schedule_table.h"
 #include "scene/scene_file.h"
 #include "tools/kelm-assets/noise.h"
 #include "tools/kelm-assets/scenes.h"
@@ -16,15 +19,22 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// Frames each set needs: its layer's scheduled time at 24 per second, and some to spare.
+// Frames each set needs: its layer's scheduled time at 24 per second, and at
+// least 15 to spare, rounded up to ten.
+consteval int framesFor(std::string_view layer) {
+    const ScheduleRow row = scheduleRow(layer);
+    const int needed = int((std::uint64_t(row.endMs - row.startMs) * 24 + 999) / 1000) + 15;
+    return (needed + 9) / 10 * 10;
+}
+
 constexpr int kIntroFrames = 400;  // the intro plays scene times 8.5 s to 13.8 s
-constexpr int kLogoFrames = 940;   // 51.254 s to 89.651 s
-constexpr int kV3x8Frames = 330;   // 76.850 s to 89.651 s
-constexpr int kCreditsFrames = 360;  // 89.651 s to 103.849 s
-constexpr int kArenaFrames = 720;    // 103.849 s to 133.000 s
-constexpr int kStatuesFrames = 780;  // 134.445 s to 166.091 s
-constexpr int kGreetzFrames = 1860;  // 163.245 s to 240.000 s
-constexpr int kEndzeitFrames = 1170; // 192.027 s to 240.000 s
+constexpr int kLogoFrames = framesFor("logo_anim");
+constexpr int kV3x8Frames = framesFor("V3X8");
+constexpr int kCreditsFrames = framesFor("credits");
+constexpr int kArenaFrames = framesFor("arena");
+constexpr int kStatuesFrames = framesFor("statues");
+constexpr int kGreetzFrames = framesFor("greetz");
+constexpr int kEndzeitFrames = framesFor("endzeit");
 
 float unit(std::uint32_t seed, int i) { return float(hash32(seed * 7919u + std::uint32_t(i)) >> 8) / 16777216.0f; }
 

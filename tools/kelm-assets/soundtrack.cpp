@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 
+#include "layers/schedule_table.h"
 #include "tools/kelm-assets/noise.h"
 #include "tools/kelm-assets/synth_voices.h"
 
@@ -16,11 +18,12 @@ using namespace synth;
 constexpr int kRate = 44100;
 constexpr int kStepsPerBar = 16;
 
-// One part of the arrangement. It starts at a boundary of the schedule, on
+// One part of the arrangement. It starts where its schedule entry starts, on
 // the sixteenth step nearest to it; bars and chords keep the global grid, so a
-// section may begin inside a bar (26005 ms is a beat into bar 16, 103849 ms
+// section may begin inside a bar (the intro a beat into bar 16, the arena
 // three and a half beats into bar 64).
 struct Section {
+    const char* name;
     int startMs;
     int key;          // semitones above A minor
     int progression;  // index into kProgressions
@@ -31,17 +34,19 @@ struct Section {
     bool busyHats;  // sixteenth hats
 };
 
+consteval int startOf(std::string_view layer) { return int(scheduleRow(layer).startMs); }
+
 const Section kSections[] = {
-    {0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.30f, 1.0f, 0.0f, 250, 2600, 900, false},     // opening
-    {26005, 0, 0, 1, 0.0f, 0.6f, 0.8f, 0.45f, 0.8f, 0.0f, 900, 2400, 1500, false},   // intro scene
-    {51254, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.0f, 1200, 3200, 2400, false},  // logo
-    {89651, 3, 1, 0, 0.7f, 0.8f, 0.6f, 0.65f, 0.9f, 0.0f, 1400, 2000, 2000, false},  // credits
-    {103849, 5, 2, 2, 1.0f, 1.0f, 1.0f, 0.50f, 0.7f, 0.40f, 1600, 3600, 3000, true},  // arena
-    {128000, 5, 2, 0, 0.0f, 0.0f, 0.35f, 0.40f, 1.0f, 0.0f, 260, 700, 700, false},    // under water
-    {134445, 7, 0, 3, 0.9f, 0.8f, 0.9f, 0.50f, 0.8f, 0.0f, 900, 2600, 1800, false},   // statues
-    {163245, 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.50f, 1500, 3400, 2800, false},  // greetings
-    {192027, 0, 3, 2, 1.0f, 1.0f, 1.0f, 0.60f, 0.7f, 0.70f, 2000, 4200, 3600, true},   // end time
-    {220000, 0, 4, 0, 0.0f, 0.3f, 0.3f, 0.35f, 1.0f, 0.0f, 2200, 300, 1200, false},    // outro
+    {"opening", int(timelineStartMs()), 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.30f, 1.0f, 0.0f, 250, 2600, 900, false},
+    {"intro scene", startOf("intro"), 0, 0, 1, 0.0f, 0.6f, 0.8f, 0.45f, 0.8f, 0.0f, 900, 2400, 1500, false},
+    {"logo", startOf("logo_anim"), 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.0f, 1200, 3200, 2400, false},
+    {"credits", startOf("credits"), 3, 1, 0, 0.7f, 0.8f, 0.6f, 0.65f, 0.9f, 0.0f, 1400, 2000, 2000, false},
+    {"arena", startOf("arena"), 5, 2, 2, 1.0f, 1.0f, 1.0f, 0.50f, 0.7f, 0.40f, 1600, 3600, 3000, true},
+    {"under water", startOf("under_water"), 5, 2, 0, 0.0f, 0.0f, 0.35f, 0.40f, 1.0f, 0.0f, 260, 700, 700, false},
+    {"statues", startOf("statues"), 7, 0, 3, 0.9f, 0.8f, 0.9f, 0.50f, 0.8f, 0.0f, 900, 2600, 1800, false},
+    {"greetings", startOf("greetz"), 0, 0, 2, 1.0f, 1.0f, 1.0f, 0.55f, 0.7f, 0.50f, 1500, 3400, 2800, false},
+    {"end time", startOf("endzeit"), 0, 3, 2, 1.0f, 1.0f, 1.0f, 0.60f, 0.7f, 0.70f, 2000, 4200, 3600, true},
+    {"outro", startOf("overlay_end"), 0, 4, 0, 0.0f, 0.3f, 0.3f, 0.35f, 1.0f, 0.0f, 2200, 300, 1200, false},
 };
 constexpr int kSectionCount = int(sizeof(kSections) / sizeof(kSections[0]));
 
@@ -156,6 +161,245 @@ struct Drums {
     }
 };
 
+constexpr double kSamplesPerStep = kBarSeconds * kRate / kStepsPerBar;
+
+// Every voice of the arrangement and the effects behind them, with what each
+// carries from one sample to the next. Steps and samples must come in order:
+// playStep at each sixteenth, then that sixteenth's frames.
+class Synthesiser {
+public:
+    Synthesiser() {
+        bassEnv_.attack = 0.003f, bassEnv_.decay = 0.16f, bassEnv_.sustain = 0.25f, bassEnv_.release = 0.05f;
+        arpEnv_.attack = 0.002f, arpEnv_.decay = 0.09f, arpEnv_.sustain = 0.0f, arpEnv_.release = 0.05f;
+        leadEnv_.attack = 0.03f, leadEnv_.decay = 0.5f, leadEnv_.sustain = 0.6f, leadEnv_.release = 0.25f;
+    }
+
+    // Starts what the arrangement plays on this sixteenth.
+    void playStep(long step) {
+        const int si = sectionAt(step);
+        section_ = &kSections[si];
+        const long sectionStart = startStep(si), sectionEnd = startStep(si + 1);
+        const std::array<int, 3> tones = chordTones(step);
+        playDrums(step, si, sectionStart, sectionEnd);
+        playBass(int(step % kStepsPerBar), tones);
+        playArpeggio(int(step % kStepsPerBar), tones);
+        holdPadChord(tones);
+        playLead(step, sectionStart, tones);
+        sectionProgress_ = float(step - sectionStart) / float(std::max(1L, sectionEnd - sectionStart));
+    }
+
+    // The stereo frame at sample i, before the fades.
+    void renderFrame(std::size_t i, float t, float& left, float& right) {
+        // Filters follow slow sweeps; coefficients change every 32 samples.
+        if (i % 32 == 0) retuneFilters(t);
+        float padL = 0, padR = 0;
+        pad(padL, padR);
+        float snareDry = 0, hats = 0;
+        const float drumMix = drums_.next(snareDry, hats);
+        const float duck = 1.0f - 0.55f * drums_.lastKickEnv;
+        const float bassOut = bass(duck);
+        const float arpOut = arpeggio();
+        const float leadOut = lead();
+        const float riserOut = riser(i);
+
+        // Echo on the arpeggio (ping-pong), reverb on pad, arpeggio and snare.
+        const float eL = echoL_.read(), eR = echoR_.read();
+        echoL_.write(arpOut + eR * 0.35f);
+        echoR_.write(eL * 0.6f);
+        const float send = (padL + padR) * 0.5f + arpOut * 0.6f + snareDry * 0.5f + leadOut * 0.5f;
+        const float revL = reverbL_.process(send), revR = reverbR_.process(send);
+
+        left = padL * duck + bassOut + drumMix + hats * 0.8f + arpOut * 0.7f + eL * 0.5f + leadOut * 0.8f + riserOut +
+               revL;
+        right = padR * duck + bassOut + drumMix + hats * 1.1f + arpOut * 0.7f + eR * 0.5f + leadOut * 0.7f + riserOut +
+                revR;
+    }
+
+private:
+    // Kick, snare and hats by the section's pattern; a crash on a section's
+    // first step, and a snare roll into a big entry.
+    void playDrums(long step, int si, long sectionStart, long sectionEnd) {
+        const int bar = int(step / kStepsPerBar), s = int(step % kStepsPerBar);
+        const Section& section = *section_;
+        // Steps left before a big entry, counting this one: 16 is the last bar.
+        const long toBigEntry = si + 1 < kSectionCount && kSections[si + 1].kickPattern == 2 ? sectionEnd - step : 0;
+        const bool lastBarBeforeBigEntry = toBigEntry > 0 && toBigEntry <= kStepsPerBar;
+        // Section start: a crash when there are drums around.
+        if (step == sectionStart && step > 0) drums_.crash(section.hats > 0 || section.kickPattern ? 1.0f : 0.4f);
+        bool kick = false;
+        switch (section.kickPattern) {
+            case 1: kick = (s == 0 || s == 8); break;
+            case 2: kick = (s % 4 == 0) || (bar % 4 == 3 && s == 14); break;
+            case 3: kick = (s == 0 || s == 10); break;
+            default: break;
+        }
+        if (kick && !(lastBarBeforeBigEntry && toBigEntry <= 4)) drums_.kick(1.0f);
+        if (section.snare > 0) {
+            bool hit = section.kickPattern == 3 ? s == 8 : (s == 4 || s == 12);
+            if (hit) drums_.snare(section.snare);
+        }
+        if (lastBarBeforeBigEntry && toBigEntry <= 8 && (toBigEntry % 2 == 0 || toBigEntry <= 4))
+            drums_.snare(0.35f + 0.05f * float(s - 8));
+        if (section.hats > 0) {
+            if (section.busyHats) drums_.hat(section.hats * (s % 2 ? 0.5f : 0.9f), s % 4 == 2);
+            else if (s % 2 == 0) drums_.hat(section.hats * (s % 4 == 2 ? 1.0f : 0.55f), s % 4 == 2 && section.kickPattern == 2);
+        }
+    }
+
+    // Eighths on the root, an octave jump on the off-beat of beat 4.
+    void playBass(int s, const std::array<int, 3>& tones) {
+        const Section& section = *section_;
+        if (section.bass > 0 && s % 2 == 0) {
+            int root = tones[0];
+            int m = 33 + root;
+            if (m > 40) m -= 12;
+            if (s == 14 || (section.kickPattern == 2 && s % 4 == 2)) m += 12;
+            bassTargetHz_ = midiToHz(m);
+            if (section.kickPattern == 0 && s % 8 != 0) {
+                // Sparse sections: long notes only.
+            } else {
+                bassEnv_.trigger();
+            }
+        }
+    }
+
+    // Up and down through two octaves of the chord.
+    void playArpeggio(int s, const std::array<int, 3>& tones) {
+        if (section_->arp > 0) {
+            static const int order[8] = {0, 1, 2, 3, 4, 5, 4, 2};
+            int k = order[s % 8];
+            int m = noteAtOrAbove(tones[k % 3], 69) + 12 * (k / 3);
+            arpHz_ = midiToHz(m);
+            arpEnv_.trigger();
+        }
+    }
+
+    // Close voicing, the chord's root doubled above.
+    void holdPadChord(const std::array<int, 3>& tones) {
+        for (int v = 0; v < 3; ++v) padTarget_[v] = midiToHz(noteAtOrAbove(tones[v], 55));
+        padTarget_[3] = midiToHz(noteAtOrAbove(tones[0], 55) + 12);
+    }
+
+    // A phrase over each chord (two bars).
+    void playLead(long step, long sectionStart, const std::array<int, 3>& tones) {
+        if (section_->lead > 0) {
+            const int local = int((step - sectionStart) % 32);
+            static const int starts[6] = {0, 6, 8, 16, 20, 24};
+            static const int degree[6] = {2, 1, 0, 1, 2, 3};
+            for (int n = 0; n < 6; ++n)
+                if (local == starts[n]) {
+                    int pc = tones[degree[n] % 3];
+                    leadTargetHz_ = midiToHz(noteAtOrAbove(pc, 72) + (degree[n] == 3 ? 12 : 0));
+                    leadEnv_.trigger();
+                }
+            if (local == 30) leadEnv_.letGo();
+        } else {
+            leadEnv_.letGo();
+        }
+    }
+
+    void retuneFilters(float t) {
+        const Section& section = *section_;
+        float lfo = 1.0f + 0.25f * float(std::sin(kTwoPi * 0.07 * t));
+        padCutoff_ = (section.padCutoffFrom + (section.padCutoffTo - section.padCutoffFrom) * sectionProgress_) * lfo;
+        padFilterL_.set(padCutoff_, 0.35f, kRate);
+        padFilterR_.set(padCutoff_ * 1.05f, 0.35f, kRate);
+        arpCutoff_ = section.arpCutoff * (0.6f + 0.8f * arpEnv_.value) * lfo;
+        arpFilter_.set(arpCutoff_, 0.55f, kRate);
+        bassFilter_.set(180.0f + 900.0f * bassEnv_.value, 0.4f, kRate);
+        leadFilter_.set(2400.0f + 1200.0f * leadEnv_.value, 0.2f, kRate);
+    }
+
+    // Four notes, two detuned saws each, through one filter per side.
+    void pad(float& left, float& right) {
+        for (int v = 0; v < 4; ++v) {
+            padHz_[v] = padHz_[v] == 0 ? padTarget_[v] : padHz_[v] + (padTarget_[v] - padHz_[v]) * 0.0015;
+            float a = padOsc_[2 * v].next(padHz_[v] * 1.003 / kRate);
+            float b = padOsc_[2 * v + 1].next(padHz_[v] * 0.997 / kRate);
+            left += a * 0.7f + b * 0.3f;
+            right += a * 0.3f + b * 0.7f;
+        }
+        left = padFilterL_.process(left) * 0.11f * section_->pad;
+        right = padFilterR_.process(right) * 0.11f * section_->pad;
+    }
+
+    float bass(float duck) {
+        bassHz_ += (bassTargetHz_ - bassHz_) * 0.01;
+        float out = bassFilter_.process(bassSaw_.next(bassHz_ / kRate) * 0.6f) + bassSub_.next(bassHz_ / kRate) * 0.5f;
+        out *= bassEnv_.next(kRate) * 0.42f * section_->bass * duck;
+        return out;
+    }
+
+    float arpeggio() {
+        return arpFilter_.process(arpSaw_.next(arpHz_ / kRate)) * arpEnv_.next(kRate) * 0.2f * section_->arp;
+    }
+
+    float lead() {
+        leadHz_ += (leadTargetHz_ - leadHz_) * 0.003;
+        double vib = 1.0 + 0.004 * vibrato_.next(5.5 / kRate);
+        float out = leadA_.next(leadHz_ * vib / kRate) * 0.5f + leadB_.next(leadHz_ * vib * 1.006 / kRate) * 0.5f;
+        return leadFilter_.process(out) * leadEnv_.next(kRate) * 0.13f * section_->lead;
+    }
+
+    // Noise through a rising band-pass in the two bars before a big entry.
+    float riser(std::size_t i) {
+        const double stepPos = double(i) / kSamplesPerStep;
+        const int si = sectionAt(long(stepPos));
+        if (si + 1 >= kSectionCount || kSections[si + 1].kickPattern != 2) return 0;
+        const double toEntry = (double(startStep(si + 1)) - stepPos) / kStepsPerBar;  // in bars
+        if (!(toEntry > 0 && toEntry < 2.0)) return 0;
+        float u = float(1.0 - toEntry / 2.0);
+        if (i % 32 == 0) riserFilter_.set(300.0f * std::pow(25.0f, u), 0.6f, kRate);
+        float band = 0;
+        riserFilter_.process(riserNoise_.next(), &band);
+        return band * u * u * 0.3f;
+    }
+
+    Drums drums_;
+    std::array<Saw, 8> padOsc_;
+    std::array<double, 4> padHz_{}, padTarget_{};
+    Svf padFilterL_, padFilterR_;
+    Saw bassSaw_;
+    Sine bassSub_;
+    double bassHz_ = 55, bassTargetHz_ = 55;
+    Envelope bassEnv_;
+    Svf bassFilter_;
+    Saw arpSaw_;
+    double arpHz_ = 440;
+    Envelope arpEnv_;
+    Svf arpFilter_;
+    Saw leadA_, leadB_;
+    Sine vibrato_;
+    double leadHz_ = 440, leadTargetHz_ = 440;
+    Envelope leadEnv_;
+    Svf leadFilter_;
+    NoiseSource riserNoise_{0x1234567u};
+    Svf riserFilter_;
+    Delay echoL_{std::size_t(kSamplesPerStep * 3)}, echoR_{std::size_t(kSamplesPerStep * 6)};
+    Reverb reverbL_{0}, reverbR_{23};
+
+    const Section* section_ = &kSections[0];
+    float sectionProgress_ = 0;
+    float padCutoff_ = 400, arpCutoff_ = 900;
+};
+
+// Fades in over the first moment and out over the last ten seconds.
+float masterGain(float t) {
+    float gain = std::min(1.0f, t / 0.05f);
+    if (t > 228.0f) gain *= 0.5f + 0.5f * float(std::cos(3.14159265 * std::min(1.0f, (t - 228.0f) / 12.0f)));
+    return gain;
+}
+
+// To a fixed peak, so the level does not depend on the mix details.
+void normalise(std::vector<float>& samples) {
+    float peak = 0;
+    for (float v : samples) peak = std::max(peak, std::fabs(v));
+    if (peak > 0) {
+        const float scale = 0.89f / peak;
+        for (float& v : samples) v *= scale;
+    }
+}
+
 }  // namespace
 
 Soundtrack synthesiseSoundtrack() {
@@ -164,207 +408,30 @@ Soundtrack synthesiseSoundtrack() {
     const std::size_t frames = std::size_t(kLengthSeconds * kRate);
     track.samples.assign(frames * 2, 0.0f);
 
-    const double samplesPerStep = kBarSeconds * kRate / kStepsPerBar;
-    Drums drums;
-
-    // Pad: four notes, two detuned saws each, through one filter per side.
-    std::array<Saw, 8> padOsc;
-    std::array<double, 4> padHz{}, padTarget{};
-    Svf padFilterL, padFilterR;
-    // Bass, arpeggio and lead: one voice each.
-    Saw bassSaw;
-    Sine bassSub;
-    double bassHz = 55, bassTargetHz = 55;
-    Envelope bassEnv;
-    bassEnv.attack = 0.003f, bassEnv.decay = 0.16f, bassEnv.sustain = 0.25f, bassEnv.release = 0.05f;
-    Svf bassFilter;
-    Saw arpSaw;
-    double arpHz = 440;
-    Envelope arpEnv;
-    arpEnv.attack = 0.002f, arpEnv.decay = 0.09f, arpEnv.sustain = 0.0f, arpEnv.release = 0.05f;
-    Svf arpFilter;
-    Saw leadA, leadB;
-    Sine vibrato;
-    double leadHz = 440, leadTargetHz = 440;
-    Envelope leadEnv;
-    leadEnv.attack = 0.03f, leadEnv.decay = 0.5f, leadEnv.sustain = 0.6f, leadEnv.release = 0.25f;
-    Svf leadFilter;
-    // Riser before big entries: noise through a rising band-pass.
-    NoiseSource riserNoise(0x1234567u);
-    Svf riserFilter;
-    // Effects.
-    Delay echoL(std::size_t(samplesPerStep * 3)), echoR(std::size_t(samplesPerStep * 6));
-    Reverb reverbL(0), reverbR(23);
-
-    const Section* section = &kSections[0];
-    float sectionProgress = 0;
+    Synthesiser synth;
     long nextStep = 0;
     std::size_t nextStepSample = 0;
-    float padCutoff = 400, arpCutoff = 900;
-
     for (std::size_t i = 0; i < frames; ++i) {
         if (i >= nextStepSample) {
             const long step = nextStep++;
-            nextStepSample = std::size_t(std::ceil(double(nextStep) * samplesPerStep));
-            const int bar = int(step / kStepsPerBar), s = int(step % kStepsPerBar);
-            const int si = sectionAt(step);
-            section = &kSections[si];
-            const long sectionStart = startStep(si), sectionEnd = startStep(si + 1);
-            // Steps left before a big entry, counting this one: 16 is the last bar.
-            const long toBigEntry =
-                si + 1 < kSectionCount && kSections[si + 1].kickPattern == 2 ? sectionEnd - step : 0;
-            const bool lastBarBeforeBigEntry = toBigEntry > 0 && toBigEntry <= kStepsPerBar;
-            const std::array<int, 3> tones = chordTones(step);
-
-            // Section start: a crash when there are drums around.
-            if (step == sectionStart && step > 0) drums.crash(section->hats > 0 || section->kickPattern ? 1.0f : 0.4f);
-            // Drums.
-            bool kick = false;
-            switch (section->kickPattern) {
-                case 1: kick = (s == 0 || s == 8); break;
-                case 2: kick = (s % 4 == 0) || (bar % 4 == 3 && s == 14); break;
-                case 3: kick = (s == 0 || s == 10); break;
-                default: break;
-            }
-            if (kick && !(lastBarBeforeBigEntry && toBigEntry <= 4)) drums.kick(1.0f);
-            if (section->snare > 0) {
-                bool hit = section->kickPattern == 3 ? s == 8 : (s == 4 || s == 12);
-                if (hit) drums.snare(section->snare);
-            }
-            if (lastBarBeforeBigEntry && toBigEntry <= 8 && (toBigEntry % 2 == 0 || toBigEntry <= 4))
-                drums.snare(0.35f + 0.05f * float(s - 8));
-            if (section->hats > 0) {
-                if (section->busyHats) drums.hat(section->hats * (s % 2 ? 0.5f : 0.9f), s % 4 == 2);
-                else if (s % 2 == 0) drums.hat(section->hats * (s % 4 == 2 ? 1.0f : 0.55f), s % 4 == 2 && section->kickPattern == 2);
-            }
-            // Bass: eighths on the root, an octave jump on the off-beat of beat 4.
-            if (section->bass > 0 && s % 2 == 0) {
-                int root = tones[0];
-                int m = 33 + root;
-                if (m > 40) m -= 12;
-                if (s == 14 || (section->kickPattern == 2 && s % 4 == 2)) m += 12;
-                bassTargetHz = midiToHz(m);
-                if (section->kickPattern == 0 && s % 8 != 0) {
-                    // Sparse sections: long notes only.
-                } else {
-                    bassEnv.trigger();
-                }
-            }
-            // Arpeggio: up and down through two octaves of the chord.
-            if (section->arp > 0) {
-                static const int order[8] = {0, 1, 2, 3, 4, 5, 4, 2};
-                int k = order[s % 8];
-                int m = noteAtOrAbove(tones[k % 3], 69) + 12 * (k / 3);
-                arpHz = midiToHz(m);
-                arpEnv.trigger();
-            }
-            // Pad: close voicing, the chord's root doubled above.
-            for (int v = 0; v < 3; ++v) padTarget[v] = midiToHz(noteAtOrAbove(tones[v], 55));
-            padTarget[3] = midiToHz(noteAtOrAbove(tones[0], 55) + 12);
-            // Lead: a phrase over each chord (two bars).
-            if (section->lead > 0) {
-                const int local = int((step - sectionStart) % 32);
-                static const int starts[6] = {0, 6, 8, 16, 20, 24};
-                static const int degree[6] = {2, 1, 0, 1, 2, 3};
-                for (int n = 0; n < 6; ++n)
-                    if (local == starts[n]) {
-                        int pc = tones[degree[n] % 3];
-                        leadTargetHz = midiToHz(noteAtOrAbove(pc, 72) + (degree[n] == 3 ? 12 : 0));
-                        leadEnv.trigger();
-                    }
-                if (local == 30) leadEnv.letGo();
-            } else {
-                leadEnv.letGo();
-            }
-            sectionProgress = float(step - sectionStart) / float(std::max(1L, sectionEnd - sectionStart));
+            nextStepSample = std::size_t(std::ceil(double(nextStep) * kSamplesPerStep));
+            synth.playStep(step);
         }
-
         const float t = float(double(i) / kRate);
-        // Filters follow slow sweeps; coefficients change every 32 samples.
-        if (i % 32 == 0) {
-            float lfo = 1.0f + 0.25f * float(std::sin(kTwoPi * 0.07 * t));
-            padCutoff = (section->padCutoffFrom + (section->padCutoffTo - section->padCutoffFrom) * sectionProgress) * lfo;
-            padFilterL.set(padCutoff, 0.35f, kRate);
-            padFilterR.set(padCutoff * 1.05f, 0.35f, kRate);
-            arpCutoff = section->arpCutoff * (0.6f + 0.8f * arpEnv.value) * lfo;
-            arpFilter.set(arpCutoff, 0.55f, kRate);
-            bassFilter.set(180.0f + 900.0f * bassEnv.value, 0.4f, kRate);
-            leadFilter.set(2400.0f + 1200.0f * leadEnv.value, 0.2f, kRate);
-        }
-
-        // Pad.
-        float padL = 0, padR = 0;
-        for (int v = 0; v < 4; ++v) {
-            padHz[v] = padHz[v] == 0 ? padTarget[v] : padHz[v] + (padTarget[v] - padHz[v]) * 0.0015;
-            float a = padOsc[2 * v].next(padHz[v] * 1.003 / kRate);
-            float b = padOsc[2 * v + 1].next(padHz[v] * 0.997 / kRate);
-            padL += a * 0.7f + b * 0.3f;
-            padR += a * 0.3f + b * 0.7f;
-        }
-        padL = padFilterL.process(padL) * 0.11f * section->pad;
-        padR = padFilterR.process(padR) * 0.11f * section->pad;
-
-        // Drums.
-        float snareDry = 0, hats = 0;
-        float drumMix = drums.next(snareDry, hats);
-        const float duck = 1.0f - 0.55f * drums.lastKickEnv;
-
-        // Bass.
-        bassHz += (bassTargetHz - bassHz) * 0.01;
-        float bass = bassFilter.process(bassSaw.next(bassHz / kRate) * 0.6f) + bassSub.next(bassHz / kRate) * 0.5f;
-        bass *= bassEnv.next(kRate) * 0.42f * section->bass * duck;
-
-        // Arpeggio.
-        float arp = arpFilter.process(arpSaw.next(arpHz / kRate)) * arpEnv.next(kRate) * 0.2f * section->arp;
-
-        // Lead.
-        leadHz += (leadTargetHz - leadHz) * 0.003;
-        double vib = 1.0 + 0.004 * vibrato.next(5.5 / kRate);
-        float lead = leadA.next(leadHz * vib / kRate) * 0.5f + leadB.next(leadHz * vib * 1.006 / kRate) * 0.5f;
-        lead = leadFilter.process(lead) * leadEnv.next(kRate) * 0.13f * section->lead;
-
-        // Riser in the two bars before a big entry.
-        float riser = 0;
-        {
-            const double stepPos = double(i) / samplesPerStep;
-            const int si = sectionAt(long(stepPos));
-            if (si + 1 < kSectionCount && kSections[si + 1].kickPattern == 2) {
-                const double toEntry = (double(startStep(si + 1)) - stepPos) / kStepsPerBar;  // in bars
-                if (toEntry > 0 && toEntry < 2.0) {
-                    float u = float(1.0 - toEntry / 2.0);
-                    if (i % 32 == 0) riserFilter.set(300.0f * std::pow(25.0f, u), 0.6f, kRate);
-                    float band = 0;
-                    riserFilter.process(riserNoise.next(), &band);
-                    riser = band * u * u * 0.3f;
-                }
-            }
-        }
-
-        // Echo on the arpeggio (ping-pong), reverb on pad, arpeggio and snare.
-        const float eL = echoL.read(), eR = echoR.read();
-        echoL.write(arp + eR * 0.35f);
-        echoR.write(eL * 0.6f);
-        const float send = (padL + padR) * 0.5f + arp * 0.6f + snareDry * 0.5f + lead * 0.5f;
-        const float revL = reverbL.process(send), revR = reverbR.process(send);
-
-        float left = padL * duck + bass + drumMix + hats * 0.8f + arp * 0.7f + eL * 0.5f + lead * 0.8f + riser + revL;
-        float right = padR * duck + bass + drumMix + hats * 1.1f + arp * 0.7f + eR * 0.5f + lead * 0.7f + riser + revR;
-
-        // Fade in over the first moment, out over the last ten seconds.
-        float gain = std::min(1.0f, t / 0.05f);
-        if (t > 228.0f) gain *= 0.5f + 0.5f * float(std::cos(3.14159265 * std::min(1.0f, (t - 228.0f) / 12.0f)));
+        float left = 0, right = 0;
+        synth.renderFrame(i, t, left, right);
+        const float gain = masterGain(t);
         track.samples[2 * i] = softClip(left * 0.9f) * gain;
         track.samples[2 * i + 1] = softClip(right * 0.9f) * gain;
     }
-
-    // Normalise to a fixed peak so the level does not depend on the mix details.
-    float peak = 0;
-    for (float v : track.samples) peak = std::max(peak, std::fabs(v));
-    if (peak > 0) {
-        const float scale = 0.89f / peak;
-        for (float& v : track.samples) v *= scale;
-    }
+    normalise(track.samples);
     return track;
+}
+
+std::vector<SoundtrackSection> soundtrackSections() {
+    std::vector<SoundtrackSection> sections;
+    for (int i = 0; i < kSectionCount; ++i) sections.push_back({kSections[i].name, kSections[i].startMs, startStep(i)});
+    return sections;
 }
 
 }  // namespace kelm::assets

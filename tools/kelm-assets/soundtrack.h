@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "layers/schedule_table.h"
+
 namespace kelm::assets {
 
 struct Soundtrack {
@@ -12,11 +14,20 @@ struct Soundtrack {
     std::size_t frameCount() const { return samples.size() / 2; }
 };
 
-// One bar of four beats; fitted to the schedule's boundaries (51254 ms is 32
-// bars, 192027 ms is 120), about 150 beats per minute.
+// One bar of four beats; fitted to the schedule's boundaries (the logo's
+// entry falls on bar 32, the end time's on bar 120), about 150 beats per minute.
 constexpr double kBarSeconds = 1.60057;
-constexpr double kLengthSeconds = 240.0;
+constexpr double kLengthSeconds = timelineEndMs() / 1000.0;
 
 Soundtrack synthesiseSoundtrack();
+
+// Where each part of the arrangement starts: at its schedule entry's start,
+// moved to the nearest sixteenth of a bar (kBarSeconds / 16).
+struct SoundtrackSection {
+    const char* name;
+    int scheduleMs;
+    long startStep;
+};
+std::vector<SoundtrackSection> soundtrackSections();
 
 }  // namespace kelm::assets

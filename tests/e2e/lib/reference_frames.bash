@@ -8,12 +8,13 @@ reference_width=480
 reference_height=270
 
 # One frame in every entry of the schedule as well, at the times the contact
-# sheet shows (schedule_times.txt beside this file).
-while read -r _entry _name _start _end reference_seconds; do
-  case "$_entry" in '' | '#'*) continue ;; esac
+# sheet shows.
+source "$(dirname "${BASH_SOURCE[0]}")/schedule_frames.bash"
+read_schedule_times || return 1
+for reference_seconds in "${entry_seconds[@]}"; do
   [[ " ${reference_times[*]} " == *" $reference_seconds "* ]] || reference_times+=("$reference_seconds")
-done <"$(dirname "${BASH_SOURCE[0]}")/schedule_times.txt"
-unset _entry _name _start _end reference_seconds
+done
+unset reference_seconds
 
 reference_name() { echo "at_${1}s.png"; }
 

@@ -1,8 +1,11 @@
 # One frame in every entry of the demo's schedule, at the times listed in
-# schedule_times.txt beside this file: what the contact sheet lays out and what
+# schedule_times.txt: what the contact sheet lays out and what
 # tests/e2e/schedule_frames.sh checks. All of them come from one capture run
 # at one frame a second, so the data pack is loaded once.
-schedule_times_file="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/schedule_times.txt"
+# The build writes the list into its folder (from the composition's schedule
+# and capture_seconds.txt beside this file): the folder is $build where the
+# sourcing script set it, else the end-to-end scripts' argument.
+schedule_times_file="$(cd "${build:-${1:?usage: script BUILD_DIR}}" && pwd)/schedule_times.txt"
 schedule_width=320
 schedule_height=180
 
@@ -13,6 +16,7 @@ read_schedule_times() {
   entry_ranges=()
   entry_seconds=()
   local number name start end seconds
+  [ -f "$schedule_times_file" ] || { echo "no $schedule_times_file: build first" >&2; return 1; }
   while read -r number name start end seconds; do
     case "$number" in '' | '#'*) continue ;; esac
     [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "schedule_times.txt: \"$seconds\" is no whole second" >&2; return 1; }
