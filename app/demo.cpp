@@ -22,7 +22,7 @@ constexpr double kTrackEndSlackSeconds = 0.1;
 // Until the program or a test sets a host, frames go nowhere.
 class NoFrameHost final : public FrameHost {
 public:
-    void clearFrame() override {}
+    void clearFrame(bool) override {}
     void beginLayerDraw() override {}
     void endLayerDraw() override {}
     void drawFrameStatistics(Demo&) override {}

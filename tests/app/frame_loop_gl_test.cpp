@@ -103,12 +103,13 @@ TEST(FrameHostGl, APaintedViewportLeavesOnlyTheBarsToClear) {
         return px;
     };
     const std::array<unsigned char, 4> red{255, 0, 0, 255}, black{0, 0, 0, 0};
+    GlFrameHost host;
     for (bool painted : {true, false}) {
         glClearColor(1, 0, 0, 1);
         glClearDepth(0.5);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glClearDepth(1.0);
-        theGlFrameHost().clearFrame(painted);
+        host.clearFrame(painted);
         EXPECT_EQ(pixel(5, 0), black);
         EXPECT_EQ(pixel(5, 9), black);
         EXPECT_EQ(pixel(300, 189), black);
