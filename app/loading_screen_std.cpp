@@ -29,7 +29,7 @@ void quad(float x0, float y0, float x1, float y1) {
 }  // namespace
 
 bool LoadingScreen_STD::load(TextureManager& textures, ControllerSet&) {
-    texture_ = textures.getTexture("loadingscreen.png", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    texture_ = textures.getTexture("loadingscreen.png");
     // Without the image the bar alone still shows progress.
     return true;
 }

@@ -47,7 +47,7 @@ void runLayer(benchmark::State& state, Prepare prepare, void (*camera)() = ident
         kelm::TextureManager textures;
         kelm::ControllerSet controllers;
         kelm::RenderTarget screen;
-        screen.create(kWidth, kHeight, true, true);
+        screen.create({.width = kWidth, .height = kHeight});
         kelm::RenderTarget::setScreenTarget(&screen);
         static Layer layer;
         layer.load(textures, controllers);

@@ -117,7 +117,7 @@ struct Fixture {
     Fixture() {
         if (!context.ok) return;
         textures = std::make_unique<kelm::TextureManager>();
-        target.create(kWidth, kHeight, false, true);
+        target.create({.width = kWidth, .height = kHeight, .filter = kelm::Filter::Nearest});
         kelm::initSceneShader();
         scene = kelm::linkScene(bigScene());
         kelm::uploadSceneObjects(scene.root(), *textures);

@@ -133,7 +133,7 @@ struct Fixture {
         const fs::path out = workFolder() / "drawn.kelm";
         if (!context.ok || !runImport(out)) return;
         textures = std::make_unique<kelm::TextureManager>();
-        target.create(kWidth, kHeight, false, true);
+        target.create({.width = kWidth, .height = kHeight, .filter = kelm::Filter::Nearest});
         kelm::initSceneShader();
         scene = kelm::readScene(out.string());
         kelm::uploadSceneObjects(scene.root(), *textures);

@@ -74,7 +74,7 @@ void loadRepeatedly(benchmark::State& state, const char* name, int bytesPerPixel
     {
         kelm::TextureManager manager;
         for (auto _ : state) {
-            kelm::Texture* texture = manager.getTexture(name, mipmaps, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+            kelm::Texture* texture = manager.getTexture(name, {.mipmaps = mipmaps});
             glFinish();
             if (!texture) {
                 state.SkipWithError("the image did not load");

@@ -91,7 +91,7 @@ bool Editor::hasMusicStream() const {
 void Editor::fillWidgets() {
     auto image = [&](const char* file) -> Texture* {
         if (!host_.graphics()) return nullptr;
-        return buttonTextures->getTexture(file, false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+        return buttonTextures->getTexture(file);
     };
     for (const layout::ButtonPlace& b : layout::kSegmentButtons)
         segmentButtons.addButton(b.x, b.y, image(b.file), b.id);

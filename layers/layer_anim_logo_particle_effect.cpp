@@ -33,7 +33,7 @@ void forEachParticle(float t, Visit visit) {
 }  // namespace
 
 bool Layer_AnimLogoParticleEffect::load(TextureManager& textures, ControllerSet& controllers) {
-    texture_ = textures.getTexture("partikel-center.jpg", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    texture_ = textures.getTexture("partikel-center.jpg");
     fade_ = &controllers.find("Zquintrel-Fade Out");
     batch_.reserve(kParticleCount, false);
     return true;

@@ -23,7 +23,7 @@ Layer_FullscreenImage::Layer_FullscreenImage(const char* fileName, float maximum
 }
 
 bool Layer_FullscreenImage::load(TextureManager& textures, ControllerSet& controllers) {
-    texture_ = textures.getTexture(fileName_, false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    texture_ = textures.getTexture(fileName_);
     alpha_ = 0.0f;
     fadeController_ = &controllers.find("Overlay: Fade Out");
     if (!texture_) {

@@ -117,12 +117,12 @@ bool Layer_IntroScene::load(TextureManager& textures, ControllerSet& controllers
     glUniform1i(gridAddProgram_.uniformLocation("sampler"), 4);
     gridAddProgram_.unbind();
 
-    distance_.create(kBlurSize, kBlurSize, true, true);
-    distancePartner_.create(kBlurSize, kBlurSize, true, true);
-    blur_.create(kBlurSize, kBlurSize, true, true);
-    blurPartner_.create(kBlurSize, kBlurSize, true, true);
-    colour_.create(1024, 1024, true, true);
-    grid_.create(512, 512, true, true);
+    distance_.create({.width = kBlurSize, .height = kBlurSize});
+    distancePartner_.create({.width = kBlurSize, .height = kBlurSize});
+    blur_.create({.width = kBlurSize, .height = kBlurSize});
+    blurPartner_.create({.width = kBlurSize, .height = kBlurSize});
+    colour_.create({.width = 1024, .height = 1024});
+    grid_.create({.width = 512, .height = 512});
     // Pass after pass, clamping to the edge mirrors the picture beyond it; the
     // two passes that stand in for the fourteen read it mirrored at once.
     // Inside the picture (all that the composite reads) both wraps agree.

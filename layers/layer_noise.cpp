@@ -29,7 +29,7 @@ void Layer_Noise::advanceGrain(float frameDelta) {
 }
 
 bool Layer_Noise::load(TextureManager& textures, ControllerSet& controllers) {
-    texture_ = textures.getTexture("noise.jpg", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    texture_ = textures.getTexture("noise.jpg");
     controller_ = &controllers.find("noise");
     return true;
 }

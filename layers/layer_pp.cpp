@@ -96,16 +96,16 @@ int Layer_PP::blurPassCount(float blurFactor) {
 }
 
 bool Layer_PP::load(TextureManager& textures, ControllerSet& controllers) {
-    const bool screenMade = screen_.create(width_, height_, true, true);
-    blurA_.create(512, 512, true, true);
-    blurB_.create(512, 512, true, true);
-    lowRes_.create(64, 64, false, true);
+    const bool screenMade = screen_.create({.width = width_, .height = height_});
+    blurA_.create({.width = 512, .height = 512});
+    blurB_.create({.width = 512, .height = 512});
+    lowRes_.create({.width = 64, .height = 64, .filter = Filter::Nearest});
 
     blurProgram_.build(kBlurVertex, binomialBlurFragment(true));
     colourProgram_.build(kColourVertex, kColourFragment);
     copyProgram_.build(kColourVertex, kCopyFragment);
 
-    distortion_ = textures.getTexture("distortion.png", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    distortion_ = textures.getTexture("distortion.png");
     if (!distortion_) distortion_ = textures.clearTexture();
 
     RenderTarget::setScreenTarget(&screen_);

@@ -32,8 +32,8 @@ constexpr StarQuad kQuads[5] = {
 }  // namespace
 
 bool Layer_StarBackground::load(TextureManager& textures, ControllerSet& controllers) {
-    stars_ = textures.getTexture("rausch.tga", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
-    stars2_ = textures.getTexture("rausch2.tga", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    stars_ = textures.getTexture("rausch.tga", {.mipmaps = true});
+    stars2_ = textures.getTexture("rausch2.tga", {.mipmaps = true});
     strength_ = &controllers.find("starfield-transparency");
     return true;
 }

@@ -25,7 +25,7 @@ Layer_Statues::Fade Layer_Statues::fadeAt(float t) {
 
 bool Layer_Statues::load(TextureManager& textures, ControllerSet& controllers) {
     initSceneShader();
-    target_.create(1024, 1024, true, false);
+    target_.create({.width = 1024, .height = 1024, .wrap = Wrap::Repeat});
     scene_ = readScene("data/statues.kelm");
     uploadSceneObjects(scene_.root(), textures);
     controllers.find("statue-camera-01");

@@ -11,7 +11,7 @@
 namespace kelm {
 
 bool Layer_Swoosh::load(TextureManager& textures, ControllerSet& controllers) {
-    texture_ = textures.getTexture("swoosh.jpg", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    texture_ = textures.getTexture("swoosh.jpg");
     controller_ = &controllers.find("background swoosh");
     return true;
 }

@@ -25,10 +25,10 @@ const char* const Layer_Tumblewick::kGroundFragmentShader =
 Layer_Tumblewick::~Layer_Tumblewick() { groundProgram_.deleteProgram(); }
 
 bool Layer_Tumblewick::load(TextureManager& textures, ControllerSet&) {
-    sky_ = textures.getTexture("skybox3.jpg", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
-    ground_ = textures.getTexture("skyboxground.jpg", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    sky_ = textures.getTexture("skybox3.jpg");
+    ground_ = textures.getTexture("skyboxground.jpg");
     groundProgram_.build(kGroundVertexShader, kGroundFragmentShader);
-    if (ownTarget_.create(1024, 1024, true, true)) target_ = &ownTarget_;
+    if (ownTarget_.create({.width = 1024, .height = 1024})) target_ = &ownTarget_;
     return true;
 }
 

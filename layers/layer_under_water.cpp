@@ -112,8 +112,8 @@ std::vector<std::uint8_t> texelsOf(const Texture& texture) {
     return rgb;
 }
 
-Texture* image(TextureManager& textures, const char* name, bool mipmaps, GLint wrap) {
-    Texture* t = textures.getTexture(name, mipmaps, wrap, wrap, GL_LINEAR, false, false);
+Texture* image(TextureManager& textures, const char* name, const TextureDesc& desc = {}) {
+    Texture* t = textures.getTexture(name, desc);
     return t ? t : textures.clearTexture();
 }
 
@@ -121,10 +121,10 @@ Texture* image(TextureManager& textures, const char* name, bool mipmaps, GLint w
 
 bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers) {
     (void)controllers;
-    rippleTarget_.create(1024, 1024, true, true);
-    seabed_.create(1024, 1024, true, false);
-    small_.create(32, 32, true, false);
-    capture_.create(1024, 1024, true, false);
+    rippleTarget_.create({.width = 1024, .height = 1024});
+    seabed_.create({.width = 1024, .height = 1024, .wrap = Wrap::Repeat});
+    small_.create({.width = 32, .height = 32, .wrap = Wrap::Repeat});
+    capture_.create({.width = 1024, .height = 1024, .wrap = Wrap::Repeat});
 
     ballProgram_.build(kBallVertex, kBallFragment);
     lightPosition_ = ballProgram_.uniformLocation("light_pos");
@@ -139,12 +139,13 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
                    static_cast<float>(viewport[3] + 2 * viewport[1]));
     surfaceProgram_.unbind();
 
-    rippleImage_ = image(textures, "distoring.jpg", true, GL_REPEAT);
-    causticsImage_ = image(textures, "1012.jpg", true, GL_REPEAT);
-    fogImage_ = image(textures, "fogout.jpg", false, GL_REPEAT);
-    godRayImage_ = image(textures, "godray.jpg", true, GL_CLAMP_TO_EDGE);
-    particleImage_ = image(textures, "partikel-center.jpg", false, GL_REPEAT);
-    rayImage_ = image(textures, "strudel.jpg", false, GL_REPEAT);
+    rippleImage_ = image(textures, "distoring.jpg", {.mipmaps = true});
+    causticsImage_ = image(textures, "1012.jpg", {.mipmaps = true});
+    fogImage_ = image(textures, "fogout.jpg");
+    godRayImage_ = image(textures, "godray.jpg",
+                         {.mipmaps = true, .wrapS = Wrap::ClampToEdge, .wrapT = Wrap::ClampToEdge});
+    particleImage_ = image(textures, "partikel-center.jpg");
+    rayImage_ = image(textures, "strudel.jpg");
 
     buildMeshModel(ball_, textures, loadMesh("data/waterball.obj", ""));
 

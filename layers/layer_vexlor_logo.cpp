@@ -71,22 +71,19 @@ std::uint32_t revealedSteps(const LogoPath& path, float progress) {
 }  // namespace
 
 bool Layer_VexlorLogo::load(TextureManager& textures, ControllerSet& controllers) {
-    // Only the pixels of the line images are used; they are never drawn. Any
-    // valid wrap and filter will do (0 is none and would raise a GL error).
-    Texture* lines2 = textures.getTexture("vexlor-logo-lines2.png", false, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
-                                          GL_NEAREST, true, false);
-    Texture* linesMain = textures.getTexture("vexlor-logo-lines-main.png", false, GL_CLAMP_TO_EDGE,
-                                             GL_CLAMP_TO_EDGE, GL_NEAREST, true, false);
-    logo_ = textures.getTexture("vexlor-logo.png", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
-    glow_ = textures.getTexture("vexlor-logo-glow.png", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
-    logoOverlay_ =
-        textures.getTexture("vexlor-logo-overlay.png", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
-    blur_ = textures.getTexture("vexlor-logo-blur.jpg", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
-    overlay_ = textures.getTexture("overlaySmaller.png", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
-    particle_ = textures.getTexture("simple-particle.jpg", false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    // Only the pixels of the line images are used; they are never drawn.
+    constexpr TextureDesc kPixelsOnly = {
+        .wrapS = Wrap::ClampToEdge, .wrapT = Wrap::ClampToEdge, .filter = Filter::Nearest, .keepPixels = true};
+    Texture* lines2 = textures.getTexture("vexlor-logo-lines2.png", kPixelsOnly);
+    Texture* linesMain = textures.getTexture("vexlor-logo-lines-main.png", kPixelsOnly);
+    logo_ = textures.getTexture("vexlor-logo.png", {.mipmaps = true});
+    glow_ = textures.getTexture("vexlor-logo-glow.png", {.mipmaps = true});
+    logoOverlay_ = textures.getTexture("vexlor-logo-overlay.png", {.mipmaps = true});
+    blur_ = textures.getTexture("vexlor-logo-blur.jpg", {.mipmaps = true});
+    overlay_ = textures.getTexture("overlaySmaller.png", {.mipmaps = true});
+    particle_ = textures.getTexture("simple-particle.jpg");
     const char* const flareNames[5] = {"lens0.jpg", "lens1.jpg", "lens2.jpg", "lens3.jpg", "lens3.jpg"};
-    for (int i = 0; i < 5; ++i)
-        flare_[i] = textures.getTexture(flareNames[i], false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    for (int i = 0; i < 5; ++i) flare_[i] = textures.getTexture(flareNames[i]);
 
     logoController_ = &controllers.find("vexlor-logo");
     blurGlowController_ = &controllers.find("vexlor-blurglow");
@@ -99,10 +96,10 @@ bool Layer_VexlorLogo::load(TextureManager& textures, ControllerSet& controllers
     for (std::uint8_t level : kOutlineLevels) paths_.push_back(tracePath(outlines, level));
     paths_.push_back(tracePath(lineImageOf(linesMain), 255));
 
-    lineTarget_.create(kLineTargetWidth, kLineTargetHeight, true, true);
-    glowTarget_.create(kGlowTargetWidth, kGlowTargetHeight, true, true);
-    lineGlow_.create(kLineGlowWidth, kLineGlowHeight, true, true);
-    blurGlow_.create(kBlurGlowWidth, kBlurGlowHeight, true, true);
+    lineTarget_.create({.width = kLineTargetWidth, .height = kLineTargetHeight});
+    glowTarget_.create({.width = kGlowTargetWidth, .height = kGlowTargetHeight});
+    lineGlow_.create({.width = kLineGlowWidth, .height = kLineGlowHeight});
+    blurGlow_.create({.width = kBlurGlowWidth, .height = kBlurGlowHeight});
     return true;
 }
 

@@ -20,8 +20,15 @@ RenderTarget::~RenderTarget() {
 }
 
 bool RenderTarget::create(int width, int height, bool linearFilter, bool clampToEdge) {
-    width_ = width;
-    height_ = height;
+    return create({.width = width,
+                   .height = height,
+                   .filter = linearFilter ? Filter::Linear : Filter::Nearest,
+                   .wrap = clampToEdge ? Wrap::ClampToEdge : Wrap::Repeat});
+}
+
+bool RenderTarget::create(const RenderTargetDesc& desc) {
+    width_ = desc.width;
+    height_ = desc.height;
 
     glGenFramebuffersEXT(1, &framebuffer_);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer_);
@@ -29,17 +36,17 @@ bool RenderTarget::create(int width, int height, bool linearFilter, bool clampTo
 
     glGenTextures(1, &colourTexture_);
     glBindTexture(GL_TEXTURE_2D, colourTexture_);
-    const GLint filter = linearFilter ? GL_LINEAR : GL_NEAREST;
-    const GLint wrap = clampToEdge ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    const GLint filter = static_cast<GLint>(desc.filter);
+    const GLint wrap = static_cast<GLint>(desc.wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colourTexture_, 0);
 
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depthBuffer_);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, width, height);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, width_, height_);
     glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depthBuffer_);
 
     glBindTexture(GL_TEXTURE_2D, 0);

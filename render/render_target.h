@@ -6,7 +6,18 @@
 #include <cstddef>
 #include <vector>
 
+#include "render/texture.h"
+
 namespace kelm {
+
+// The size and the colour texture's sampling; the defaults are what layers
+// mostly draw into: target.create({.width = 512, .height = 512}).
+struct RenderTargetDesc {
+    int width = 0;
+    int height = 0;
+    Filter filter = Filter::Linear;
+    Wrap wrap = Wrap::ClampToEdge;  // on both axes
+};
 
 class RenderTarget {
 public:
@@ -15,6 +26,8 @@ public:
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
 
+    bool create(const RenderTargetDesc& desc);
+    // The same with the sampling as flags: GL_LINEAR or GL_NEAREST, clamped or repeated.
     bool create(int width, int height, bool linearFilter, bool clampToEdge);
     void destroy();
     void bind();

@@ -7,6 +7,10 @@
 
 namespace kelm {
 
+// Sampling settings by name, holding the OpenGL values themselves.
+enum class Wrap : GLint { Repeat = GL_REPEAT, ClampToEdge = GL_CLAMP_TO_EDGE };
+enum class Filter : GLint { Linear = GL_LINEAR, Nearest = GL_NEAREST };
+
 class Texture {
 public:
     Texture() = default;

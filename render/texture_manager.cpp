@@ -56,18 +56,28 @@ void TextureManager::stopPrefetch() {
     prefetching_ = false;
 }
 
+Texture* TextureManager::getTexture(const std::string& name, const TextureDesc& desc) {
+    return load(name, desc, false);
+}
+
 Texture* TextureManager::getTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT,
                                     GLint filter, bool keepPixels, bool bgrOrder) {
-    return load(name, mipmaps, wrapS, wrapT, filter, keepPixels, bgrOrder, false);
+    // Any OpenGL value passes through unchanged, named or not.
+    return load(name,
+                {.mipmaps = mipmaps,
+                 .wrapS = static_cast<Wrap>(wrapS),
+                 .wrapT = static_cast<Wrap>(wrapT),
+                 .filter = static_cast<Filter>(filter),
+                 .keepPixels = keepPixels,
+                 .bgrOrder = bgrOrder},
+                false);
 }
 
-Texture* TextureManager::getOptionalTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT,
-                                            GLint filter, bool keepPixels, bool bgrOrder) {
-    return load(name, mipmaps, wrapS, wrapT, filter, keepPixels, bgrOrder, true);
+Texture* TextureManager::getOptionalTexture(const std::string& name, const TextureDesc& desc) {
+    return load(name, desc, true);
 }
 
-Texture* TextureManager::load(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter,
-                              bool keepPixels, bool bgrOrder, bool optional) {
+Texture* TextureManager::load(const std::string& name, const TextureDesc& desc, bool optional) {
     if (auto found = textures_.find(name); found != textures_.end()) return found->second.get();
 
     debugOutput("Loading Texture: " + name + "\n");
@@ -94,11 +104,12 @@ Texture* TextureManager::load(const std::string& name, bool mipmaps, GLint wrapS
     if (fromPrefetch) ++prefetched_;
 
     GLenum format = image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
-    if (bgrOrder) format = image.bytesPerPixel == 4 ? GL_BGRA : GL_BGR;
+    if (desc.bgrOrder) format = image.bytesPerPixel == 4 ? GL_BGRA : GL_BGR;
 
     auto texture = std::make_unique<Texture>();
-    texture->create(image.pixels.data(), image.width, image.height, format, mipmaps, wrapS, wrapT, filter,
-                    keepPixels);
+    texture->create(image.pixels.data(), image.width, image.height, format, desc.mipmaps,
+                    static_cast<GLint>(desc.wrapS), static_cast<GLint>(desc.wrapT), static_cast<GLint>(desc.filter),
+                    desc.keepPixels);
     Texture* result = texture.get();
     textures_[name] = std::move(texture);
     return result;

@@ -12,6 +12,18 @@
 
 namespace kelm {
 
+// How an image becomes a texture when it is first loaded; the defaults are
+// the usual request, so a call names only what differs:
+// getTexture("stone.png", {.mipmaps = true, .wrapS = Wrap::ClampToEdge}).
+struct TextureDesc {
+    bool mipmaps = false;
+    Wrap wrapS = Wrap::Repeat;
+    Wrap wrapT = Wrap::Repeat;
+    Filter filter = Filter::Linear;  // not used with mipmaps
+    bool keepPixels = false;         // a pixel copy, for layers that read the image on the processor
+    bool bgrOrder = false;           // the decoded bytes taken as BGR(A)
+};
+
 class TextureManager {
 public:
     TextureManager();  // initialises the image library
@@ -21,12 +33,14 @@ public:
 
     // Name relative to the data folder; null when the file cannot be decoded.
     // A file that is missing or damaged is a failure of the run (run_failures.h).
+    // The settings only matter on the loading call; later ones get the cached texture.
+    Texture* getTexture(const std::string& name, const TextureDesc& desc = {});
+    // The same settings one by one, as OpenGL values.
     Texture* getTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter,
                         bool keepPixels, bool bgrOrder);
     // The same for an image that may well not exist (a material's light or
     // normal map): only a file that is there and damaged counts as a failure.
-    Texture* getOptionalTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter,
-                                bool keepPixels, bool bgrOrder);
+    Texture* getOptionalTexture(const std::string& name, const TextureDesc& desc = {});
     Texture* whiteTexture();
     Texture* clearTexture();
     void clearAll();
@@ -40,8 +54,7 @@ public:
     ImagePrefetch& prefetch() { return prefetch_; }
 
 private:
-    Texture* load(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter, bool keepPixels,
-                  bool bgrOrder, bool optional);
+    Texture* load(const std::string& name, const TextureDesc& desc, bool optional);
 
     std::map<std::string, std::unique_ptr<Texture>> textures_;
     ImagePrefetch prefetch_;

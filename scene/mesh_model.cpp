@@ -25,7 +25,7 @@ const MeshMaterial* findMaterial(const Mesh& mesh, const std::string& name) {
 }
 
 Texture* mipmapped(TextureManager& textures, const std::string& name) {
-    return textures.getTexture(name, true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false);
+    return textures.getTexture(name, {.mipmaps = true});
 }
 
 }  // namespace

@@ -133,19 +133,15 @@ void upload(SceneObject& o, TextureManager& textures) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
     const SceneMaterial& m = o.material ? *o.material : neutralSceneMaterial();
-    const GLint wrapS = m.clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    const GLint wrapT = m.clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    b->colourTexture = m.texture.empty() ? nullptr
-                                         : textures.getTexture(m.texture, true, wrapS, wrapT, GL_LINEAR, false, false);
+    const TextureDesc sampling = {.mipmaps = true,
+                                 .wrapS = m.clampU ? Wrap::ClampToEdge : Wrap::Repeat,
+                                 .wrapT = m.clampV ? Wrap::ClampToEdge : Wrap::Repeat};
+    b->colourTexture = m.texture.empty() ? nullptr : textures.getTexture(m.texture, sampling);
     if (!b->colourTexture) b->colourTexture = textures.whiteTexture();
-    b->lightMap = m.texture.empty()
-                      ? nullptr
-                      : textures.getOptionalTexture(m.texture + ".light", true, wrapS, wrapT, GL_LINEAR, false, false);
+    b->lightMap = m.texture.empty() ? nullptr : textures.getOptionalTexture(m.texture + ".light", sampling);
     if (!b->lightMap) b->lightMap = textures.clearTexture();
-    b->normalMap = m.texture.empty()
-                       ? nullptr
-                       : textures.getOptionalTexture(m.texture + ".normal", true, GL_REPEAT, GL_REPEAT, GL_LINEAR,
-                                                     false, false);
+    b->normalMap =
+        m.texture.empty() ? nullptr : textures.getOptionalTexture(m.texture + ".normal", {.mipmaps = true});
     o.buffers = std::move(b);
 }
 

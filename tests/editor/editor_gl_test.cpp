@@ -25,7 +25,7 @@ constexpr float kClear[3] = {0.0f, 0.0f, 0.5f};
 
 struct Canvas {
     Canvas() {
-        ok = context.ok() && target.create(kSize, kSize, false, true);
+        ok = context.ok() && target.create({.width = kSize, .height = kSize, .filter = Filter::Nearest});
         if (!ok) return;
         target.bind();
         glClearColor(kClear[0], kClear[1], kClear[2], 1.0f);

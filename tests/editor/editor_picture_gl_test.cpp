@@ -85,7 +85,7 @@ const Title kTitles[] = {{"WORKSPACE", 0.025f, 0.95f}, {"LAYERS", 0.15f, 0.95f},
 class Frame {
 public:
     Frame(int width, int height) : context_(width, height), width_(width), height_(height) {
-        ok_ = context_.ok() && target_.create(width, height, false, true);
+        ok_ = context_.ok() && target_.create({.width = width, .height = height, .filter = Filter::Nearest});
     }
     ~Frame() {
         if (bound_) target_.unbind();

@@ -53,7 +53,7 @@ protected:
     template <class F>
     Pixels frame(F f, const float* clear = kBackground) {
         RenderTarget target;
-        EXPECT_TRUE(target.create(kW, kH, false, true));
+        EXPECT_TRUE(target.create({.width = kW, .height = kH, .filter = Filter::Nearest}));
         target.bind();
         glClearColor(clear[0], clear[1], clear[2], 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

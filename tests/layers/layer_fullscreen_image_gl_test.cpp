@@ -86,7 +86,7 @@ TEST_P(FullscreenImageDraw, BlendsOverThePicture) {
     layer.update(t);
 
     RenderTarget window;
-    ASSERT_TRUE(window.create(kSize, kSize, false, true));
+    ASSERT_TRUE(window.create({.width = kSize, .height = kSize, .filter = Filter::Nearest}));
     window.bind();
     glClearColor(kBackground[0], kBackground[1], kBackground[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

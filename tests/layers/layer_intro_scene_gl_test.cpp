@@ -36,7 +36,7 @@ class IntroGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        screen.create(kSize, kSize, false, true);
+        screen.create({.width = kSize, .height = kSize, .filter = Filter::Nearest});
         RenderTarget::setScreenTarget(&screen);
     }
     void load(const SceneContent& content) {

@@ -147,7 +147,7 @@ protected:
     // The picture as it is when drawn into a target of the window's size.
     Pixels reference(void (*picture)() = drawPicture) {
         RenderTarget target;
-        EXPECT_TRUE(target.create(kSize, kSize, true, true));
+        EXPECT_TRUE(target.create({.width = kSize, .height = kSize}));
         target.bind();
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -45,7 +45,7 @@ class StatuesGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        screen.create(kSize, kSize, false, true);
+        screen.create({.width = kSize, .height = kSize, .filter = Filter::Nearest});
         RenderTarget::setScreenTarget(&screen);
         const std::vector<std::uint8_t> bytes = encodeScene(redQuadOnTheLeft("statue"));
         dir.write("data/statues.kelm", std::string(bytes.begin(), bytes.end()));

@@ -89,7 +89,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gl->ok());
         dir.write("data/waterball.obj", kBall);
-        ASSERT_TRUE(screen.create(kSize, kSize, true, true));
+        ASSERT_TRUE(screen.create({.width = kSize, .height = kSize}));
         RenderTarget::setScreenTarget(&screen);
         glViewport(0, 0, kSize, kSize);
     }

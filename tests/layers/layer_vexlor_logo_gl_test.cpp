@@ -241,7 +241,7 @@ protected:
     std::vector<std::uint8_t> drawFrame(float logo) {
         setController(controllers, "vexlor-logo", logo);
         RenderTarget frame;
-        EXPECT_TRUE(frame.create(256, 144, false, true));
+        EXPECT_TRUE(frame.create({.width = 256, .height = 144, .filter = Filter::Nearest}));
         // The layer's own targets hand back to the screen target when done.
         RenderTarget::setScreenTarget(&frame);
         frame.bind();
@@ -302,7 +302,7 @@ TEST_F(VexlorLogoFrame, GatheredLineGlowMatchesTheLayersDrawnDirectly) {
     const std::vector<std::uint8_t> gathered = drawFrame(1.0f);
 
     RenderTarget frame;
-    ASSERT_TRUE(frame.create(256, 144, false, true));
+    ASSERT_TRUE(frame.create({.width = 256, .height = 144, .filter = Filter::Nearest}));
     RenderTarget::setScreenTarget(&frame);
     frame.bind();
     glClearColor(0, 0, 0, 1);

@@ -80,7 +80,7 @@ protected:
                                    {"vexlor-logo", 0.6f}, {"vexlor-lensflar pos", 0.5f},
                                    {"vexlor-overlay alpha", 0.5f}, {"vexlor-blurglow", 0.4f}})
             setController(controllers, name, value);
-        ASSERT_TRUE(screen.create(kW, kH, true, true));
+        ASSERT_TRUE(screen.create({.width = kW, .height = kH}));
         RenderTarget::setScreenTarget(&screen);
         glViewport(0, 0, kW, kH);
     }

@@ -45,9 +45,9 @@ class SeparableBlurGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        for (RenderTarget* t : {&a, &b}) ASSERT_TRUE(t->create(kSize, kSize, true, true));
+        for (RenderTarget* t : {&a, &b}) ASSERT_TRUE(t->create({.width = kSize, .height = kSize}));
         RenderTarget::setScreenTarget(&screen);
-        ASSERT_TRUE(screen.create(kSize, kSize, true, true));
+        ASSERT_TRUE(screen.create({.width = kSize, .height = kSize}));
         glViewport(0, 0, kSize, kSize);
     }
     void TearDown() override { RenderTarget::setScreenTarget(nullptr); }

@@ -79,8 +79,10 @@ protected:
     void TearDown() override { RenderTarget::setScreenTarget(nullptr); }
 };
 
+// Each mode written both ways: as the two flags and as a description.
 struct CreateCase {
     bool linear, clamp;
+    RenderTargetDesc desc;
     GLint filter, wrap;
 };
 
@@ -92,46 +94,57 @@ class RenderTargetCreateTest : public RenderTargetTest, public ::testing::WithPa
 
 TEST_P(RenderTargetCreateTest, MakesACompleteTargetAndLeavesNothingBound) {
     const CreateCase c = GetParam();
-    RenderTarget target;
-    ASSERT_TRUE(target.create(100, 36, c.linear, c.clamp));
-    EXPECT_EQ(boundFramebuffer(), 0);
-    EXPECT_EQ(boundRenderbuffer(), 0);
-    GLint texture = -1;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    EXPECT_EQ(texture, 0);
+    RenderTarget byFlags, byDesc;
+    ASSERT_TRUE(byFlags.create(100, 36, c.linear, c.clamp));
+    ASSERT_TRUE(byDesc.create(c.desc));
+    for (const RenderTarget* target : {&byFlags, &byDesc}) {
+        SCOPED_TRACE(target == &byFlags ? "flags" : "description");
+        EXPECT_EQ(target->width(), 100);
+        EXPECT_EQ(target->height(), 36);
+        EXPECT_EQ(boundFramebuffer(), 0);
+        EXPECT_EQ(boundRenderbuffer(), 0);
+        GLint texture = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        EXPECT_EQ(texture, 0);
 
-    glBindTexture(GL_TEXTURE_2D, target.colourTexture());
-    GLint value = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &value);
-    EXPECT_EQ(value, 100);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &value);
-    EXPECT_EQ(value, 36);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
-    EXPECT_EQ(value, c.filter);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
-    EXPECT_EQ(value, c.filter);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
-    EXPECT_EQ(value, c.wrap);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
-    EXPECT_EQ(value, c.wrap);
-    glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_2D, target->colourTexture());
+        GLint value = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &value);
+        EXPECT_EQ(value, 100);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &value);
+        EXPECT_EQ(value, 36);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+        EXPECT_EQ(value, c.filter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+        EXPECT_EQ(value, c.filter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+        EXPECT_EQ(value, c.wrap);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+        EXPECT_EQ(value, c.wrap);
+        glBindTexture(GL_TEXTURE_2D, 0);
 
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.framebuffer());
-    EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
-    GLint depthBits = 0;
-    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-    EXPECT_GT(depthBits, 0);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->framebuffer());
+        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+        GLint depthBits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        EXPECT_GT(depthBits, 0);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RenderTargetCreateTest,
-                         ::testing::Values(CreateCase{true, true, GL_LINEAR, GL_CLAMP_TO_EDGE},
-                                           CreateCase{false, false, GL_NEAREST, GL_REPEAT},
-                                           CreateCase{true, false, GL_LINEAR, GL_REPEAT}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RenderTargetCreateTest,
+    ::testing::Values(
+        CreateCase{true, true, {.width = 100, .height = 36}, GL_LINEAR, GL_CLAMP_TO_EDGE},
+        CreateCase{false, false, {.width = 100, .height = 36, .filter = Filter::Nearest, .wrap = Wrap::Repeat},
+                   GL_NEAREST, GL_REPEAT},
+        CreateCase{true, false, {.width = 100, .height = 36, .wrap = Wrap::Repeat}, GL_LINEAR, GL_REPEAT},
+        CreateCase{false, true, {.width = 100, .height = 36, .filter = Filter::Nearest}, GL_NEAREST,
+                   GL_CLAMP_TO_EDGE}));
 
 TEST_F(RenderTargetTest, DestroyDeletesTheObjectsAndUnbindsEverything) {
     RenderTarget target;
-    ASSERT_TRUE(target.create(32, 32, true, true));
+    ASSERT_TRUE(target.create({.width = 32, .height = 32}));
     const GLuint fb = target.framebuffer();
     const GLuint texture = target.colourTexture();
     target.bind();
@@ -146,8 +159,8 @@ TEST_F(RenderTargetTest, DestroyDeletesTheObjectsAndUnbindsEverything) {
 
 TEST_F(RenderTargetTest, DrawingGoesIntoTheTargetAndUnbindReturnsToTheScreenTarget) {
     RenderTarget screen, target;
-    ASSERT_TRUE(screen.create(256, 256, true, true));
-    ASSERT_TRUE(target.create(512, 512, true, true));
+    ASSERT_TRUE(screen.create({.width = 256, .height = 256}));
+    ASSERT_TRUE(target.create({.width = 512, .height = 512}));
     RenderTarget::setScreenTarget(&screen);
     screen.bind();
     clearTo(kBlue);
@@ -171,8 +184,8 @@ TEST_F(RenderTargetTest, DrawingGoesIntoTheTargetAndUnbindReturnsToTheScreenTarg
 
 TEST_F(RenderTargetTest, UnbindRestoresTheViewportOfTheLastBindOnly) {
     RenderTarget screen, target;
-    ASSERT_TRUE(screen.create(64, 64, true, true));
-    ASSERT_TRUE(target.create(16, 8, true, true));
+    ASSERT_TRUE(screen.create({.width = 64, .height = 64}));
+    ASSERT_TRUE(target.create({.width = 16, .height = 8}));
     RenderTarget::setScreenTarget(&screen);
     glViewport(3, 4, 50, 60);
     target.bind();
@@ -183,7 +196,7 @@ TEST_F(RenderTargetTest, UnbindRestoresTheViewportOfTheLastBindOnly) {
 
 TEST_F(RenderTargetTest, UnbindWithoutAScreenTargetBindsTheWindow) {
     RenderTarget target;
-    ASSERT_TRUE(target.create(32, 32, true, true));
+    ASSERT_TRUE(target.create({.width = 32, .height = 32}));
     glViewport(1, 2, 30, 40);
     target.bind();
     target.unbind();
@@ -193,7 +206,7 @@ TEST_F(RenderTargetTest, UnbindWithoutAScreenTargetBindsTheWindow) {
 
 TEST_F(RenderTargetTest, BindTextureEnablesTexturingWithTheColourTexture) {
     RenderTarget target;
-    ASSERT_TRUE(target.create(8, 8, true, true));
+    ASSERT_TRUE(target.create({.width = 8, .height = 8}));
     glDisable(GL_TEXTURE_2D);
     target.bindTexture();
     EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), GL_TRUE);
@@ -204,9 +217,9 @@ TEST_F(RenderTargetTest, BindTextureEnablesTexturingWithTheColourTexture) {
 
 TEST_F(RenderTargetTest, CopyToCopiesUprightAndBindsTheSourceAgain) {
     RenderTarget screen, source, destination;
-    ASSERT_TRUE(screen.create(256, 256, true, true));
-    ASSERT_TRUE(source.create(64, 64, false, true));
-    ASSERT_TRUE(destination.create(32, 32, false, true));
+    ASSERT_TRUE(screen.create({.width = 256, .height = 256}));
+    ASSERT_TRUE(source.create({.width = 64, .height = 64, .filter = Filter::Nearest}));
+    ASSERT_TRUE(destination.create({.width = 32, .height = 32, .filter = Filter::Nearest}));
     RenderTarget::setScreenTarget(&screen);
     screen.bind();
 
@@ -235,8 +248,8 @@ TEST_F(RenderTargetTest, CopyToCopiesUprightAndBindsTheSourceAgain) {
 
 TEST_F(RenderTargetTest, CopyFromScreenCopiesTheScreenTarget) {
     RenderTarget screen, destination;
-    ASSERT_TRUE(screen.create(128, 128, false, true));
-    ASSERT_TRUE(destination.create(64, 64, false, true));
+    ASSERT_TRUE(screen.create({.width = 128, .height = 128, .filter = Filter::Nearest}));
+    ASSERT_TRUE(destination.create({.width = 64, .height = 64, .filter = Filter::Nearest}));
     RenderTarget::setScreenTarget(&screen);
     screen.bind();
     clearTo(kGreen);
@@ -248,8 +261,8 @@ TEST_F(RenderTargetTest, CopyFromScreenCopiesTheScreenTarget) {
 
 TEST_F(RenderTargetTest, CopiesThatHaveNoSensibleDestinationDoNothing) {
     RenderTarget screen, other;
-    ASSERT_TRUE(screen.create(64, 64, false, true));
-    ASSERT_TRUE(other.create(64, 64, false, true));
+    ASSERT_TRUE(screen.create({.width = 64, .height = 64, .filter = Filter::Nearest}));
+    ASSERT_TRUE(other.create({.width = 64, .height = 64, .filter = Filter::Nearest}));
 
     // No screen target registered yet.
     other.bind();
@@ -303,7 +316,7 @@ TEST_F(RenderTargetTest, FullscreenQuadLeavesBothMatricesAndTheModelViewModeCurr
 
 TEST_F(RenderTargetTest, FullscreenQuadPutsTheFirstTextureRowAtTheBottomUnlessFlipped) {
     RenderTarget target;
-    ASSERT_TRUE(target.create(32, 32, false, true));
+    ASSERT_TRUE(target.create({.width = 32, .height = 32, .filter = Filter::Nearest}));
     const GLuint texture = redFirstRowTexture();
     glEnable(GL_TEXTURE_2D);
     for (bool flip : {false, true}) {
@@ -326,7 +339,7 @@ protected:
     RenderTarget target;
     void SetUp() override {
         RenderTargetTest::SetUp();
-        ASSERT_TRUE(target.create(64, 64, false, true));
+        ASSERT_TRUE(target.create({.width = 64, .height = 64, .filter = Filter::Nearest}));
         target.bind();
         clearTo(kBlack);
         glMatrixMode(GL_PROJECTION);
@@ -454,7 +467,7 @@ TEST_F(BillboardTest, ABatchDrawsTheQuadsOfARunOfBillboards) {
 int unrefreshedBillboardExitCode() {
     test::GlTestContext gl{64, 64};
     RenderTarget target;
-    if (!gl.ok() || !target.create(64, 64, false, true)) return 2;
+    if (!gl.ok() || !target.create({.width = 64, .height = 64, .filter = Filter::Nearest})) return 2;
     target.bind();
     clearTo(kBlack);
     glMatrixMode(GL_PROJECTION);

@@ -157,7 +157,7 @@ TEST_F(ShaderProgramTest, UniformLocations) {
 
 TEST_F(ShaderProgramTest, BoundProgramDrawsWithItsUniforms) {
     RenderTarget target;
-    ASSERT_TRUE(target.create(8, 8, false, true));
+    ASSERT_TRUE(target.create({.width = 8, .height = 8, .filter = Filter::Nearest}));
     ShaderProgram program;
     ASSERT_TRUE(program.build(kVertex, kFragment));
     target.bind();

@@ -106,19 +106,19 @@ protected:
         return std::string(out.begin(), out.end());
     }
     bool exists(const std::string& relative) const { return std::filesystem::exists(dir.path() / relative); }
-
-    static Texture* plain(TextureManager& manager, const std::string& name, bool keepPixels = false,
-                          bool bgr = false) {
-        return manager.getTexture(name, false, GL_REPEAT, GL_REPEAT, GL_LINEAR, keepPixels, bgr);
-    }
 };
 
 TEST_F(TextureManagerTest, SecondRequestIsServedFromTheCacheWhateverItsSettings) {
     png("data/lens0.png", 4, 2, 3, pattern(4 * 2 * 3));
     TextureManager manager;
-    Texture* first = plain(manager, "lens0.png");
+    Texture* first = manager.getTexture("lens0.png");
     ASSERT_NE(first, nullptr);
-    Texture* second = manager.getTexture("lens0.png", true, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_NEAREST, true, true);
+    Texture* second = manager.getTexture("lens0.png", {.mipmaps = true,
+                                                          .wrapS = Wrap::ClampToEdge,
+                                                          .wrapT = Wrap::ClampToEdge,
+                                                          .filter = Filter::Nearest,
+                                                          .keepPixels = true,
+                                                          .bgrOrder = true});
     EXPECT_EQ(second, first);
     EXPECT_EQ(second->format(), static_cast<GLenum>(GL_RGB));
     EXPECT_TRUE(second->pixels().empty());
@@ -126,12 +126,70 @@ TEST_F(TextureManagerTest, SecondRequestIsServedFromTheCacheWhateverItsSettings)
     EXPECT_EQ(countOf(debug, "Loading Texture: "), 1u);
 }
 
+// The loading call's settings, each written both ways: as a description and
+// as the positional OpenGL values.
+struct SettingsCase {
+    const char* label;
+    TextureDesc desc;
+    bool mipmaps;
+    GLint wrapS, wrapT, filter;
+    bool keepPixels, bgrOrder;
+    // What OpenGL and the texture then hold.
+    GLint minFilter, magFilter, heldWrapS, heldWrapT;
+    GLint level1Width;  // 0 without mipmaps
+    GLenum format;
+    std::size_t keptBytes;
+};
+
+TEST_F(TextureManagerTest, LoadingSettingsReachTheTexture) {
+    const SettingsCase cases[] = {
+        {"defaults", {}, false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false,  //
+         GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, 0, GL_RGB, 0},
+        {"clamped s, nearest, pixels", {.wrapS = Wrap::ClampToEdge, .filter = Filter::Nearest, .keepPixels = true},
+         false, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_NEAREST, true, false,  //
+         GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_REPEAT, 0, GL_RGB, 4 * 2 * 3},
+        // With mipmaps the filter is not used.
+        {"mipmaps, clamped t, BGR",
+         {.mipmaps = true, .wrapT = Wrap::ClampToEdge, .filter = Filter::Nearest, .bgrOrder = true},
+         true, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_NEAREST, false, true,  //
+         GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, GL_CLAMP_TO_EDGE, 2, GL_BGR, 0},
+    };
+    png("data/a.png", 4, 2, 3, pattern(4 * 2 * 3));
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TextureManager byDesc, byValues;
+        Texture* described = byDesc.getTexture("a.png", c.desc);
+        Texture* positional =
+            byValues.getTexture("a.png", c.mipmaps, c.wrapS, c.wrapT, c.filter, c.keepPixels, c.bgrOrder);
+        for (Texture* t : {described, positional}) {
+            SCOPED_TRACE(t == described ? "description" : "positional");
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->format(), c.format);
+            EXPECT_EQ(t->pixels().size(), c.keptBytes);
+            glBindTexture(GL_TEXTURE_2D, t->textureName());
+            GLint value = -1;
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+            EXPECT_EQ(value, c.minFilter);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+            EXPECT_EQ(value, c.magFilter);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+            EXPECT_EQ(value, c.heldWrapS);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+            EXPECT_EQ(value, c.heldWrapT);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &value);
+            EXPECT_EQ(value, c.level1Width);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(TextureManagerTest, NameInOtherLetterCaseIsAnotherTexture) {
     png("data/lens0.png", 4, 2, 3, pattern(4 * 2 * 3));
     png("data/LENS0.png", 2, 2, 4, pattern(2 * 2 * 4));
     TextureManager manager;
-    Texture* lower = plain(manager, "lens0.png");
-    Texture* upper = plain(manager, "LENS0.png");
+    Texture* lower = manager.getTexture("lens0.png");
+    Texture* upper = manager.getTexture("LENS0.png");
     ASSERT_NE(lower, nullptr);
     ASSERT_NE(upper, nullptr);
     EXPECT_NE(lower, upper);
@@ -142,13 +200,13 @@ TEST_F(TextureManagerTest, NameInOtherLetterCaseIsAnotherTexture) {
 
 TEST_F(TextureManagerTest, MissingFileReturnsNullAndIsTriedAgainLater) {
     TextureManager manager;
-    EXPECT_EQ(plain(manager, "later.png"), nullptr);
+    EXPECT_EQ(manager.getTexture("later.png"), nullptr);
     EXPECT_NE(debug.find("Protected Access: data/later.png --- ERROR\n"), std::string::npos);
-    EXPECT_EQ(plain(manager, "later.png"), nullptr);
+    EXPECT_EQ(manager.getTexture("later.png"), nullptr);
     EXPECT_EQ(countOf(debug, "Loading Texture: later.png\n"), 2u);
 
     png("data/later.png", 2, 2, 3, pattern(2 * 2 * 3));
-    Texture* texture = plain(manager, "later.png");
+    Texture* texture = manager.getTexture("later.png");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width(), 2u);
     EXPECT_EQ(countOf(debug, "Loading Texture: later.png\n"), 3u);
@@ -158,9 +216,9 @@ TEST_F(TextureManagerTest, UndecodableFileReturnsNullAndStaysOnDisk) {
     dir.write("data/broken.png", "\x89PNG\r\n\x1a\nthis is not an image");
     dir.write("data/text.jpg", "plain words");
     TextureManager manager;
-    EXPECT_EQ(plain(manager, "broken.png"), nullptr);
-    EXPECT_EQ(plain(manager, "text.jpg"), nullptr);
-    EXPECT_EQ(plain(manager, "broken.png"), nullptr);
+    EXPECT_EQ(manager.getTexture("broken.png"), nullptr);
+    EXPECT_EQ(manager.getTexture("text.jpg"), nullptr);
+    EXPECT_EQ(manager.getTexture("broken.png"), nullptr);
     EXPECT_EQ(countOf(debug, "Loading Texture: broken.png\n"), 2u);
     EXPECT_TRUE(exists("data/broken.png"));
     EXPECT_TRUE(exists("data/text.jpg"));
@@ -185,8 +243,7 @@ TEST_F(TextureManagerTest, MissingOrDamagedImagesAreFailuresOfTheRunUnlessOption
         SCOPED_TRACE(c.name);
         clearFileFailures();
         debug.clear();
-        Texture* t = c.optional ? manager.getOptionalTexture(c.name, true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false)
-                                : plain(manager, c.name);
+        Texture* t = c.optional ? manager.getOptionalTexture(c.name, {.mipmaps = true}) : manager.getTexture(c.name);
         EXPECT_EQ(t, nullptr);
         EXPECT_EQ(fileFailureCount(), c.said[0] ? 1u : 0u);
         // What is said beside the debug lines.
@@ -205,7 +262,7 @@ TEST_F(TextureManagerTest, MissingOrDamagedImagesAreFailuresOfTheRunUnlessOption
 TEST_F(TextureManagerTest, LooseFileIsNotDeletedAfterLoading) {
     png("data/loose.png", 2, 2, 3, pattern(2 * 2 * 3));
     TextureManager manager;
-    ASSERT_NE(plain(manager, "loose.png"), nullptr);
+    ASSERT_NE(manager.getTexture("loose.png"), nullptr);
     EXPECT_TRUE(exists("data/loose.png"));
 }
 
@@ -213,14 +270,14 @@ TEST_F(TextureManagerTest, ArchivedImageIsLoadedAndItsExtractedCopyDeleted) {
     const auto pixels = pattern(3 * 2 * 4, 9);
     test::writeDataArchive({{"data/archived.png", pngBytes(3, 2, 4, pixels)}, {"data/garbage.png", "\x01\x02\x03\x04\x05"}});
     TextureManager manager;
-    Texture* texture = plain(manager, "archived.png", true);
+    Texture* texture = manager.getTexture("archived.png", {.keepPixels = true});
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->pixels(), pixels);
     EXPECT_FALSE(exists("data/archived.png"));
     EXPECT_NE(debug.find("Protected Access: data/archived.png --- VALID\n"), std::string::npos);
 
     // A member that does not decode is deleted just the same.
-    EXPECT_EQ(plain(manager, "garbage.png"), nullptr);
+    EXPECT_EQ(manager.getTexture("garbage.png"), nullptr);
     EXPECT_FALSE(exists("data/garbage.png"));
 }
 
@@ -270,7 +327,7 @@ TEST_F(TextureManagerTest, ImagesDecodedAheadLoadAsIfDecodedOnRequest) {
         }
         Result r;
         for (const std::string& name : names) {
-            Texture* t = manager.getTexture(name, false, GL_REPEAT, GL_REPEAT, GL_LINEAR, true, false);
+            Texture* t = manager.getTexture(name, {.keepPixels = true});
             r.pixels.push_back(t ? t->pixels() : std::vector<std::uint8_t>{});
             r.widths.push_back(t ? t->width() : 0);
         }
@@ -297,7 +354,7 @@ TEST_F(TextureManagerTest, FileOnDiskWinsOverTheArchiveAndStays) {
     test::writeDataArchive({{"data/both.png", pngBytes(4, 4, 3, pattern(4 * 4 * 3))}});
     png("data/both.png", 2, 2, 4, pattern(2 * 2 * 4));
     TextureManager manager;
-    Texture* texture = plain(manager, "both.png");
+    Texture* texture = manager.getTexture("both.png");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width(), 2u);
     EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_RGBA));
@@ -309,7 +366,7 @@ TEST_F(TextureManagerTest, KeptPixelsOfAnRgbaImageAreWhatOpenGlReceivedTopRowFir
     const auto topRowFirst = pattern(3 * 2 * 4, 5);
     png("data/rgba.png", 3, 2, 4, topRowFirst);
     TextureManager manager;
-    Texture* texture = plain(manager, "rgba.png", true);
+    Texture* texture = manager.getTexture("rgba.png", {.keepPixels = true});
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_RGBA));
     EXPECT_EQ(texture->width(), 3u);
@@ -346,7 +403,7 @@ TEST_P(TextureChannelsTest, FormatAndBytesFollowTheImage) {
     const auto source = pattern(std::size_t(width) * height * c.channels, c.channels);
     png("data/image.png", width, height, c.channels, source);
     TextureManager manager;
-    Texture* texture = plain(manager, "image.png", true, c.bgr);
+    Texture* texture = manager.getTexture("image.png", {.keepPixels = true, .bgrOrder = c.bgr});
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->format(), c.format);
     const auto expected = widened(source, c.channels);
@@ -364,7 +421,7 @@ TEST_F(TextureManagerTest, SixteenBitSamplesAreNarrowedToBytes) {
     const auto high = pattern(3 * 2 * 3, 3);
     dir.write("data/deep.png", png16(3, 2, high));
     TextureManager manager;
-    Texture* texture = plain(manager, "deep.png", true);
+    Texture* texture = manager.getTexture("deep.png", {.keepPixels = true});
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_RGB));
     EXPECT_EQ(texture->pixels(), high);
@@ -385,7 +442,7 @@ TEST_F(TextureManagerTest, BottomLeftTargaArrivesBottomRowFirstInBgrOrder) {
     dir.write("data/frame.tga", tga);
 
     TextureManager manager;
-    Texture* texture = plain(manager, "frame.tga", false, true);
+    Texture* texture = manager.getTexture("frame.tga", {.bgrOrder = true});
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_BGR));
     const std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
@@ -395,7 +452,7 @@ TEST_F(TextureManagerTest, BottomLeftTargaArrivesBottomRowFirstInBgrOrder) {
 TEST_F(TextureManagerTest, TypeComesFromContentWhenTheExtensionIsNotAnImageType) {
     png("data/stone.png.light", 2, 2, 4, pattern(2 * 2 * 4));
     TextureManager manager;
-    Texture* texture = plain(manager, "stone.png.light");
+    Texture* texture = manager.getTexture("stone.png.light");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->format(), static_cast<GLenum>(GL_RGBA));
 }
@@ -403,7 +460,7 @@ TEST_F(TextureManagerTest, TypeComesFromContentWhenTheExtensionIsNotAnImageType)
 TEST_F(TextureManagerTest, NamesMayLeaveTheDataFolder) {
     png("editor/button-linear.png", 3, 3, 3, pattern(3 * 3 * 3));
     TextureManager manager;
-    Texture* texture = plain(manager, "..//editor//button-linear.png");
+    Texture* texture = manager.getTexture("..//editor//button-linear.png");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width(), 3u);
     EXPECT_EQ(countOf(debug, "Loading Texture: ..//editor//button-linear.png\n"), 1u);
@@ -437,7 +494,7 @@ TEST_P(BuiltInTextureTest, WhicheverIsAskedForFirstServesBoth) {
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
     EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
     // The shared name is an ordinary cache entry.
-    EXPECT_EQ(plain(manager, "white"), first);
+    EXPECT_EQ(manager.getTexture("white"), first);
     EXPECT_EQ(countOf(debug, "Loading Texture: "), 0u);
 }
 
@@ -447,14 +504,14 @@ INSTANTIATE_TEST_SUITE_P(Order, BuiltInTextureTest,
 TEST_F(TextureManagerTest, ClearAllDeletesEveryTextureAndForgetsTheNames) {
     png("data/a.png", 2, 2, 3, pattern(2 * 2 * 3));
     TextureManager manager;
-    Texture* loaded = plain(manager, "a.png");
+    Texture* loaded = manager.getTexture("a.png");
     ASSERT_NE(loaded, nullptr);
     const GLuint loadedName = loaded->textureName();
     const GLuint whiteName = manager.whiteTexture()->textureName();
     manager.clearAll();
     EXPECT_EQ(glIsTexture(loadedName), GL_FALSE);
     EXPECT_EQ(glIsTexture(whiteName), GL_FALSE);
-    ASSERT_NE(plain(manager, "a.png"), nullptr);
+    ASSERT_NE(manager.getTexture("a.png"), nullptr);
     EXPECT_EQ(countOf(debug, "Loading Texture: a.png\n"), 2u);
     EXPECT_EQ(manager.clearTexture()->format(), static_cast<GLenum>(GL_RGBA));
 }
@@ -464,7 +521,7 @@ TEST_F(TextureManagerTest, DestroyingTheManagerDeletesItsTextures) {
     GLuint name = 0;
     {
         TextureManager manager;
-        Texture* texture = plain(manager, "a.png");
+        Texture* texture = manager.getTexture("a.png");
         ASSERT_NE(texture, nullptr);
         name = texture->textureName();
         EXPECT_EQ(glIsTexture(name), GL_TRUE);

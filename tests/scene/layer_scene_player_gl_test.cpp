@@ -49,7 +49,7 @@ class ScenePlayerGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        target.create(kSize, kSize, false, true);
+        target.create({.width = kSize, .height = kSize, .filter = Filter::Nearest});
         const std::vector<std::uint8_t> bytes = encodeScene(redQuadOnTheLeft("red"));
         dir.write("data/set.kelm", std::string(bytes.begin(), bytes.end()));
         setSettingsPath("data/demo.ini");

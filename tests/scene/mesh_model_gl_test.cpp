@@ -78,9 +78,8 @@ TEST_F(MeshModelTest, OneBatchPerGroupWithBuffersSizedByCorners) {
     // The suffix goes after the whole name; maps that are missing fall back.
     ASSERT_NE(quad.colourTexture, nullptr);
     EXPECT_NE(quad.colourTexture, textures.whiteTexture());
-    EXPECT_EQ(quad.colourTexture, textures.getTexture("rock.png", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false));
-    EXPECT_EQ(quad.normalMap,
-              textures.getTexture("rock.png_norm", true, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false));
+    EXPECT_EQ(quad.colourTexture, textures.getTexture("rock.png", {.mipmaps = true}));
+    EXPECT_EQ(quad.normalMap, textures.getTexture("rock.png_norm", {.mipmaps = true}));
     EXPECT_EQ(quad.specularMap, textures.clearTexture());
     EXPECT_EQ(quad.occlusionMap, textures.clearTexture());
     // No material of that name: the defaults.
@@ -98,7 +97,7 @@ TEST_F(MeshModelTest, DrawsEachBatchAsTrianglesAndResetsTheArrays) {
     ASSERT_EQ(model.batches.size(), 2u);
 
     RenderTarget target;
-    ASSERT_TRUE(target.create(64, 64, false, true));
+    ASSERT_TRUE(target.create({.width = 64, .height = 64, .filter = Filter::Nearest}));
     target.bind();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

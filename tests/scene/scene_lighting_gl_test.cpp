@@ -172,7 +172,7 @@ class SceneLighting : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        ASSERT_TRUE(target.create(kSize, kSize, false, true));
+        ASSERT_TRUE(target.create({.width = kSize, .height = kSize, .filter = Filter::Nearest}));
         initSceneShader();
         ASSERT_TRUE(sceneShaderReady());
     }

@@ -38,7 +38,7 @@ class SceneRendererGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context.ok());
-        target.create(kSize, kSize, false, true);
+        target.create({.width = kSize, .height = kSize, .filter = Filter::Nearest});
         writeImage("red.png", 3, 255, 0, 0);
         writeImage("green.png", 3, 0, 255, 0);
         writeImage("greenish.png", 4, 0, 255, 0, 128);
@@ -195,7 +195,7 @@ TEST_F(SceneRendererGl, SharedNamesDrawEveryChildUnderEveryParentOfTheName) {
     const Scene scene = load(std::move(c));
 
     RenderTarget big;
-    big.create(kPixels, kPixels, false, true);
+    big.create({.width = kPixels, .height = kPixels, .filter = Filter::Nearest});
     big.bind();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
