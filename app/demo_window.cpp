@@ -126,7 +126,7 @@ DemoWindow::~DemoWindow() {
 }
 
 bool DemoWindow::create(int width, int height, float aspect, int samples, bool fullScreen,
-                        WindowProcedure procedure, const char* title) {
+                        WindowProcedure windowProcedure, const char* title) {
     if (created_) destroy();
     if (!title) title = "";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -171,7 +171,7 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
 
     samples_ = samples;
     fullScreen_ = isFullScreen;
-    procedure_ = procedure;
+    procedure_ = windowProcedure;
     title_ = title;
     aspect_ = aspect;
     // The drawable decides the picture's size; after the checked mode change

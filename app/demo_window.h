@@ -32,7 +32,7 @@ public:
     DemoWindow& operator=(const DemoWindow&) = delete;
 
     bool create(int width, int height, float aspect, int samples, bool fullScreen,
-                WindowProcedure procedure, const char* title);
+                WindowProcedure windowProcedure, const char* title);
     bool destroy();
 
     WindowHandle windowHandle() const { return window_; }

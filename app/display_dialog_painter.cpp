@@ -96,8 +96,8 @@ void radioSprite(bool checked, bool pushed, std::vector<std::uint8_t>& out) {
     const float centre = kMarkSize / 2.0f;
     for (int y = 0; y < kMarkSize; ++y) {
         for (int x = 0; x < kMarkSize; ++x) {
-            const float dx = x + 0.5f - centre;
-            const float dy = y + 0.5f - centre;
+            const float dx = static_cast<float>(x) + 0.5f - centre;
+            const float dy = static_cast<float>(y) + 0.5f - centre;
             const float d = std::sqrt(dx * dx + dy * dy);
             // 0 towards the top left, 1 towards the bottom right.
             const float side = std::clamp(0.5f + (dx + dy) / 6.0f, 0.0f, 1.0f);

@@ -24,7 +24,7 @@ public:
     std::int64_t count() override { return count_; }
     void sleepMs(unsigned milliseconds) override { count_ += frequency_ * milliseconds / 1000; }
     void advance(std::int64_t counts) { count_ += counts; }
-    void advanceSeconds(double seconds) { count_ += static_cast<std::int64_t>(seconds * frequency_); }
+    void advanceSeconds(double seconds) { count_ += static_cast<std::int64_t>(seconds * static_cast<double>(frequency_)); }
 
 private:
     std::int64_t frequency_;

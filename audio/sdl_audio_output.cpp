@@ -42,7 +42,7 @@ public:
         if (driver && (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0) &&
             !probe_.start(rate, bufferFrames_, &countNow, counterFrequency()))
             debugOutput("Music: the sound server does not say how much it buffers\n");
-        return bufferFrames_;
+        return static_cast<int>(bufferFrames_);  // SDL's buffer size is 16 bits
     }
 
     void setPaused(bool paused) override {

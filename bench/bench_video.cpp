@@ -59,7 +59,7 @@ void BM_EncodeFrame720p(benchmark::State& state) {
                 p[1] = disc ? 240 : static_cast<std::uint8_t>(y & 255);
                 p[2] = static_cast<std::uint8_t>((x + y + frame) & 255);
             }
-        for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = 0.2f * std::sin(0.06f * (frame * 1470 + i / 2));
+        for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = 0.2f * std::sin(0.06f * static_cast<float>(frame * 1470 + i / 2));
         if (!encoder.writeFrame(picture.data()) || !encoder.writeAudio(sound.data(), 1470)) {
             state.SkipWithError(encoder.error().c_str());
             return;

@@ -120,7 +120,7 @@ std::vector<BlurTap> blurTaps(const std::vector<double>& kernel) {
         const double wb = a + 1 < kernel.size() ? kernel[a + 1] : 0.0;
         const double w = wa + wb;
         if (w <= 0.0) continue;
-        taps.push_back({static_cast<float>((a * wa + (a + 1) * wb) / w), static_cast<float>(w)});
+        taps.push_back({static_cast<float>((static_cast<double>(a) * wa + static_cast<double>(a + 1) * wb) / w), static_cast<float>(w)});
     }
     return taps;
 }

@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"secondRecordBad",
                    SyncBytes{}.u32(2).name("Empty").u32(1).key(0.0f, 1.0f).u32(600).raw(std::string(600, 'b')).u32(0).bytes,
                    "name length 600 of controller record 1"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST_F(SyncFile, FailedWriteToADirectoryLeavesItAndSaysSo) {
     ControllerSet set;

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OffsetCase{"Fraction", "[MUSIC]\nAUDIO_OFFSET_MS=2.5\n", std::nullopt, 0, true},
                       OffsetCase{"TooLarge", "[MUSIC]\nAUDIO_OFFSET_MS=5000\n", std::nullopt, 0, true},
                       OffsetCase{"Huge", "[MUSIC]\nAUDIO_OFFSET_MS=99999999999999999999\n", std::nullopt, 0, true}),
-    [](const ::testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OffsetCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace kelm

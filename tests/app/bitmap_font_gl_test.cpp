@@ -76,7 +76,7 @@ TEST_F(BitmapFontGlTest, TextAdvancesAndSkipsBytesOutside32To127) {
     EXPECT_EQ(lit(two), 2 * one);
     // The second H starts exactly one advance to the right.
     clear();
-    font.print(4.0f + font.textWidth("H"), 20, 1, 1, 1, 1, "H");
+    font.print(4.0f + static_cast<float>(font.textWidth("H")), 20, 1, 1, 1, 1, "H");
     const auto shifted = pixels();
     clear();
     font.print(4, 20, 1, 1, 1, 1, "H");

@@ -235,7 +235,7 @@ TEST(FrameLoop, EmptyScheduleReturnsAtOnce) {
     h.demo.run(nullptr, h.demo.firstStartMs());
     EXPECT_EQ(h.host.presents, 0);
     EXPECT_TRUE(h.only("clear").empty());
-    EXPECT_EQ(h.demo.clock().now(), 4294967295u / 1000.0f);
+    EXPECT_EQ(h.demo.clock().now(), static_cast<float>(4294967295u) / 1000.0f);
     EXPECT_EQ(h.demo.state(), DemoState::Running);
 }
 

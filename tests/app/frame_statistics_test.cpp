@@ -11,7 +11,7 @@ namespace {
 TEST(FrameStatisticsTest, RingWrapsAfter250Samples) {
     std::array<float, kFrameSampleCount> samples{};
     std::uint32_t index = 0;
-    for (int frame = 0; frame < 300; ++frame) recordFrameSample(samples, index, 0.001f * (frame + 1));
+    for (int frame = 0; frame < 300; ++frame) recordFrameSample(samples, index, 0.001f * static_cast<float>(frame + 1));
     // Frames 251..300 overwrote slots 0..49; slots 50..249 still hold frames 51..250.
     EXPECT_EQ(index, 50u);
     EXPECT_FLOAT_EQ(samples[0], 0.251f);

@@ -115,9 +115,9 @@ TEST(LoadingPhase, ProgressRisesInSteps) {
     std::size_t index = 0;
     for (int layer = 0; layer < 4; ++layer) {
         SCOPED_TRACE(layer);
-        EXPECT_EQ(p[index], layer / 4.0f);
+        EXPECT_EQ(p[index], static_cast<float>(layer) / 4.0f);
         const int frames = h.framesPerLayer()[layer];
-        for (int k = 0; k < frames; ++k) EXPECT_LE(p[index + k], (layer + 1) / 4.0f);
+        for (int k = 0; k < frames; ++k) EXPECT_LE(p[index + k], static_cast<float>(layer + 1) / 4.0f);
         EXPECT_NEAR(p[index + 1] - p[index], 0.025f, 1e-6f);
         index += frames;
     }

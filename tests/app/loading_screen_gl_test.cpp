@@ -64,7 +64,7 @@ TEST_F(LoadingScreenGlTest, BarHeightFollowsProgressAndFadeDarkens) {
     for (const Case& c : cases) {
         LoadingScreen_STD screen;
         screen.draw(c.progress);
-        const float f = c.fade / 255.0f;
+        const float f = static_cast<float>(c.fade) / 255.0f;
         expectRgb(at(550, c.insideY), {static_cast<int>(f * 226 + 0.5f), 0, 0}, "inside", 2);
         expectRgb(at(550, c.outsideY), {c.fade, c.fade, c.fade}, "outside", 2);
     }

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, PictureFollowsSound,
                          ::testing::Values(PathCase{"DeviceOnly", 0, true, 0},
                                            PathCase{"ServerReportsItsBuffer", 2048, true, 0},
                                            PathCase{"HardwareToldByHand", 1764, false, 40}),
-                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PathCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace kelm

@@ -19,7 +19,7 @@ TEST(SecondsToMs, TruncatesTowardZeroAndWraps) {
     // Past 2^32 ms only the low 32 bits remain.
     EXPECT_EQ(secondsToMs(4294968.5f), 1204u);
     // The empty schedule's start: not rounded up to 2^32 (which would wrap to 0).
-    EXPECT_EQ(secondsToMs(4294967295u / 1000.0f), 204u);
+    EXPECT_EQ(secondsToMs(static_cast<float>(4294967295u) / 1000.0f), 204u);
     EXPECT_EQ(secondsToMs(4294967.0f), 4294967000u);
     // The float nearest 0.29 lies just below it.
     EXPECT_EQ(secondsToMs(0.29f), 289u);
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"zeroDeltaAtEnd", 500, 875, 0.875f, 0.0f, false, true},
         // The float nearest 0.9 s lies below 900 ms.
         EdgeCase{"floatBelowTheEnd", 500, 900, 0.9f, 0.0f, false, false}),
-    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EdgeCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(MakeFrameTime, EndBeforeStartWrapsTheDuration) {
     FrameTime t = makeFrameTime(ScheduleEntry{nullptr, 0, 2000, 1000}, 0.0f, 0.0f);

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{"defaultTrailingBlanksDropped", "", "S", "K", "d  ", 4096, "d"},
         ProfileCase{"zeroBuffer", "[S]\nK=v\n", "S", "K", "", 0, ""},
         ProfileCase{"noBracketIsNoSection", "[S\nK=v\n", "S", "K", "d", 4096, "d"}),
-    [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ProfileCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct ListCase {
     const char* name;
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"plusDropped", "+3", {3.0f}}, ListCase{"secondPointEnds", "1.2.3", {1.2f}},
                       ListCase{"minusInsideEnds", "1-2", {1.0f}}, ListCase{"lettersOnly", "abc", {0.0f}},
                       ListCase{"trailingLetter", "7 x", {7.0f, 0.0f}}),
-    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ListCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(FloatListSplit, OverlongTokenKeepsItsFirst255Characters) {
     // 255 characters fit ("000...01"); the rest of the run ("2") is dropped.

@@ -139,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Archives, RoundTrip,
                                                               Layout{"encrypted", kPassword, false},
                                                               Layout{"encryptedHeaders", kPassword, true}),
                                             ::testing::Range(0, 5)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).label) + "_" +
-                                    contentSets()[std::get<1>(info.param)].label;
+                         [](const auto& paramInfo) {
+                             return std::string(std::get<0>(paramInfo.param).label) + "_" +
+                                    contentSets()[std::get<1>(paramInfo.param)].label;
                          });
 
 TEST(ArchiveWriter, WrongPasswordIsRefusedByUsAndBy7z) {
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Archives, Tamper,
                              TamperCase{"plainHeader", "", false, true, ArchiveError::DamagedHeader},
                              TamperCase{"encryptedHeader", kPassword, false, true, ArchiveError::DamagedHeader},
                              TamperCase{"headerEncryptedHeader", kPassword, true, true, ArchiveError::DamagedHeader}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(ArchiveReader, TruncatedArchivesNeverReturnBytes) {
     test::ScopedWorkDir dir;
@@ -342,7 +342,7 @@ TEST_P(FromBytes, ReadsAsTheFileAndEveryCallReadsTheBytesAnew) {
 INSTANTIATE_TEST_SUITE_P(Archives, FromBytes,
                          ::testing::Values(Layout{"plain", "", false}, Layout{"encrypted", kPassword, false},
                                            Layout{"encryptedHeaders", kPassword, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(ArchiveReader, KeyDerivationCountAboveTheLimitIsRefusedAsDamaged) {
     test::ScopedWorkDir dir;

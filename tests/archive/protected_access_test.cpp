@@ -116,7 +116,7 @@ TEST_F(ProtectedAccess, MembersMatchInAnyCaseAndWithBackslashes) {
 
 TEST_F(ProtectedAccess, EveryMemberOfAManyMemberArchiveAndARewrittenArchive) {
     std::vector<ArchiveMember> members;
-    for (int i = 0; i < 30; ++i) members.push_back({"data/f" + std::to_string(i) + ".bin", std::string(i * 50, 'a' + i % 26)});
+    for (int i = 0; i < 30; ++i) members.push_back({"data/f" + std::to_string(i) + ".bin", std::string(i * 50, static_cast<char>('a' + i % 26))});
     writeDataArchive(members);
     for (const ArchiveMember& m : members) {
         const ProtectedAccessResult r = protectedAccess(m.name, "rb");

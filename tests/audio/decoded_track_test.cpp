@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Flac", "a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, true},
         FormatCase{"OggVorbis", "a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, false},
         FormatCase{"Mp3", "a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, false}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FormatCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(DecodeTrack, KeepsEveryFrameInOrder) {
     test::ScopedWorkDir dir;

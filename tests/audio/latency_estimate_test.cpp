@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"BeforeTheCallback", {{10.0, -3000, -1000, false}}, -1},
         EstimateCase{"ReplyBeforeRequest", {{10.0, 5000, 4000, false}}, -1},
         EstimateCase{"NoQueue", {{-1.0, 5000, 5000, false}}, -1}),
-    [](const ::testing::TestParamInfo<EstimateCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EstimateCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(LatencyEstimateTest, OldReadingsGiveWayToNewOnes) {
     LatencyEstimate estimate(kRate, kMicro, kBuffer);

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LatencyOffset,
                                            OffsetCase{"UnreportedTold", false, 40, 0.0},
                                            OffsetCase{"ToldTwice", true, 40, -40.0},
                                            OffsetCase{"ToldNegative", true, -20, 20.0}),
-                         [](const ::testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OffsetCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(MusicStreamTest, AnOffsetSetWhilePlayingMovesThePositionAtOnce) {
     SimulatedAudioDevice device(1024, 0, 2048);
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrefetchCase{"PrefetchedMissing", "data/missing.wav", "data/missing.wav", false, 0},
                       PrefetchCase{"OpenedMissing", "data/ramp.wav", "data/missing.wav", false, 0},
                       PrefetchCase{"NothingPrefetched", "", "data/other.wav", true, 22050}),
-    [](const ::testing::TestParamInfo<PrefetchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PrefetchCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(MusicStreamTest, APrefetchIsUsedOnce) {
     ASSERT_TRUE(test::writeRampWav("data/other.wav", kRate, 22050));
@@ -279,14 +279,14 @@ TEST_P(Seek, MovesThePositionAtOnceAndPlaysFromThere) {
 
     stream.setTimeMs(c.seekMs);
     const std::int64_t target = static_cast<std::int64_t>(c.seekMs) * kRate / 1000;
-    EXPECT_FLOAT_EQ(stream.timeSeconds(), c.seekMs / 1000.0f);
+    EXPECT_FLOAT_EQ(stream.timeSeconds(), static_cast<float>(c.seekMs) / 1000.0f);
 
     if (c.playBefore < 0.0 || c.pausedAtSeek) stream.play();
     device.runSeconds(0.5);
     std::vector<float> after(device.delivered.begin() + static_cast<std::ptrdiff_t>(deliveredBefore),
                              device.delivered.end());
     expectContiguous(deliveredFrames(after), target);
-    EXPECT_NEAR(stream.timeSeconds(), c.seekMs / 1000.0f + 0.5f, 1024.0f / kRate + 0.005f);
+    EXPECT_NEAR(stream.timeSeconds(), static_cast<float>(c.seekMs) / 1000.0f + 0.5f, 1024.0f / kRate + 0.005f);
     EXPECT_NEAR(static_cast<double>(heardFrameOf(stream)), static_cast<double>(device.heard), kToleranceFrames);
 }
 
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SeekCase{"BeforePlay", -1.0, false, 1500}, SeekCase{"ForwardWhilePlaying", 0.6, false, 4000},
                       SeekCase{"BackWhilePlaying", 2.0, false, 250}, SeekCase{"WhilePaused", 1.0, true, 3000},
                       SeekCase{"ToZeroWhilePlaying", 1.0, false, 0}),
-    [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SeekCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(MusicStreamTest, SeekIsClampedToTheTrack) {
     SimulatedAudioDevice device;
@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedOpenCase{"NotAudio", "data/garbage.ogg", true},
                       FailedOpenCase{"EmptyFile", "data/empty.wav", true}, FailedOpenCase{"EmptyPath", "", true},
                       FailedOpenCase{"NullPath", nullptr, true}, FailedOpenCase{"NoDevice", "data/ramp.wav", false}),
-    [](const ::testing::TestParamInfo<FailedOpenCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailedOpenCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(MusicStreamTest, FailedOpenAfterAGoodOneDropsTheOldStream) {
     SimulatedAudioDevice device;

@@ -451,7 +451,7 @@ struct Wave {
 
     explicit Wave(int n) {
         for (int x = 0; x < n; ++x)
-            levels.push_back(std::round(127.5f + 127.5f * std::cos(2.0f * 3.14159265f * (x + 0.5f) / float(n))));
+            levels.push_back(std::round(127.5f + 127.5f * std::cos(2.0f * 3.14159265f * (static_cast<float>(x) + 0.5f) / float(n))));
     }
     float at(float u) const {
         const int n = int(levels.size());
@@ -492,10 +492,10 @@ int compareWithModel(const Pixels& px, Model model, int tolerance, float perAdd 
     std::string first;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-            const Sampled centre = model(x + 0.5f, y + 0.5f);
+            const Sampled centre = model(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
             bool edge = false;
             for (const auto& [ox, oy] : {std::pair{0.05f, 0.05f}, {0.95f, 0.05f}, {0.05f, 0.95f}, {0.95f, 0.95f}})
-                edge = edge || model(x + ox, y + oy).covering != centre.covering;
+                edge = edge || model(static_cast<float>(x) + ox, static_cast<float>(y) + oy).covering != centre.covering;
             if (edge) continue;
             ++compared;
             const float allowed = float(tolerance) + perAdd * float(centre.covering.size());

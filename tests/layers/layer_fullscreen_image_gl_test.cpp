@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"additive ignores maximum alpha", GL_ONE, GL_ONE, 0.25f, 0.0f, 0, 5.0f, 255, 1.0f, 1.0f},
         BlendCase{"additive dimmed by the controller", GL_ONE, GL_ONE, 1.0f, 0.5f, 0, 5.0f, 255, 1.0f, 0.5f},
         BlendCase{"additive fading in", GL_ONE, GL_ONE, 1.0f, 0.0f, 2000, 0.5f, 255, 1.0f, 0.25f}),
-    [](const testing::TestParamInfo<BlendCase>& info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<BlendCase>& paramInfo) { return "case" + std::to_string(paramInfo.index); });
 
 }  // namespace
 }  // namespace kelm

@@ -70,12 +70,12 @@ protected:
     }
     // Pixel at a relative position of a square picture.
     static const std::uint8_t* at(const std::vector<std::uint8_t>& px, int size, float u, float v) {
-        return &px[(std::size_t(v * size) * size + std::size_t(u * size)) * 4];
+        return &px[(std::size_t(v * static_cast<float>(size)) * size + std::size_t(u * static_cast<float>(size))) * 4];
     }
     static int litPixels(const std::vector<std::uint8_t>& px, int size, float u0, float u1, float v0, float v1) {
         int lit = 0;
-        for (int y = int(v0 * size); y < int(v1 * size); ++y)
-            for (int x = int(u0 * size); x < int(u1 * size); ++x) lit += px[(std::size_t(y) * size + x) * 4] > 20;
+        for (int y = int(v0 * static_cast<float>(size)); y < int(v1 * static_cast<float>(size)); ++y)
+            for (int x = int(u0 * static_cast<float>(size)); x < int(u1 * static_cast<float>(size)); ++x) lit += px[(std::size_t(y) * size + x) * 4] > 20;
         return lit;
     }
 

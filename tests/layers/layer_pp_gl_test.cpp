@@ -104,7 +104,7 @@ void drawSteepPicture() {
     auto vertex = [](int i, int j) {
         glColor3f(static_cast<float>((i + j) % 2), static_cast<float>((i + 2 * j) % 3) / 2.0f,
                   0.2f + 0.3f * static_cast<float>(i % 2 + j % 2));
-        glVertex2f(i * 64.0f, j * 64.0f);
+        glVertex2f(static_cast<float>(i) * 64.0f, static_cast<float>(j) * 64.0f);
     };
     glBegin(GL_QUADS);
     for (int j = 0; j < kSize / 64; ++j) {
@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArithmeticCase{"base fadein after post fadeout",
                        {{"Postprocessor: base fadein", 0.5f}, {"Postprocessor: post fadeout", 1.0f}},
                        [](const float in[3], float out[3]) { for (int i = 0; i < 3; ++i) out[i] = in[i] * 0.5f; }}),
-    [](const testing::TestParamInfo<ArithmeticCase>& info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<ArithmeticCase>& paramInfo) { return "case" + std::to_string(paramInfo.index); });
 
 TEST_F(PostprocessorTest, PassesThatChangeNothingAreLeftOut) {
     // The colour pass copies at rest, and fades by a factor of 1 (vertex
@@ -406,8 +406,8 @@ struct Sampler {
         const float v = t * kSize - 0.5f;
         const int x0 = static_cast<int>(std::floor(u));
         const int y0 = static_cast<int>(std::floor(v));
-        const float fx = u - x0;
-        const float fy = v - y0;
+        const float fx = u - static_cast<float>(x0);
+        const float fy = v - static_cast<float>(y0);
         auto texel = [&](int x, int y) {
             x = std::clamp(x, 0, kSize - 1);
             y = std::clamp(y, 0, kSize - 1);
@@ -429,8 +429,8 @@ TEST_F(PostprocessorTest, RgbDistortionShiftsEachChannelByItsOwnOffset) {
     int off = 0;
     for (int y = 3; y < kSize; y += 23) {
         for (int x = 5; x < kSize; x += 19) {
-            const float s = (x + 0.5f) / kSize;
-            const float t = (y + 0.5f) / kSize;
+            const float s = (static_cast<float>(x) + 0.5f) / kSize;
+            const float t = (static_cast<float>(y) + 0.5f) / kSize;
             const float cr = base.at(s, t, 0);
             const float cg = base.at(s, t, 1);
             const float cb = base.at(s, t, 2);
@@ -522,8 +522,8 @@ TEST_P(PostprocessorBlur, RunsItsPassesAndShowsTheLastDestination) {
 INSTANTIATE_TEST_SUITE_P(Factors, PostprocessorBlur,
                          testing::Values(BlurCase{0.01f, 2, true, false}, BlurCase{0.5f, 16, true, true},
                                          BlurCase{1.0f, 31, false, true}),
-                         [](const testing::TestParamInfo<BlurCase>& info) {
-                             return "passes" + std::to_string(info.param.passes);
+                         [](const testing::TestParamInfo<BlurCase>& paramInfo) {
+                             return "passes" + std::to_string(paramInfo.param.passes);
                          });
 
 TEST_F(PostprocessorTest, NoBlurRunsNoPasses) {

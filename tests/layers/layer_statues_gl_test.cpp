@@ -72,7 +72,7 @@ protected:
     }
     static void expectRgb(const std::vector<std::uint8_t>& px, int x, int y, float r, float g, float b) {
         const std::uint8_t* p = &px[(std::size_t(y) * kSize + x) * 4];
-        auto level = [](float v) { return std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); };
+        auto level = [](float v) { return static_cast<double>(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f)); };
         EXPECT_NEAR(p[0], level(r), 3);
         EXPECT_NEAR(p[1], level(g), 3);
         EXPECT_NEAR(p[2], level(b), 3);

@@ -342,7 +342,7 @@ TEST_F(UnderWater, RippleSpritesCycleOnceASecondAboveAndEveryTwoSecondsBelow) {
         for (int j = 4; j < 1024; j += 8)
             for (int i = 4; i < 1024; i += 8) {
                 // The pass looks at -1..1 with y downwards: row 0 (bottom) is y = 1.
-                const float x = (i + 0.5f) * kPixel - 1.0f, y = 1.0f - (j + 0.5f) * kPixel;
+                const float x = (static_cast<float>(i) + 0.5f) * kPixel - 1.0f, y = 1.0f - (static_cast<float>(j) + 0.5f) * kPixel;
                 float sum = 0.0f;
                 bool edge = false;
                 for (const Layer_UnderWater::Point& sp : layer->sprites()) {
@@ -377,7 +377,7 @@ TEST_F(UnderWater, CausticPlanesAddTheirColoursToTheSeabed) {
     std::vector<float> wave(64);
     std::vector<std::uint8_t> px;
     for (int x = 0; x < 64; ++x)
-        wave[x] = std::round(127.5f + 127.5f * std::cos(2.0f * 3.14159265f * 5.0f * (x + 0.5f) / 64.0f));
+        wave[x] = std::round(127.5f + 127.5f * std::cos(2.0f * 3.14159265f * 5.0f * (static_cast<float>(x) + 0.5f) / 64.0f));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 64; ++x) px.insert(px.end(), 3, std::uint8_t(wave[x]));
     test::writeJpeg("1012.jpg", 64, 8, px);
@@ -495,7 +495,7 @@ TEST_F(UnderWater, GodRaysHangFromTheSpritesAndFadeDownwards) {
         bool hidden;
     };
     auto rays = [&](float px, float py, float (&colour)[3], std::vector<Cover>& covers) {
-        const Vec3 dir = view.rayThroughPixel(px, py, kSize, kSize);
+        const Vec3 rayDir = view.rayThroughPixel(px, py, kSize, kSize);
         colour[0] = colour[1] = colour[2] = 0.0f;
         covers.clear();
         for (std::size_t i = 0; i < Layer_UnderWater::kSpriteCount; i += 2) {
@@ -507,7 +507,7 @@ TEST_F(UnderWater, GodRaysHangFromTheSpritesAndFadeDownwards) {
             const float v = p * (spreadOf(sp.seed) + 0.5f) * 3.75f;
             const float bottom = -4.0f * v - spreadOf(sp.seed);
             Vec3 hit;
-            if (!test::meetPlane(view.eye(), dir, 2, Z + 6.0f, hit)) continue;
+            if (!test::meetPlane(view.eye(), rayDir, 2, Z + 6.0f, hit)) continue;
             if (hit.y > 0.25f || hit.y < bottom) continue;
             const float f = (hit.y - bottom) / (0.25f - bottom);
             const float left = X - 1.25f * v + f * (X - 0.25f * v - (X - 1.25f * v));
@@ -515,7 +515,7 @@ TEST_F(UnderWater, GodRaysHangFromTheSpritesAndFadeDownwards) {
             if (hit.x < left || hit.x > right) continue;
             // Seen from below, a point above the surface lies behind it.
             Vec3 crossing;
-            const bool behindWater = hit.y > 0.0f && test::meetPlane(view.eye(), dir, 1, 0.0f, crossing) &&
+            const bool behindWater = hit.y > 0.0f && test::meetPlane(view.eye(), rayDir, 1, 0.0f, crossing) &&
                                      std::fabs(crossing.x) < 12.0f && crossing.z > -4.0f && crossing.z < 13.0f;
             covers.push_back({i, behindWater});
             if (behindWater) continue;
@@ -580,15 +580,15 @@ TEST_F(UnderWater, SurfaceRefractsTheSeabedByTheRipplePicture) {
     for (int y = 4; y < kSize; y += 8)
         for (int x = 4; x < kSize; x += 8) {
             Vec3 hit;
-            const Vec3 dir = view.rayThroughPixel(float(x), float(y), kSize, kSize);
-            if (!test::meetPlane(view.eye(), dir, 1, 0.0f, hit)) continue;
+            const Vec3 rayDir = view.rayThroughPixel(float(x), float(y), kSize, kSize);
+            if (!test::meetPlane(view.eye(), rayDir, 1, 0.0f, hit)) continue;
             if (std::fabs(hit.x) > 11.0f || hit.z < -3.0f || hit.z > 12.0f) continue;
             // The ripple picture where the surface carries it.
             const int ri = std::clamp(int((hit.x + 12.0f) / 24.0f * 1024.0f), 0, 1023);
             const int rj = std::clamp(int((hit.z + 4.0f) / 17.0f * 1024.0f), 0, 1023);
-            const float offsetX = channel(ripple, 1024, ri, rj, 0) / 255.0f * 0.75f;
-            const float offsetY = channel(ripple, 1024, ri, rj, 1) / 255.0f * 0.75f;
-            float u = (x + 0.5f) / kSize + offsetX, v = (y + 0.5f) / kSize + offsetY;
+            const float offsetX = static_cast<float>(channel(ripple, 1024, ri, rj, 0)) / 255.0f * 0.75f;
+            const float offsetY = static_cast<float>(channel(ripple, 1024, ri, rj, 1)) / 255.0f * 0.75f;
+            float u = (static_cast<float>(x) + 0.5f) / kSize + offsetX, v = (static_cast<float>(y) + 0.5f) / kSize + offsetY;
             u -= std::floor(u);
             v -= std::floor(v);
             // Well inside a quarter, whatever the wave of the surface moves.

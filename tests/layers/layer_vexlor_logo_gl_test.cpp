@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeadCase{"just past the corner", kCorner, 0.75f, 19.0f, 14.5f},
                     HeadCase{"on the corner", kCorner, 0.5f, 19.0f, 10.0f},
                     HeadCase{"empty path", LogoPath{}, 0.7f, 0.0f, 0.0f}),
-    [](const testing::TestParamInfo<HeadCase>& info) { return "case" + std::to_string(info.index); });
+    [](const testing::TestParamInfo<HeadCase>& paramInfo) { return "case" + std::to_string(paramInfo.index); });
 
 struct ProgressCase {
     float logo;
@@ -404,7 +404,7 @@ TEST_F(VexlorLogoFrame, GlowSpriteAndFlareLieAlongTheFlareLine) {
         std::vector<Square> squares = {{from, 1.2f, 0}};
         const float places[5] = {0.0f, 0.01f, 0.05f, 0.15f, 0.27f};
         const int images[5] = {0, 1, 2, 3, 3};
-        for (int i = 0; i < 5; ++i) squares.push_back({from + places[i] * (to - from), i / 10.0f + 0.5f, images[i]});
+        for (int i = 0; i < 5; ++i) squares.push_back({from + places[i] * (to - from), static_cast<float>(i) / 10.0f + 0.5f, images[i]});
         auto model = [&](float x, float y, float (&colour)[3]) {
             std::vector<int> covering;
             colour[0] = colour[1] = colour[2] = 0.0f;
@@ -425,10 +425,10 @@ TEST_F(VexlorLogoFrame, GlowSpriteAndFlareLieAlongTheFlareLine) {
         for (int y = 0; y < 144; ++y)
             for (int x = 0; x < 256; ++x) {
                 float colour[3], ignored[3];
-                const std::vector<int> covering = model(x + 0.5f, y + 0.5f, colour);
+                const std::vector<int> covering = model(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, colour);
                 bool edge = false;
                 for (const auto& [ox, oy] : {std::pair{0.05f, 0.05f}, {0.95f, 0.05f}, {0.05f, 0.95f}, {0.95f, 0.95f}})
-                    edge = edge || model(x + ox, y + oy, ignored) != covering;
+                    edge = edge || model(static_cast<float>(x) + ox, static_cast<float>(y) + oy, ignored) != covering;
                 if (edge) continue;
                 ++compared;
                 lit += !covering.empty();

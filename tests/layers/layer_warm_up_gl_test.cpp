@@ -118,7 +118,7 @@ protected:
         std::vector<Pixels> out;
         out.push_back(frame(layer, entry, -1.0f, draws, wide));
         for (int i = 1; i <= 3; ++i)
-            out.push_back(frame(layer, entry, entry.startMs / 1000.0f + 0.2f * i, draws, wide));
+            out.push_back(frame(layer, entry, static_cast<float>(entry.startMs) / 1000.0f + 0.2f * static_cast<float>(i), draws, wide));
         return out;
     }
 
@@ -141,7 +141,7 @@ TEST_P(WarmUp, LeavesTheLayerAndTheSharedStateAsTheyWere) {
     const GrainState grain = Layer_Noise::grain();
     setDemoRandState(kRandomState);
     // Well after the entry's start, so that a local time left behind shows.
-    const FrameTime warmTime = makeFrameTime(entry, entry.startMs / 1000.0f + 6.5f, 1.0f / 60.0f);
+    const FrameTime warmTime = makeFrameTime(entry, static_cast<float>(entry.startMs) / 1000.0f + 6.5f, 1.0f / 60.0f);
     screen.bind();
     for (int i = 0; i < c.drawsPerFrame; ++i) warmed.layer->warmUp(warmTime);
     screen.unbind();
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WarmUpCase{"ScenePlayerAndItsInnerLayer", scenePlayerWithParticles, entryAt(7, 51254, 89651), 1,
                                true},
                     WarmUpCase{"PostProcessor", plain<Layer_PP>(kW, kH), entryAt(0, 0, 240000), 2, false}),
-    [](const testing::TestParamInfo<WarmUpCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WarmUpCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace kelm

@@ -132,7 +132,7 @@ Difference compare(const std::vector<std::uint8_t>& x, const std::vector<std::ui
                         d.worst = std::max(d.worst, v);
                     }
             total += block;
-            d.worstBlock = std::max(d.worstBlock, block / (16.0 * 16 * 3));
+            d.worstBlock = std::max(d.worstBlock, static_cast<double>(block) / (16.0 * 16 * 3));
         }
     d.mean = static_cast<double>(total) / (static_cast<double>(kSize) * kSize * 3);
     return d;

@@ -267,8 +267,8 @@ TEST_F(SceneLighting, EachPixelFollowsTheRule) {
         for (const auto& [sx, sy] : c.samples) {
             const int i = std::clamp(int((sx + kHalf) / (2 * kHalf) * kSize), 0, kSize - 1);
             const int j = std::clamp(int((sy + kHalf) / (2 * kHalf) * kSize), 0, kSize - 1);
-            const float x = -kHalf + (i + 0.5f) * 2 * kHalf / kSize;
-            const float y = -kHalf + (j + 0.5f) * 2 * kHalf / kSize;
+            const float x = -kHalf + (static_cast<float>(i) + 0.5f) * 2 * kHalf / kSize;
+            const float y = -kHalf + (static_cast<float>(j) + 0.5f) * 2 * kHalf / kSize;
             const Rgb want = expected(c, x, y);
             const std::uint8_t* p = &px[(std::size_t(j) * kSize + i) * 4];
             EXPECT_NEAR(p[0], level(want.r), 2) << "red at " << x << ", " << y;

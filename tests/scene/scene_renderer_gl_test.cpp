@@ -142,7 +142,7 @@ TEST_F(SceneRendererGl, TransparentObjectBlendsOverTheOpaquePass) {
 }
 
 TEST_F(SceneRendererGl, HiddenParentHidesItsChildren) {
-    for (std::uint8_t visible : {0, 1}) {
+    for (std::uint8_t visible : {std::uint8_t{0}, std::uint8_t{1}}) {
         SCOPED_TRACE(int(visible));
         SceneContent c;
         SceneObject parent = quad("parent", "root", "red", {{-10, 0}}, -10, 10, 0);
@@ -178,7 +178,7 @@ TEST_F(SceneRendererGl, SharedNamesDrawEveryChildUnderEveryParentOfTheName) {
     // cell of its own (pixels 1 and 2 of 0 to 3, each way).
     constexpr int kCells = 40, kCellPixels = 4, kPixels = kCells * kCellPixels;
     const float cell = 20.0f / kCells;
-    const auto offset = [&](int k) { return -10.0f + (k + 0.5f) * cell; };
+    const auto offset = [&](int k) { return -10.0f + (static_cast<float>(k) + 0.5f) * cell; };
     SceneContent c;
     c.objects.push_back(group("root", "", 1));
     for (int i = 0; i < kCells; ++i) {

@@ -64,10 +64,10 @@ Frame shifted(const Frame& in, int dx, int dy) {
 // Widened about the centre by the factor, nearest pixel.
 Frame stretched(const Frame& in, float factor) {
     Frame out = in;
-    const float cx = in.width / 2.0f;
+    const float cx = static_cast<float>(in.width) / 2.0f;
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x) {
-            const int sx = std::clamp(static_cast<int>((x + 0.5f - cx) / factor + cx), 0, in.width - 1);
+            const int sx = std::clamp(static_cast<int>((static_cast<float>(x) + 0.5f - cx) / factor + cx), 0, in.width - 1);
             std::copy_n(in.at(sx, y), 3, out.at(x, y));
         }
     return out;
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"clippedRightEdge", [](const Frame& f) { return blackened(f, 400, 0, 480, 270); }, 1},
         Case{"titleMissing", [](const Frame& f) { return blackened(f, 100, 80, 380, 160); }, 1},
         Case{"cornerMarkMissing", [](const Frame& f) { return blackened(f, 16, 16, 60, 60); }, 1}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(KelmFramecheckMean, SaysHowFarTheWholeFrameIsOffOnAverage) {
     test::ScopedWorkDir dir;
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the blue channel lit counts: a deep blue sea is no black frame.
         BlackCase{"smallBlueShape", [] { return litSquare(20, 2, 200); }, 0},
         BlackCase{"keptReference", [] { return load(test::sourcePath(kReference)); }, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST(KelmFramecheckBlackFile, UnreadableFrameIsNoAnswer) {
     test::ScopedWorkDir dir;

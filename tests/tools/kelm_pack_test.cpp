@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "damaged header"},
                       ErrorCase{"outsideRoot", "create x.rar --root src outside.txt", kPassword, "not inside"},
                       ErrorCase{"missingArchive", "test nothing.rar", kPassword, "archive missing"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.label); });
 
 TEST_F(KelmPack, TestCountsPassedAndFailedMembers) {
     KELM_REQUIRE_SHARED_FIXTURES();

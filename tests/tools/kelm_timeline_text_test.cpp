@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedList{"NoSecond", "1 80\n2 soon\n", "capture.txt line 2: not \"ENTRY SECONDS\""},
                     DamagedList{"ExtraField", "1 80 81\n", "capture.txt line 1: not \"ENTRY SECONDS\""},
                     DamagedList{"NegativeSecond", "1 -5\n", "capture.txt line 1: not \"ENTRY SECONDS\""}),
-    [](const testing::TestParamInfo<DamagedList>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<DamagedList>& paramInfo) { return std::string(paramInfo.param.what); });
 
 TEST(KelmAssetsScheduleTimes, MissingListIsAnError) {
     test::ScopedWorkDir dir;

@@ -94,7 +94,7 @@ void drawBrackets(Canvas& c, float x0, float y0, float x1, float y1, float arm, 
 }
 
 void vignette(Canvas& c, float inner, float outer, const Rgba& colour) {
-    const float cx = c.width() * 0.5f, cy = c.height() * 0.5f;
+    const float cx = static_cast<float>(c.width()) * 0.5f, cy = static_cast<float>(c.height()) * 0.5f;
     const float half = std::hypot(cx, cy);
     c.shade([&](float x, float y) {
         // Slightly squarer than a circle so the corners darken most.

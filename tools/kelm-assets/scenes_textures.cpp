@@ -24,7 +24,7 @@ bool emit(const ImageSink& sink, const std::string& name, const Shade& shade, in
 // Shading that a bake would give a tile of the pattern: dim towards the edges.
 Shade lightMap(float base, float edge, std::uint32_t seed, int cells) {
     return [=](float u, float v) {
-        const float cu = std::fmod(u * cells, 1.0f), cv = std::fmod(v * cells, 1.0f);
+        const float cu = std::fmod(u * static_cast<float>(cells), 1.0f), cv = std::fmod(v * static_cast<float>(cells), 1.0f);
         const float e = std::min(std::min(cu, 1.0f - cu), std::min(cv, 1.0f - cv));
         const float n = fbm(u * 8.0f, v * 8.0f, seed, 3, 8);
         const float l = base + edge * smooth01(0.0f, 0.25f, e) + 0.05f * n;

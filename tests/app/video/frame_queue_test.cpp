@@ -69,7 +69,7 @@ TEST(FrameQueue, AbortFreesAProducerWaitingOnAFullRing) {
 
 TEST(FrameQueue, ClosedQueueHandsOutWhatWasPublishedThenNothing) {
     FrameQueue queue(1, 4);
-    for (std::uint8_t v : {5, 6}) {
+    for (std::uint8_t v : {std::uint8_t{5}, std::uint8_t{6}}) {
         *queue.acquire() = v;
         queue.publish();
     }

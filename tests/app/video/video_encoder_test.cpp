@@ -103,7 +103,7 @@ TEST(VideoEncoder, PicturesComeBackInOrderTheRightWayUpInTheirColours) {
     for (int f = 0; f < 3; ++f) {
         double sum = 0;
         for (std::size_t i = 0; i < frameBytes; ++i) sum += pictures[f * frameBytes + i];
-        EXPECT_NEAR(sum / frameBytes, levels[f], 2.0) << "frame " << f;
+        EXPECT_NEAR(sum / static_cast<double>(frameBytes), levels[f], 2.0) << "frame " << f;
     }
     // Quadrant centres, away from the edges that chroma subsampling blurs.
     const std::uint8_t* last = pictures.data() + 3 * frameBytes;
