@@ -10,11 +10,14 @@
 #include "platform/key_codes.h"
 #include "editor/editor_leftovers.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/set_contents.h"
 
 namespace kelm {
 namespace {
 
 using test::EditorHarness;
+using test::contentsOf;
+using test::SetContents;
 
 constexpr float kKeyBand = 0.23f;
 constexpr float kInsertBand = 0.21f;
@@ -30,35 +33,6 @@ std::vector<std::string> recoveryFiles(const EditorHarness& h) {
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// Everything the sync file holds of a set, to compare two sets.
-struct SetContents {
-    std::vector<std::string> names;
-    std::vector<std::vector<float>> times, values;
-    std::vector<std::vector<std::uint32_t>> modes;
-    bool operator==(const SetContents&) const = default;
-};
-
-SetContents contentsOf(const ControllerSet& set) {
-    SetContents s;
-    for (unsigned i = 0; i < set.count(); ++i) {
-        const Controller& c = *set.controllerAt(i);
-        s.names.push_back(c.name());
-        s.times.emplace_back();
-        s.values.emplace_back();
-        s.modes.emplace_back();
-        for (unsigned k = 0; k < c.keyCount(); ++k) {
-            s.times.back().push_back(c.keyTime(k));
-            s.values.back().push_back(c.keyValue(k));
-            if (k + 1 < c.keyCount()) {
-                std::uint32_t shape = 0, endpoints = 0;
-                c.segmentMode(k, shape, endpoints);
-                s.modes.back().push_back(shape * 16 + endpoints);
-            }
-        }
-    }
-    return s;
 }
 
 // Keys at 1 s and 9 s of "A" (x 0.1 and 0.9), and an untouched "B".
