@@ -85,7 +85,9 @@ void fillControllers(kelm::ControllerSet& set) {
     }
 }
 
-void BM_EditorDrawFrame(benchmark::State& state) {
+// drawFrame at 1280 x 720 over the busy controllers, the editor set up as `arrange` says.
+template <typename Arrange>
+void drawFrames(benchmark::State& state, Arrange arrange) {
     SoundtrackFolder folder;
     kelm::bench::BenchGlContext context(kWidth, kHeight);
     if (!context.ok) {
@@ -100,8 +102,7 @@ void BM_EditorDrawFrame(benchmark::State& state) {
     {
         kelm::Editor editor(demo, kelm::glEditorHost());
         editor.setup();
-        editor.selectedSegment = 3;
-        editor.cursorLineVisible = true;
+        arrange(editor);
         for (auto _ : state) {
             glClear(GL_COLOR_BUFFER_BIT);
             editor.drawFrame();
@@ -110,24 +111,18 @@ void BM_EditorDrawFrame(benchmark::State& state) {
     }
 }
 
+void BM_EditorDrawFrame(benchmark::State& state) {
+    drawFrames(state, [](kelm::Editor& editor) {
+        editor.selectedSegment = 3;
+        editor.cursorLineVisible = true;
+    });
+}
+
 // The same frame zoomed to 4 s, where the ruler shows tenths and hundredths
 // and the beat grid its quarter beats, with a loop band, the value under the
 // mouse and, for argument 1, the help overlay over it all.
 void BM_EditorDrawFrameZoomed(benchmark::State& state) {
-    SoundtrackFolder folder;
-    kelm::bench::BenchGlContext context(kWidth, kHeight);
-    if (!context.ok) {
-        state.SkipWithError("no GL context (run under a display)");
-        return;
-    }
-    kelm::ControllerSet controllers;
-    fillControllers(controllers);
-    kelm::MusicStream music;
-    kelm::Demo demo;
-    demo.init(controllers, music, false);
-    {
-        kelm::Editor editor(demo, kelm::glEditorHost());
-        editor.setup();
+    drawFrames(state, [&](kelm::Editor& editor) {
         editor.timeline.beatGrid = kelm::BeatGrid::fromTempo(150.0, 0.0);
         editor.timeline.viewStart = 100 * kRate;
         editor.timeline.viewEnd = 104 * kRate;
@@ -137,12 +132,7 @@ void BM_EditorDrawFrameZoomed(benchmark::State& state) {
         editor.mouseX = 0.4f;
         editor.mouseY = 0.3f;
         editor.helpVisible = state.range(0) != 0;
-        for (auto _ : state) {
-            glClear(GL_COLOR_BUFFER_BIT);
-            editor.drawFrame();
-            glFinish();
-        }
-    }
+    });
 }
 
 void BM_EditorTimelineArithmetic(benchmark::State& state) {

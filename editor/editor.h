@@ -154,6 +154,7 @@ private:
     void reportLeftovers();
     std::string writeSnapshot();
     std::string writeRedoSnapshot();
+    void restoreNewest(std::vector<std::string>& files);
     void afterHistoryStep();
     void dropRedo();
     void dropRedoIfEdited();

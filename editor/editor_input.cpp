@@ -140,7 +140,7 @@ void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
     refreshUnsaved();
 }
 
-// Keys the specified gestures leave free: F1, G, [, ], \\, Control+C, Control+V.
+// The keys that act once per press: F1, G, [, ], backslash, Control+C, Control+V.
 void Editor::onKeyPressed(int key) {
     const bool control = keyDown[VK_CONTROL] != 0;
     const bool alt = keyDown[VK_MENU] != 0;

@@ -110,25 +110,25 @@ void Editor::undo() {
     // What the undo takes back, for redo; like an undo snapshot that could
     // not be written, one that could not be written is still listed.
     redoFiles.push_back(writeRedoSnapshot());
-    const std::string name = snapshotFiles.back();
-    ControllerSet* set = demo.controllerSet();
-    if (set) set->readSyncFile(name);
-    deleteFile(name);
-    snapshotFiles.pop_back();
-    if (set) redoBase_.takeAll(*set);
-    afterHistoryStep();
+    restoreNewest(snapshotFiles);
 }
 
 void Editor::redo() {
     dropRedoIfEdited();
     if (redoFiles.empty()) return;
-    const std::string name = redoFiles.back();
     // The set that redo replaces is one undo step again.
     snapshotFiles.push_back(writeSnapshot());
+    restoreNewest(redoFiles);
+}
+
+// Reads the newest snapshot of a list into the set, whatever the read gives
+// deletes its file and drops it from the list.
+void Editor::restoreNewest(std::vector<std::string>& files) {
+    const std::string name = files.back();
     ControllerSet* set = demo.controllerSet();
     if (set) set->readSyncFile(name);
     deleteFile(name);
-    redoFiles.pop_back();
+    files.pop_back();
     if (set) redoBase_.takeAll(*set);
     afterHistoryStep();
 }
