@@ -70,9 +70,11 @@ foreach(sub platform archive app anim render audio scene layers editor tools)
     target_link_libraries(gltests_${sub} PRIVATE ${KELM_TEST_LIBS_${sub}} ${KELM_TEST_CHECKERS_${sub}} kelm_test_support_gl GTest::gtest_main)
     if(KELM_SANITIZE)
       # LeakSanitizer's exit-time scan stops every thread, and now and then
-      # crashes in its own tracer while Mesa's render threads wind down; the
-      # small pictures of the GL tests render as well on the calling thread.
-      set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR "env;LP_NUM_THREADS=0;${KELM_DISPLAY_WRAPPER}")
+      # crashes in its own tracer while Mesa's render threads or its shader
+      # cache's writer thread wind down; the small pictures of the GL tests
+      # render as well on the calling thread, and without the cache.
+      set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR
+        "env;LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true;${KELM_DISPLAY_WRAPPER}")
     else()
       set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR ${KELM_DISPLAY_WRAPPER})
     endif()
