@@ -259,6 +259,7 @@ void Demo::run(WindowHandle window, std::uint32_t startMs) {
     while (state_ != DemoState::Stopped) {
         if (!holdAtEnd_ && secondsToMs(clock_.now()) > lastEndMs_) break;
         clock_.tick(state_ == DemoState::Running);
+        if (editor_) editor_->clockTicked();
         if (holdAtEnd_ && secondsToMs(clock_.now()) > lastEndMs_) holdAtTheEnd();
         pumpMessages();
         if (state_ != DemoState::Running && state_ != DemoState::Paused) continue;

@@ -12,6 +12,9 @@ class DemoEditor {
 public:
     virtual ~DemoEditor() = default;
     virtual void setup() = 0;
+    // Each frame once the clock has moved on, before the end of the timeline
+    // is checked and the messages are handled.
+    virtual void clockTicked() {}
     virtual void drawFrame() = 0;
     virtual void handleMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
                                LongParam longParam) = 0;

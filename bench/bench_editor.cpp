@@ -1,6 +1,7 @@
 // The editor's cost per frame at 1280 x 720 over a four-minute soundtrack:
 // drawFrame with its rebuild (1001 curve samples, the decimated waveform,
-// ruler and labels) and the panels, and the timeline's arithmetic alone.
+// ruler and labels) and the panels, the same zoomed in with the beat grid,
+// the fine ruler, a loop and the help overlay, and the timeline's arithmetic alone.
 // And how far recorded keys land from the presses at 5, 30 and 60 frames a
 // second: the real frame loop on a driven clock and a simulated sound card.
 #include <GL/glew.h>
@@ -84,7 +85,9 @@ void fillControllers(kelm::ControllerSet& set) {
     }
 }
 
-void BM_EditorDrawFrame(benchmark::State& state) {
+// drawFrame at 1280 x 720 over the busy controllers, the editor set up as `arrange` says.
+template <typename Arrange>
+void drawFrames(benchmark::State& state, Arrange arrange) {
     SoundtrackFolder folder;
     kelm::bench::BenchGlContext context(kWidth, kHeight);
     if (!context.ok) {
@@ -99,14 +102,37 @@ void BM_EditorDrawFrame(benchmark::State& state) {
     {
         kelm::Editor editor(demo, kelm::glEditorHost());
         editor.setup();
-        editor.selectedSegment = 3;
-        editor.cursorLineVisible = true;
+        arrange(editor);
         for (auto _ : state) {
             glClear(GL_COLOR_BUFFER_BIT);
             editor.drawFrame();
             glFinish();
         }
     }
+}
+
+void BM_EditorDrawFrame(benchmark::State& state) {
+    drawFrames(state, [](kelm::Editor& editor) {
+        editor.selectedSegment = 3;
+        editor.cursorLineVisible = true;
+    });
+}
+
+// The same frame zoomed to 4 s, where the ruler shows tenths and hundredths
+// and the beat grid its quarter beats, with a loop band, the value under the
+// mouse and, for argument 1, the help overlay over it all.
+void BM_EditorDrawFrameZoomed(benchmark::State& state) {
+    drawFrames(state, [&](kelm::Editor& editor) {
+        editor.timeline.beatGrid = kelm::BeatGrid::fromTempo(150.0, 0.0);
+        editor.timeline.viewStart = 100 * kRate;
+        editor.timeline.viewEnd = 104 * kRate;
+        editor.timeline.loop.setStart(100.5f);
+        editor.timeline.loop.setEnd(102.5f);
+        editor.gridSnap = true;
+        editor.mouseX = 0.4f;
+        editor.mouseY = 0.3f;
+        editor.helpVisible = state.range(0) != 0;
+    });
 }
 
 void BM_EditorTimelineArithmetic(benchmark::State& state) {
@@ -272,4 +298,5 @@ void BM_RecordedKeyError(benchmark::State& state) {
 
 BENCHMARK(BM_RecordedKeyError)->Arg(5)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorDrawFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EditorDrawFrameZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EditorTimelineArithmetic)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include "app/demo.h"
 #include "archive/protected_access.h"
 #include "audio/music_stream.h"
+#include "editor/editor_help.h"
 #include "editor/editor_layout.h"
 #include "editor/editor_leftovers.h"
 #include "editor/editor_unit_square.h"
@@ -45,6 +46,8 @@ Editor::Editor(Demo& owner, EditorHost& host)
         largeFont = std::make_unique<BitmapFont>("Verdana", 24, 1, false);
     }
     timeline.labelFont = smallFont.get();
+    // Read while the settings file is there: it goes before the frame loop starts.
+    timeline.beatGrid = readBeatGridSettings();
     // The set as the sync file holds it, also for an editor that never gets to run.
     if (const ControllerSet* set = demo.controllerSet()) saved_.takeAll(*set);
     reportLeftovers();
@@ -58,9 +61,17 @@ void Editor::reportLeftovers() {
     std::string line = std::string("left in ") + kEditorFolder + "/ by earlier runs:";
     for (std::size_t i = 0; i < files.size(); ++i) {
         const EditorLeftover& f = files[i];
-        said += "  " + f.path +
-                (f.recovery ? ": unsaved edits (copy it to " + std::string(kEditorSyncFile) + " to keep them)\n"
-                            : ": undo snapshot of a run that did not close\n");
+        switch (f.kind) {
+        case EditorLeftover::Kind::Recovery:
+            said += "  " + f.path + ": unsaved edits (copy it to " + kEditorSyncFile + " to keep them)\n";
+            break;
+        case EditorLeftover::Kind::UndoSnapshot:
+            said += "  " + f.path + ": undo snapshot of a run that did not close\n";
+            break;
+        case EditorLeftover::Kind::RedoSnapshot:
+            said += "  " + f.path + ": redo snapshot of a run that did not close\n";
+            break;
+        }
         line += (i == 0 ? " " : ", ") + f.path.substr(std::string(kEditorFolder).size() + 1);
     }
     host_.tell(said);
@@ -73,6 +84,7 @@ Editor::~Editor() {
     if (unsavedChanges) writeRecoveryFile();
     for (const std::string& file : snapshotFiles) deleteFile(file);
     snapshotFiles.clear();
+    dropRedo();
     if (!recordSnapshot.empty()) deleteFile(recordSnapshot);
     timeline.labelFont = nullptr;
     if (smallFont) smallFont->deleteLists();
@@ -151,6 +163,8 @@ void Editor::drawFrame() {
     timeline.rebuild();
     timeline.setSelectedKeys(selectedKeys);
     timeline.currentTime = demo.clock().now();
+    const EditorViewport viewport = host_.viewport();
+    timeline.pixelWidth = viewport.width;
 
     if (host_.asyncKeyState(VK_F5) != 0) {
         // Presses while the editor is hidden add no keys.
@@ -178,7 +192,9 @@ void Editor::drawFrame() {
     timeline.drawOverlay();
 
     pushUnitSquare();
+    drawTimelineReadouts(viewport);
     placeWidgets(true);
+    if (helpVisible) drawHelp(*smallFont, viewport.width, viewport.height);
     popUnitSquare();
 }
 
@@ -240,6 +256,40 @@ void Editor::drawReadouts(float segmentX) {
     font->print(layout::kStatusLine.x, layout::kStatusLine.y, 1, 1, 1, 1, "%s", statusText);
     if (notice.visible(host_.tickCount())) notice.draw(*font, host_.viewport().width);
     if (recordMode) font->print(layout::kRecordBanner.x, layout::kRecordBanner.y, 1, 0, 0, 1, ">>>RECORD MODE<<<");
+}
+
+// The value at the mouse's height in the curve band, the shown controller's
+// name in the band's top left corner, the value grid's numbers at the right.
+void Editor::drawTimelineReadouts(const EditorViewport& viewport) {
+    BitmapFont& font = *smallFont;
+    const float w = static_cast<float>(viewport.width);
+    const float h = static_cast<float>(viewport.height);
+    const float ascent = static_cast<float>(font.ascent());
+    if (currentController) {
+        const std::string& name = currentController->name();
+        font.print(layout::kControllerNamePx.x / w,
+                   layout::kCurve.top - (layout::kControllerNamePx.y + ascent) / h, 0.8f, 0.8f, 0.7f, 1.0f, "%s",
+                   name.c_str());
+    }
+    // Every line's number while they are a text's height apart, else every
+    // second one, else every fifth.
+    const float apart = layout::kValueHeight * 0.1f * h;
+    const int every = apart >= ascent + 2.0f ? 1 : 2.0f * apart >= ascent + 2.0f ? 2 : 5;
+    for (int i = every; i <= 10; i += every) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%.1f", i / 10.0);
+        const float x = 1.0f - (layout::kGridNumberPx.x + static_cast<float>(font.textWidth(text))) / w;
+        font.print(x, layout::valueY(i / 10.0f) + layout::kGridNumberPx.y / h, 0.55f, 0.55f, 0.5f, 1.0f, "%s", text);
+    }
+    if (layout::kCurve.bottom < mouseY && mouseY < layout::kCurve.top) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.3f", (mouseY - layout::kCurve.bottom) / layout::kValueHeight);
+        const float dx = layout::kValueReadoutPx.x / w;
+        const float x = mouseX < layout::kValueReadoutFlipX
+                            ? mouseX + dx
+                            : mouseX - dx - static_cast<float>(font.textWidth(text)) / w;
+        font.print(x, mouseY + layout::kValueReadoutPx.y / h, 1.0f, 0.9f, 0.45f, 1.0f, "%s", text);
+    }
 }
 
 std::unique_ptr<DemoEditor> makeEditor(Demo& demo) { return std::make_unique<Editor>(demo, glEditorHost()); }

@@ -16,6 +16,7 @@
 #include "app/demo_editor.h"
 #include "editor/editor_button_bar.h"
 #include "editor/editor_host.h"
+#include "editor/editor_key_block.h"
 #include "editor/editor_list.h"
 #include "editor/editor_notice.h"
 #include "editor/editor_saved_curves.h"
@@ -40,6 +41,8 @@ public:
     Editor& operator=(const Editor&) = delete;
 
     void setup() override;
+    // Playback that reached the loop's end goes back to its start.
+    void clockTicked() override;
     void drawFrame() override;
     void handleMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
                        LongParam longParam) override;
@@ -47,6 +50,10 @@ public:
     // Undo snapshots, saving and reloading (editor_undo.cpp).
     void pushSnapshot();
     void undo();
+    // Brings back what the last undo took back. Undo writes the set it
+    // replaces to a redo snapshot first; a change to the controllers other
+    // than undo and redo drops the redo snapshots.
+    void redo();
     void saveSync();
     void reloadSync();
     // Record mode on and off (the record button). A pass is one undo step:
@@ -55,11 +62,26 @@ public:
     void switchRecordMode();
     // The snapshot file name for a number and a UTC time.
     static std::string snapshotName(int number, const UtcTime& time);
+    // "editor/redo--<number>--<UTC time>.dat", numbered apart from undo's.
+    static std::string redoSnapshotName(int number, const UtcTime& time);
     // Where unsaved edits go when the editor closes: "editor/unsaved-<UTC time>.dat".
     static std::string recoveryName(const UtcTime& time);
     // Writes the whole set to a fresh recovery file and says where on standard
     // error; false (and said so) when it could not be written.
     bool writeRecoveryFile();
+
+    // Demo time and music together to t (seconds of the demo's timeline).
+    void seekTo(float t);
+    // Where the timeline ends: its last scheduled millisecond, or without a
+    // schedule the soundtrack's end.
+    float timelineEnd() const;
+    // t on the beat grid while snapping is on (see BeatGrid::snap), else t.
+    float gridTime(float t) const;
+    // Control+C and Control+V: the selected keys of the shown controller, and
+    // the same keys put into the shown controller at the play position.
+    void copySelection();
+    void pasteClipboard();
+    void toggleGridSnap();
 
     Demo& demo;
     EditorTimeline timeline;
@@ -81,6 +103,11 @@ public:
     bool rangeSelecting = false;
     std::unique_ptr<TextureManager> buttonTextures;
     std::vector<std::string> snapshotFiles;
+    // Redo snapshots, the one the next redo reads last.
+    std::vector<std::string> redoFiles;
+    bool gridSnap = false;
+    KeyBlock clipboard;
+    bool helpVisible = false;
     // The controllers differ from what the sync file held at the start or at
     // the last save or reload that worked. An edit undone, or a key dragged
     // back to where it was, is no change.
@@ -89,7 +116,14 @@ public:
     // One editor per run, so these live with it.
     char statusText[512] = {};
     bool spaceLatch = false;
+    // 0, 1 and 2 as described; kBlockDrag while Alt + left drag moves the
+    // selected keys together.
     int dragState = 0;
+    static constexpr int kBlockDrag = 3;
+    std::vector<std::uint32_t> blockKeys;
+    std::vector<float> blockFrom;  // their times when the drag began
+    std::size_t blockAnchor = 0;   // the key that follows the mouse and snaps
+    float blockGrabTime = 0.0f;    // the mouse's time when the drag began
     float dragStartY = 0.0f;
     float dragStartValue = 0.0f;
     EditorList controllersList;
@@ -114,10 +148,20 @@ private:
     void notePress();
     float recordingTime() const;
     void drawReadouts(float segmentX);
+    void drawTimelineReadouts(const EditorViewport& viewport);
     void updateStatus();
     void refreshUnsaved();
     void reportLeftovers();
     std::string writeSnapshot();
+    std::string writeRedoSnapshot();
+    void restoreNewest(std::vector<std::string>& files);
+    void afterHistoryStep();
+    void dropRedo();
+    void dropRedoIfEdited();
+    void onKeyPressed(int key);
+    bool startBlockDrag();
+    void dragBlock();
+    void onWheel(WordParam wordParam);
     bool hasMusicStream() const;
 
     void onMouseMove(LongParam longParam, const EditorViewport& viewport);
@@ -129,10 +173,17 @@ private:
 
     EditorHost& host_;
     SavedCurves saved_;
+    // The set as the last undo or redo left it: the redo snapshots fit it.
+    SavedCurves redoBase_;
+    // The demo time at the last frame, to see playback reach the loop's end.
+    float loopWatchTime_ = 0.0f;
+    // The button-up message that belongs to the click that closed the help.
+    std::uint32_t swallowedRelease_ = 0;
 };
 
-// Number of undo snapshots written in this run.
+// Number of undo snapshots written in this run, and of redo snapshots.
 int editorSnapshotCounter();
+int editorRedoSnapshotCounter();
 
 // The factory that Demo::init calls in editor mode.
 std::unique_ptr<DemoEditor> makeEditor(Demo& demo);

@@ -1,7 +1,9 @@
 // The editor's mouse and keyboard: every window message reaches it before the
 // layers. Button messages act where the last mouse move left the mouse.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "anim/controller_set.h"
 #include "app/demo.h"
@@ -35,6 +37,13 @@ constexpr std::int32_t kPressAgeMaxMs = 5000;
 // Bit 30 of a key message: the key was down already (auto-repeat).
 constexpr LongParam kKeyWasDown = LongParam(1) << 30;
 
+// The wheel: each notch (120 units) zooms in or out by this factor, or with
+// Shift scrolls by this share of the view (a notch away from the user goes
+// back in time).
+constexpr int kWheelNotch = 120;
+constexpr double kZoomPerNotch = 0.8;
+constexpr double kPanPerNotch = 0.1;
+
 // Adds a key on the curve at t and leaves the curve as it was: both halves of
 // the segment that it splits keep that segment's modes, and a key before the
 // first or after the last one begins a flat segment. (addKey alone gives the
@@ -62,18 +71,52 @@ void insertKeyOnCurve(Controller& c, float t) {
 
 void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordParam, LongParam longParam) {
     const EditorViewport viewport = host_.viewport();
+    timeline.pixelWidth = viewport.width;
+    if (swallowedRelease_ != 0 && message == swallowedRelease_) {
+        // The release of the click that closed the help.
+        swallowedRelease_ = 0;
+        return;
+    }
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) {
+        swallowedRelease_ = 0;
+        if (helpVisible) {
+            // A click closes it and does nothing else, its release neither.
+            helpVisible = false;
+            swallowedRelease_ = message + 1;  // WM_xBUTTONUP follows WM_xBUTTONDOWN
+            return;
+        }
+    }
     switch (message) {
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
         if (wordParam < keyDown.size()) keyDown[wordParam] = 1;
-        if (wordParam == VK_SPACE && recordMode && !(longParam & kKeyWasDown)) notePress();
-        // Auto-repeat sends more key-downs: each one undoes once more.
-        if (keyDown[VK_CONTROL] && keyDown['Z']) undo();
+        const bool repeat = (longParam & kKeyWasDown) != 0;
+        if (wordParam == VK_SPACE && recordMode && !repeat) notePress();
+        if (helpVisible) {
+            // Any key closes it and does nothing else; keys held from before
+            // repeat without closing it.
+            if (!repeat) helpVisible = false;
+            break;
+        }
+        // Auto-repeat sends more key-downs: each one undoes (or redoes) once more.
+        if (keyDown[VK_CONTROL] && keyDown['Z']) {
+            if (keyDown[VK_SHIFT])
+                redo();
+            else
+                undo();
+        } else if (keyDown[VK_CONTROL] && keyDown['Y']) {
+            redo();
+        }
+        if (!repeat && wordParam < keyDown.size()) onKeyPressed(static_cast<int>(wordParam));
         break;
+    }
     case WM_KEYUP:
         if (wordParam < keyDown.size()) keyDown[wordParam] = 0;
         break;
     case WM_MOUSEMOVE:
         onMouseMove(longParam, viewport);
+        break;
+    case WM_MOUSEWHEEL:
+        onWheel(wordParam);
         break;
     case WM_LBUTTONDOWN:
         onLeftDown();
@@ -93,12 +136,153 @@ void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
     default:
         break;
     }
+    dropRedoIfEdited();
     refreshUnsaved();
 }
 
+// The keys that act once per press: F1, G, [, ], backslash, Control+C, Control+V.
+void Editor::onKeyPressed(int key) {
+    const bool control = keyDown[VK_CONTROL] != 0;
+    const bool alt = keyDown[VK_MENU] != 0;
+    if (key == VK_F1) {
+        helpVisible = true;
+        return;
+    }
+    if (control && !alt) {
+        if (key == 'C') copySelection();
+        if (key == 'V') pasteClipboard();
+        return;
+    }
+    if (control || alt) return;
+    char said[96];
+    switch (key) {
+    case 'G':
+        toggleGridSnap();
+        break;
+    case VK_OEM_4:
+        timeline.loop.setStart(demo.clock().now());
+        std::snprintf(said, sizeof said, "loop starts at %.3fs%s", timeline.loop.start,
+                      timeline.loop.hasEnd ? "" : "; ] sets its end");
+        notice.show(said, EditorNotice::Kind::Done);
+        break;
+    case VK_OEM_6:
+        timeline.loop.setEnd(demo.clock().now());
+        std::snprintf(said, sizeof said, "loop ends at %.3fs%s", timeline.loop.end,
+                      timeline.loop.hasStart ? "" : "; [ sets its start");
+        notice.show(said, EditorNotice::Kind::Done);
+        break;
+    case VK_OEM_5:
+        if (timeline.loop.hasStart || timeline.loop.hasEnd) notice.show("no loop", EditorNotice::Kind::Done);
+        timeline.loop.clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void Editor::toggleGridSnap() {
+    if (!gridSnap && !timeline.beatGrid.valid()) {
+        notice.show("no beat grid to snap to: the settings give no tempo ([EDITOR] BPM)", EditorNotice::Kind::Failed);
+        return;
+    }
+    gridSnap = !gridSnap;
+    updateStatus();
+}
+
+float Editor::gridTime(float t) const {
+    if (!gridSnap || !timeline.beatGrid.valid()) return t;
+    return timeline.beatGrid.snap(t, timeline.beatGrid.snapStep(timeline.pixelsPerSecond()));
+}
+
+float Editor::timelineEnd() const {
+    if (demo.lastEndMs() > 0) return static_cast<float>(demo.lastEndMs()) / 1000.0f;
+    if (timeline.frameCount > 0)
+        return static_cast<float>(timeline.frameCount) / static_cast<float>(timeline.sampleRate);
+    return std::numeric_limits<float>::infinity();
+}
+
+void Editor::copySelection() {
+    if (!currentController) return;
+    KeyBlock block = copyKeys(*currentController, selectedKeys);
+    if (block.empty()) {
+        notice.show("nothing to copy: Control+click keys to select them", EditorNotice::Kind::Failed);
+        return;
+    }
+    clipboard = std::move(block);
+    notice.show("copied " + std::to_string(clipboard.keys.size()) +
+                    (clipboard.keys.size() == 1 ? " key of " : " keys of ") + currentController->name(),
+                EditorNotice::Kind::Done);
+}
+
+void Editor::pasteClipboard() {
+    if (!currentController) return;
+    if (clipboard.empty()) {
+        notice.show("nothing to paste: Control+C copies the selected keys", EditorNotice::Kind::Failed);
+        return;
+    }
+    const float at = gridTime(demo.clock().now());
+    const float latest = timelineEnd();
+    char said[160];
+    if (!(at <= latest)) {
+        std::snprintf(said, sizeof said, "nothing pasted: %.3fs lies past the end of the timeline (%.3fs)", at,
+                      latest);
+        notice.show(said, EditorNotice::Kind::Failed);
+        return;
+    }
+    pushSnapshot();
+    const unsigned pasted = pasteKeys(*currentController, clipboard, at, latest);
+    // The pasted keys stay selected, to be moved together or copied again.
+    selectedKeys.clear();
+    for (std::size_t j = 0; j < pasted; ++j) {
+        const float t = at + clipboard.keys[j].time;
+        for (unsigned i = 0; i < currentController->keyCount(); ++i)
+            if (currentController->keyTime(i) == t) selectedKeys.push_back(i);
+    }
+    hoveredKey = -1;
+    timeline.rebuild();
+    const std::size_t left = clipboard.keys.size() - pasted;
+    std::snprintf(said, sizeof said, "pasted %u %s at %.3fs into %s", pasted, pasted == 1 ? "key" : "keys", at,
+                  currentController->name().c_str());
+    std::string line = said;
+    if (left > 0) line += "; " + std::to_string(left) + " past the end of the timeline left out";
+    notice.show(line, left > 0 ? EditorNotice::Kind::Failed : EditorNotice::Kind::Done);
+}
+
+void Editor::seekTo(float t) {
+    // Demo time and music move together; the clock's start offset is taken
+    // off so that the demo shows t whatever --start said.
+    DemoClock& clock = demo.clock();
+    clock.setRunningTime(t - clock.startOffset());
+    if (hasMusicStream()) demo.musicStream()->setTimeMs(toMs(t));
+    loopWatchTime_ = clock.now();
+    demo.refreshWhilePaused();
+}
+
+void Editor::clockTicked() {
+    const float now = demo.clock().now();
+    const float before = loopWatchTime_;
+    loopWatchTime_ = now;
+    if (demo.state() != DemoState::Running) return;
+    bool wrapped = false;
+    const float to = timeline.loop.follow(before, now, timelineEnd(), wrapped);
+    if (wrapped) seekTo(to);
+}
+
+void Editor::onWheel(WordParam wordParam) {
+    if (helpVisible || !(mouseY < layout::kTimelineTop)) return;
+    const auto delta = static_cast<std::int16_t>((wordParam >> 16) & 0xFFFF);
+    const double notches = static_cast<double>(delta) / kWheelNotch;
+    if (keyDown[VK_SHIFT] || (wordParam & MK_SHIFT))
+        timeline.pan(-notches * kPanPerNotch);
+    else
+        timeline.zoomAround(mouseX, std::pow(kZoomPerNotch, notches));
+    if (cursorLineVisible) cursorTime = timeline.xToTime(mouseX);
+}
+
 void Editor::updateStatus() {
-    std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s%s", mouseX, mouseY, chosenControllerIndex,
-                  unsavedChanges ? " - unsaved" : "", recordMode && !hasMusicStream() ? " - demo clock" : "");
+    std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s%s%s", mouseX, mouseY, chosenControllerIndex,
+                  unsavedChanges ? " - unsaved" : "", recordMode && !hasMusicStream() ? " - demo clock" : "",
+                  gridSnap ? " - grid snap" : "");
 }
 
 void Editor::refreshUnsaved() {
@@ -134,6 +318,8 @@ void Editor::switchRecordMode() {
         recordSnapshot.clear();
     } else {
         recordSnapshot = writeSnapshot();
+        // The pass is a new edit.
+        dropRedo();
         recordMode = true;
         pendingPressCount = 0;
         if (!hasMusicStream())
@@ -156,13 +342,14 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
 
     if (selectedKeys.size() == 1 && currentController && dragState == 1) {
         float target = timeline.xToTime(mouseX);
-        if (keyDown[VK_SHIFT]) {
-            const float snapped = timeline.compareKeyTimeAt(mouseX);
-            if (snapped >= 0.0f) target = snapped;
-        }
+        const float compared = keyDown[VK_SHIFT] ? timeline.compareKeyTimeAt(mouseX) : -1.0f;
+        // A compare key near the mouse wins over the beat grid.
+        target = compared >= 0.0f ? compared : gridTime(target);
         for (std::uint32_t k : selectedKeys) currentController->setKeyTime(k, target);
         hoveredKey = -1;
         timeline.rebuild();
+    } else if (currentController && dragState == kBlockDrag) {
+        dragBlock();
     } else if (!selectedKeys.empty() && currentController && dragState == 2) {
         const float v = (mouseY - dragStartY) * kValuePerHeight + dragStartValue;
         for (std::uint32_t k : selectedKeys) currentController->setKeyValue(k, v);
@@ -185,17 +372,48 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
     layersList.mouseMoved(mouseX, mouseY);
 }
 
+// Alt + left press in the key band: the selected keys (with the one under
+// the mouse) start moving together. False when there is none to move.
+bool Editor::startBlockDrag() {
+    if (!currentController) return false;
+    std::vector<std::uint32_t> chosen = selectedKeys;
+    const int under = timeline.keyAt(mouseX, mouseY);
+    if (under != -1) chosen.push_back(static_cast<std::uint32_t>(under));
+    blockKeys = blockIndices(*currentController, chosen);
+    if (blockKeys.empty()) return false;
+    pushSnapshot();
+    blockFrom.clear();
+    blockAnchor = 0;
+    for (std::size_t j = 0; j < blockKeys.size(); ++j) {
+        blockFrom.push_back(currentController->keyTime(blockKeys[j]));
+        if (static_cast<int>(blockKeys[j]) == under) blockAnchor = j;
+    }
+    blockGrabTime = timeline.xToTime(mouseX);
+    selectedKeys = blockKeys;
+    cursorLineVisible = false;
+    dragState = kBlockDrag;
+    return true;
+}
+
+// The key grabbed follows the mouse, snapping like a single key; the others
+// keep their distance from it.
+void Editor::dragBlock() {
+    float target = blockFrom[blockAnchor] + (timeline.xToTime(mouseX) - blockGrabTime);
+    const float compared = keyDown[VK_SHIFT] ? timeline.compareKeyTimeAt(timeline.timeToX(target)) : -1.0f;
+    target = compared >= 0.0f ? compared : gridTime(target);
+    moveKeys(*currentController, blockKeys, blockFrom, target - blockFrom[blockAnchor], timelineEnd());
+    hoveredKey = -1;
+    timeline.rebuild();
+}
+
 void Editor::onLeftDown() {
+    if (keyDown[VK_MENU] && !keyDown[VK_TAB] && layout::kKeyZone.bottom <= mouseY && mouseY < layout::kKeyZone.top &&
+        startBlockDrag())
+        return;
     if (!keyDown[VK_CONTROL]) selectedKeys.clear();
 
     if (keyDown[VK_TAB]) {
-        // Demo time and music move together; the clock's start offset is taken
-        // off so that the demo shows the clicked time whatever --start said.
-        const float t = timeline.xToTime(mouseX);
-        DemoClock& clock = demo.clock();
-        clock.setRunningTime(t - clock.startOffset());
-        if (hasMusicStream()) demo.musicStream()->setTimeMs(toMs(t));
-        demo.refreshWhilePaused();
+        seekTo(timeline.xToTime(mouseX));
         return;
     }
 
@@ -218,6 +436,7 @@ void Editor::onLeftDown() {
         if (w == 0) saveSync();
         if (w == 1) undo();
         if (w == 2) reloadSync();
+        if (w == 3) helpVisible = true;
         workspaceList.open = false;
     }
 
@@ -272,7 +491,8 @@ void Editor::onLeftDown() {
 }
 
 void Editor::onLeftUp() {
-    if (!keyDown[VK_CONTROL]) selectedKeys.clear();
+    // After moving keys together they stay selected, to move them on.
+    if (!keyDown[VK_CONTROL] && dragState != kBlockDrag) selectedKeys.clear();
     if (currentController && selectedSegment != -1) {
         const unsigned s = static_cast<unsigned>(selectedSegment);
         const float x0 = timeline.timeToX(currentController->keyTime(s));
@@ -323,9 +543,16 @@ void Editor::onMiddleDown() {
     timeline.rebuild();
     selectedKeys.clear();
     if (timeline.keyAt(mouseX, mouseY) == -1 && currentController && within(mouseY, layout::kInsertZone)) {
-        pushSnapshot();
-        insertKeyOnCurve(*currentController, timeline.xToTime(mouseX));
-        hoveredKey = timeline.keyAt(mouseX, mouseY);
+        const float t = gridTime(timeline.xToTime(mouseX));
+        // Snapped onto a key that is there already: nothing to add.
+        bool taken = false;
+        if (gridSnap)
+            for (unsigned i = 0; i < currentController->keyCount(); ++i) taken = taken || currentController->keyTime(i) == t;
+        if (!taken) {
+            pushSnapshot();
+            insertKeyOnCurve(*currentController, t);
+            hoveredKey = timeline.keyAt(mouseX, mouseY);
+        }
     }
     timeline.rebuild();
 }

@@ -60,6 +60,14 @@ constexpr float kMinuteTickTop = 0.21f;
 constexpr float kMinuteLabelY = 0.215f;
 constexpr float kFiveSecondLabelY = 0.2f;
 constexpr float kLabelLeft = 0.008f;
+// Ticks finer than a second, shorter than the seconds'; their labels sit
+// where the five-second labels do.
+constexpr float kTenthTickTop = 0.187f;
+constexpr float kHundredthTickTop = 0.184f;
+
+// The beat grid's lines and the loop's band reach over the whole timeline.
+constexpr Band kBeatLines{0.0f, kTimelineTop};
+constexpr Band kLoopBand{0.0f, kTimelineTop};
 
 // The panels along the top.
 constexpr PanelPlace kWorkspacePanel{"WORKSPACE", 0.025f, 0.95f, 0.1f};
@@ -116,5 +124,23 @@ constexpr Point kRecordBanner{0.43f, 0.985f};
 // and moves left as far as a long text needs.
 constexpr float kNoticeY = 0.765f;
 constexpr float kNoticeMargin = 0.005f;
+
+// Readouts over the timeline, in pixels so that they read alike at any size.
+// The value under the mouse: its text's start right of and above the mouse
+// (left of it near the right edge).
+constexpr Point kValueReadoutPx{8.0f, 6.0f};
+constexpr float kValueReadoutFlipX = 0.9f;
+// The controller's name: its text's top left this far inside the curve
+// band's top left corner.
+constexpr Point kControllerNamePx{4.0f, 3.0f};
+// The value grid's numbers: ending this far from the right edge, their
+// baseline this far above their line.
+constexpr Point kGridNumberPx{4.0f, 1.0f};
+
+// The help overlay, centred in the window; pixels.
+constexpr float kHelpPaddingPx = 12.0f;    // inside the box's edge
+constexpr float kHelpRowGapPx = 3.0f;      // between rows, beyond the font's height
+constexpr float kHelpColumnGapPx = 24.0f;  // between the two columns
+constexpr float kHelpKeyGapPx = 10.0f;     // between a row's keys and what they do
 
 }  // namespace kelm::layout

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace kelm {
 
@@ -19,16 +20,21 @@ struct Named {
 bool parse(const std::string& name, Named& out) {
     int n = 0, used = -1;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (std::sscanf(name.c_str(), "--%d--%d-%2d-%2d!%2d-%2d-%2d.dat%n", &n, &y, &mo, &d, &h, &mi, &s, &used) == 7 &&
-        used == static_cast<int>(name.size())) {
-        out.file.recovery = false;
-        out.order = {y, mo, d, h, mi, s, 0, n};
-        return true;
+    for (const auto& [format, kind] : {std::pair{"--%d--%d-%2d-%2d!%2d-%2d-%2d.dat%n", EditorLeftover::Kind::UndoSnapshot},
+                                       std::pair{"redo--%d--%d-%2d-%2d!%2d-%2d-%2d.dat%n",
+                                                 EditorLeftover::Kind::RedoSnapshot}}) {
+        used = -1;
+        if (std::sscanf(name.c_str(), format, &n, &y, &mo, &d, &h, &mi, &s, &used) == 7 &&
+            used == static_cast<int>(name.size())) {
+            out.file.kind = kind;
+            out.order = {y, mo, d, h, mi, s, 0, n};
+            return true;
+        }
     }
     used = -1;
     if (std::sscanf(name.c_str(), "unsaved-%d-%2d-%2d!%2d-%2d-%2d.dat%n", &y, &mo, &d, &h, &mi, &s, &used) == 6 &&
         used == static_cast<int>(name.size())) {
-        out.file.recovery = true;
+        out.file.kind = EditorLeftover::Kind::Recovery;
         out.order = {y, mo, d, h, mi, s, 1, 1};
         return true;
     }
@@ -36,7 +42,7 @@ bool parse(const std::string& name, Named& out) {
     if (std::sscanf(name.c_str(), "unsaved-%d-%2d-%2d!%2d-%2d-%2d-%d.dat%n", &y, &mo, &d, &h, &mi, &s, &n, &used) ==
             7 &&
         used == static_cast<int>(name.size())) {
-        out.file.recovery = true;
+        out.file.kind = EditorLeftover::Kind::Recovery;
         out.order = {y, mo, d, h, mi, s, 1, n};
         return true;
     }

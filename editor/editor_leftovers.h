@@ -8,11 +8,12 @@
 namespace kelm {
 
 struct EditorLeftover {
+    enum class Kind { UndoSnapshot, RedoSnapshot, Recovery };
     std::string path;  // "editor/<name>"
-    bool recovery;     // unsaved edits rather than an undo snapshot
+    Kind kind = Kind::UndoSnapshot;
 };
 
-// The snapshots and recovery files in `folder`, newest first by the UTC time
+// The undo and redo snapshots and recovery files in `folder`, newest first by the UTC time
 // in their names (then by their number; a recovery comes after the snapshots
 // of its second). Files named otherwise are not the editor's and are left out.
 std::vector<EditorLeftover> findEditorLeftovers(const std::string& folder);

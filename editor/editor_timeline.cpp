@@ -1,11 +1,15 @@
 #include "editor/editor_timeline.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "anim/controller.h"
 #include "app/bitmap_font.h"
 #include "editor/editor_layout.h"
+#include "editor/editor_ruler.h"
 #include "editor/editor_unit_square.h"
 #include "editor/wave_file.h"
 #include "platform/debug_output.h"
@@ -24,6 +28,16 @@ struct Colour {
     float r, g, b;
 };
 constexpr Colour kCurveColour{0.8f, 0.8f, 0.7f};
+// The beat grid: bars stronger than beats, quarter beats faintest.
+constexpr Colour kBarLine{0.45f, 0.45f, 0.6f};
+constexpr Colour kBeatLine{0.26f, 0.26f, 0.34f};
+constexpr Colour kQuarterLine{0.14f, 0.14f, 0.18f};
+// Bars and beats closer than this are left out: they would only grey the view.
+constexpr double kBarLinePixels = 12.0;
+constexpr double kBeatLinePixels = 6.0;
+// The loop: a light band with solid edges.
+constexpr Colour kLoopColour{0.25f, 0.8f, 0.35f};
+constexpr float kLoopBandAlpha = 0.2f;
 
 void line(float x0, float y0, float x1, float y1) {
     glBegin(GL_LINE_STRIP);
@@ -178,6 +192,40 @@ void EditorTimeline::showAll() {
     viewEnd = frameCount;
     rebuild();
     selectionVisible = false;
+}
+
+void EditorTimeline::zoomAround(float x, double factor) {
+    if (frameCount == 0 || !(factor > 0.0) || !std::isfinite(factor)) return;
+    const double at = std::clamp(static_cast<double>(x), 0.0, 1.0);
+    const double span = static_cast<double>(viewEnd > viewStart ? viewEnd - viewStart : 1u);
+    const double frame = static_cast<double>(viewStart) + at * span;
+    const double whole = static_cast<double>(frameCount);
+    const double narrowest = std::min(whole, std::max(1.0, kNarrowestViewSeconds * sampleRate));
+    const double wanted = std::round(std::clamp(span * factor, narrowest, whole));
+    const double start = std::round(std::clamp(frame - at * wanted, 0.0, whole - wanted));
+    viewStart = static_cast<std::uint32_t>(start);
+    viewEnd = static_cast<std::uint32_t>(start + wanted);
+    rebuild();
+}
+
+void EditorTimeline::pan(double fraction) {
+    if (frameCount == 0 || !std::isfinite(fraction)) return;
+    const std::uint32_t end = std::min(viewEnd, frameCount);
+    const double span = static_cast<double>(end > viewStart ? end - viewStart : 0u);
+    const double start =
+        std::round(std::clamp(static_cast<double>(viewStart) + fraction * span, 0.0, frameCount - span));
+    viewStart = static_cast<std::uint32_t>(start);
+    viewEnd = static_cast<std::uint32_t>(start + span);
+    rebuild();
+}
+
+double EditorTimeline::pixelsPerSecond() const {
+    return static_cast<double>(pixelWidth) * sampleRate / static_cast<double>(viewFrames());
+}
+
+float EditorTimeline::signedX(double time) const {
+    const double x = (time * sampleRate - static_cast<double>(viewStart)) / static_cast<double>(viewFrames());
+    return static_cast<float>(std::clamp(x, -1.0, 2.0));
 }
 
 void EditorTimeline::toggleCompare(Controller* c) {
@@ -352,6 +400,57 @@ void EditorTimeline::compileTicksAndLabels() const {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
     ticks(5.0f, layout::kFiveSecondTickTop);
+    compileFineRuler();
+}
+
+// Tenths and hundredths as the zoom makes room, and labels between the
+// five-second ones; none where a coarser mark has its label already.
+void EditorTimeline::compileFineRuler() const {
+    const double pps = pixelsPerSecond();
+    const double wide = 1.0e9;  // no font, no labels
+    const FineRuler r = fineRulerAt(pps, labelFont ? labelFont->textWidth("3:59") : wide,
+                                    labelFont ? labelFont->textWidth("3:59.9") : wide,
+                                    labelFont ? labelFont->textWidth("3:59.99") : wide);
+    const double rate = static_cast<double>(sampleRate);
+    const double from = static_cast<double>(viewStart) / rate;
+    const double to = static_cast<double>(std::min(viewEnd, frameCount)) / rate;
+    // Marks i * step for the i that lie in the view.
+    auto marks = [&](double step, auto&& each) {
+        for (long long i = static_cast<long long>(std::ceil(from / step)); static_cast<double>(i) * step <= to; ++i)
+            each(i, timeToX(static_cast<float>(static_cast<double>(i) * step)));
+    };
+    auto ticks = [&](double step, float top) {
+        glBegin(GL_LINES);
+        marks(step, [&](long long, float x) {
+            if (0.0f < x && x < 1.0f) {
+                glVertex2f(x, layout::kRuler.bottom);
+                glVertex2f(x, top);
+            }
+        });
+        glEnd();
+    };
+    glColor3f(0.5f, 0.0f, 0.0f);
+    if (r.tenthTicks) ticks(0.1, layout::kTenthTickTop);
+    if (r.hundredthTicks) ticks(0.01, layout::kHundredthTickTop);
+    if (!labelFont) return;
+    auto label = [&](float x, const char* format, long long m, long long s, long long part) {
+        const float lx = x - layout::kLabelLeft;
+        if (0.0f <= lx && lx <= 1.0f)
+            labelFont->print(lx, layout::kFiveSecondLabelY, 1, 1, 1, 1, format, static_cast<int>(m),
+                             static_cast<int>(s), static_cast<int>(part));
+    };
+    if (r.secondLabels)
+        marks(1.0, [&](long long i, float x) {
+            if (i % 5 != 0) label(x, "%d:%d", i / 60, i % 60, 0);
+        });
+    if (r.tenthLabels)
+        marks(0.1, [&](long long i, float x) {
+            if (i % 10 != 0) label(x, "%d:%d.%d", i / 600, (i / 10) % 60, i % 10);
+        });
+    if (r.hundredthLabels)
+        marks(0.01, [&](long long i, float x) {
+            if (i % 10 != 0) label(x, "%d:%d.%02d", i / 6000, (i / 100) % 60, i % 100);
+        });
 }
 
 void EditorTimeline::drawOverlay() {
@@ -365,6 +464,7 @@ void EditorTimeline::drawOverlay() {
     if (cur > frameCount) cur = frameCount;
     const float xcur = static_cast<float>(cur - viewStart) / static_cast<float>(viewFrames());
     drawBackground();
+    drawBeatGrid();
     if (controller) {
         glColor3f(1.0f, 0.0f, 0.0f);
         line(xcur, layout::kTimelineTop, xcur, 0.0f);
@@ -377,6 +477,7 @@ void EditorTimeline::drawOverlay() {
         glPointSize(1.0f);
     }
     if (displayList != 0) glCallList(displayList);
+    drawLoop();
     drawSelections();
     glColor3f(0.2f, 0.4f, 0.7f);
     line(xcur, layout::kTimelineTop, xcur, 0.0f);
@@ -404,6 +505,62 @@ void EditorTimeline::drawBackground() const {
         glColor3f(0.1f * v + 0.05f, 0.1f * v + 0.05f, 0.1f * v + 0.025f);
         glVertex2f(0.0f, layout::valueY(v));
         glVertex2f(1.0f, layout::valueY(v));
+    }
+    glEnd();
+}
+
+// Lines on the bars, beats and (when they lie far enough apart) quarter
+// beats in view, from the grid's first beat on.
+void EditorTimeline::drawBeatGrid() const {
+    if (!beatGrid.valid()) return;
+    const double pps = pixelsPerSecond();
+    const double beat = beatGrid.beatSeconds;
+    const int quartersPerBar = BeatGrid::kBeatsPerBar * BeatGrid::kQuartersPerBeat;
+    if (beat * BeatGrid::kBeatsPerBar * pps < kBarLinePixels) return;
+    int every = quartersPerBar;  // quarters from one line to the next
+    if (beat * pps >= kBeatLinePixels) every = BeatGrid::kQuartersPerBeat;
+    if (beat / BeatGrid::kQuartersPerBeat * pps >= BeatGrid::kQuarterPixels) every = 1;
+    const double step = beat / BeatGrid::kQuartersPerBeat * every;
+    const double rate = static_cast<double>(sampleRate);
+    const double from = std::max(static_cast<double>(viewStart) / rate, 0.0);
+    const double to = static_cast<double>(viewEnd) / rate;
+    const double offset = beatGrid.offset;
+    const double first = std::max(std::ceil((from - offset) / step), offset < 0.0 ? std::ceil(-offset / step) : 0.0);
+    glBegin(GL_LINES);
+    for (double k = first; offset + k * step <= to; k += 1.0) {
+        const long long quarter = static_cast<long long>(k) * every;
+        const Colour& c = quarter % quartersPerBar == 0                 ? kBarLine
+                          : quarter % BeatGrid::kQuartersPerBeat == 0 ? kBeatLine
+                                                                      : kQuarterLine;
+        const float x = timeToX(static_cast<float>(offset + k * step));
+        glColor3f(c.r, c.g, c.b);
+        glVertex2f(x, layout::kBeatLines.bottom);
+        glVertex2f(x, layout::kBeatLines.top);
+    }
+    glEnd();
+}
+
+// The loop's band between its ends, or the one end that is set.
+void EditorTimeline::drawLoop() const {
+    if (!loop.hasStart && !loop.hasEnd) return;
+    const float xs = loop.hasStart ? signedX(loop.start) : 0.0f;
+    const float xe = loop.hasEnd ? signedX(loop.end) : 0.0f;
+    if (loop.active()) {
+        blendOn();
+        glColor4f(kLoopColour.r, kLoopColour.g, kLoopColour.b, kLoopBandAlpha);
+        glBegin(GL_QUADS);
+        glVertex2f(xs, layout::kLoopBand.bottom);
+        glVertex2f(xe, layout::kLoopBand.bottom);
+        glVertex2f(xe, layout::kLoopBand.top);
+        glVertex2f(xs, layout::kLoopBand.top);
+        glEnd();
+        glDisable(GL_BLEND);
+    }
+    glColor3f(kLoopColour.r, kLoopColour.g, kLoopColour.b);
+    glBegin(GL_LINES);
+    for (float x : {loop.hasStart ? xs : -1.0f, loop.hasEnd ? xe : -1.0f}) {
+        glVertex2f(x, layout::kLoopBand.bottom);
+        glVertex2f(x, layout::kLoopBand.top);
     }
     glEnd();
 }

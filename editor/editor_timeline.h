@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_beat_grid.h"
+#include "editor/editor_loop_range.h"
+
 namespace kelm {
 
 class BitmapFont;
@@ -26,6 +29,8 @@ constexpr std::uint32_t kEditorFallbackSampleRate = 44100;
 constexpr std::size_t kEditorWaveMaxBytes = std::size_t(1) << 30;
 // Most vertices of one waveform strip, whatever the zoom.
 constexpr std::uint32_t kWaveformVertexTarget = 2000;
+// The wheel zooms no deeper than this (the ruler's finest marks are 10 ms).
+constexpr double kNarrowestViewSeconds = 0.05;
 
 struct EditorTimeline {
     explicit EditorTimeline(bool graphics = true);
@@ -42,6 +47,14 @@ struct EditorTimeline {
 
     void zoomToSelection();
     void showAll();
+    // The view `factor` times as wide, the time at `x` staying at x (as far
+    // as the soundtrack's ends allow); between kNarrowestViewSeconds and the
+    // whole soundtrack.
+    void zoomAround(float x, double factor);
+    // The view moved by `fraction` of its width, inside the soundtrack.
+    void pan(double fraction);
+    // Screen pixels per second of the view, at `pixelWidth`.
+    double pixelsPerSecond() const;
     void toggleCompare(Controller* c);
     void setSelectedKeys(const std::vector<std::uint32_t>& keys) { selectedKeys.assign(keys.begin(), keys.end()); }
 
@@ -74,6 +87,11 @@ struct EditorTimeline {
     std::vector<std::uint32_t> selectedKeys;
     GLuint displayList = 0;
     int highlightedSegment = -1;
+    // The window's width in pixels, which decides how fine the ruler and the
+    // beat grid get; the editor keeps it up to date.
+    int pixelWidth = 1280;
+    BeatGrid beatGrid;
+    LoopRange loop;
 
     // What the last rebuild put into the list, kept for checking: the x and
     // the level of each waveform vertex (its height below the top of a strip:
@@ -93,7 +111,12 @@ private:
     void compileCurve() const;
     void compileRulerBand() const;
     void compileTicksAndLabels() const;
+    void compileFineRuler() const;
     void drawBackground() const;
+    void drawBeatGrid() const;
+    void drawLoop() const;
+    // x of a time, negative before the view (timeToX wraps there).
+    float signedX(double time) const;
     void drawSelections() const;
 
     bool graphics_;

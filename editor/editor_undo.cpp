@@ -14,15 +14,21 @@ namespace kelm {
 
 namespace {
 int g_snapshotCounter = 0;
+int g_redoCounter = 0;
 }
 
 int editorSnapshotCounter() { return g_snapshotCounter; }
+int editorRedoSnapshotCounter() { return g_redoCounter; }
 
 std::string Editor::snapshotName(int number, const UtcTime& t) {
     char name[128];
     std::snprintf(name, sizeof name, "%s/--%d--%02d-%02d-%02d!%02d-%02d-%02d.dat", kEditorFolder, number, t.year,
                   t.month, t.day, t.hour, t.minute, t.second);
     return name;
+}
+
+std::string Editor::redoSnapshotName(int number, const UtcTime& t) {
+    return std::string(kEditorFolder) + "/redo" + snapshotName(number, t).substr(std::string(kEditorFolder).size() + 1);
 }
 
 std::string Editor::recoveryName(const UtcTime& t) {
@@ -61,19 +67,37 @@ bool Editor::writeRecoveryFile() {
     return true;
 }
 
+namespace {
+
+// The whole set into `name`; what went wrong on the notice line and
+// standard error. The edit or undo goes ahead either way.
+void writeSetTo(ControllerSet* set, const std::string& name, const char* kind, const char* consequence,
+                EditorNotice& notice, EditorHost& host) {
+    std::error_code ec;
+    std::filesystem::create_directories(kEditorFolder, ec);
+    errno = 0;
+    if (!set || !set->writeSyncFile(name)) {
+        const std::string reason = reasonOf(errno);
+        notice.show(std::string(kind) + " snapshot not written" + reason + ": " + consequence,
+                    EditorNotice::Kind::Failed);
+        host.tell("Editor: " + std::string(kind) + " snapshot " + name + " could not be written" + reason + "\n");
+    }
+}
+
+}  // namespace
+
 std::string Editor::writeSnapshot() {
     ++g_snapshotCounter;
     const std::string name = snapshotName(g_snapshotCounter, host_.utcTime());
-    std::error_code ec;
-    std::filesystem::create_directories(kEditorFolder, ec);
-    ControllerSet* set = demo.controllerSet();
-    errno = 0;
-    if (!set || !set->writeSyncFile(name)) {
-        // The edit goes ahead; its undo will find no file and change nothing.
-        const std::string reason = reasonOf(errno);
-        notice.show("undo snapshot not written" + reason + ": this edit cannot be undone", EditorNotice::Kind::Failed);
-        host_.tell("Editor: undo snapshot " + name + " could not be written" + reason + "\n");
-    }
+    // Its undo will find no file and change nothing.
+    writeSetTo(demo.controllerSet(), name, "undo", "this edit cannot be undone", notice, host_);
+    return name;
+}
+
+std::string Editor::writeRedoSnapshot() {
+    ++g_redoCounter;
+    const std::string name = redoSnapshotName(g_redoCounter, host_.utcTime());
+    writeSetTo(demo.controllerSet(), name, "redo", "this undo cannot be redone", notice, host_);
     return name;
 }
 
@@ -82,13 +106,50 @@ void Editor::pushSnapshot() { snapshotFiles.push_back(writeSnapshot()); }
 
 void Editor::undo() {
     if (snapshotFiles.empty()) return;
-    const std::string name = snapshotFiles.back();
-    if (ControllerSet* set = demo.controllerSet()) set->readSyncFile(name);
+    dropRedoIfEdited();
+    // What the undo takes back, for redo; like an undo snapshot that could
+    // not be written, one that could not be written is still listed.
+    redoFiles.push_back(writeRedoSnapshot());
+    restoreNewest(snapshotFiles);
+}
+
+void Editor::redo() {
+    dropRedoIfEdited();
+    if (redoFiles.empty()) return;
+    // The set that redo replaces is one undo step again.
+    snapshotFiles.push_back(writeSnapshot());
+    restoreNewest(redoFiles);
+}
+
+// Reads the newest snapshot of a list into the set, whatever the read gives
+// deletes its file and drops it from the list.
+void Editor::restoreNewest(std::vector<std::string>& files) {
+    const std::string name = files.back();
+    ControllerSet* set = demo.controllerSet();
+    if (set) set->readSyncFile(name);
     deleteFile(name);
-    snapshotFiles.pop_back();
+    files.pop_back();
+    if (set) redoBase_.takeAll(*set);
+    afterHistoryStep();
+}
+
+// Undo and redo replace the keys under a drag of several keys; it ends.
+void Editor::afterHistoryStep() {
+    if (dragState == kBlockDrag) dragState = 0;
     refreshUnsaved();
     demo.refreshWhilePaused();
     timeline.rebuild();
+}
+
+void Editor::dropRedo() {
+    for (const std::string& file : redoFiles) deleteFile(file);
+    redoFiles.clear();
+}
+
+void Editor::dropRedoIfEdited() {
+    if (redoFiles.empty()) return;
+    const ControllerSet* set = demo.controllerSet();
+    if (set && !redoBase_.matches(*set)) dropRedo();
 }
 
 void Editor::saveSync() {

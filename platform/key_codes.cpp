@@ -20,9 +20,6 @@ constexpr int VK_OEM_MINUS = 0xBD;  // -
 constexpr int VK_OEM_PERIOD = 0xBE; // .
 constexpr int VK_OEM_2 = 0xBF;      // /
 constexpr int VK_OEM_3 = 0xC0;      // `
-constexpr int VK_OEM_4 = 0xDB;      // [
-constexpr int VK_OEM_5 = 0xDC;      // backslash
-constexpr int VK_OEM_6 = 0xDD;      // ]
 constexpr int VK_OEM_7 = 0xDE;      // '
 }  // namespace
 

@@ -30,6 +30,9 @@ constexpr int VK_LSHIFT = 0xA0;
 constexpr int VK_RSHIFT = 0xA1;
 constexpr int VK_LCONTROL = 0xA2;
 constexpr int VK_RCONTROL = 0xA3;
+constexpr int VK_OEM_4 = 0xDB;  // [
+constexpr int VK_OEM_5 = 0xDC;  // backslash
+constexpr int VK_OEM_6 = 0xDD;  // ]
 
 // SDL key code (SDL_Keycode) to virtual-key code; 0 when the key has none.
 // Letters map to 'A'..'Z', digits to '0'..'9'; both Control keys give VK_CONTROL,

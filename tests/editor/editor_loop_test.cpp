@@ -220,5 +220,85 @@ TEST(TimelineEnd, WithoutHoldingTheRunEndsThere) {
     EXPECT_EQ(loop.demo().state(), DemoState::Running) << "ended by the timeline, not stopped";
 }
 
+// Each frame's demo time and music position, as the step after it sees them.
+struct Played {
+    double clock, music;
+};
+
+struct LoopCase {
+    const char* what;
+    std::uint32_t seconds, endMs, startMs;
+    float loopStart, loopEnd;
+    bool holdAtEnd;
+};
+
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.what; }
+
+class LoopRangePlayback : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(LoopRangePlayback, ReachingTheEndSeeksMusicAndClockBackTogether) {
+    const LoopCase k = GetParam();
+    EditorLoop loop(k.seconds, 25.0, k.endMs, {"A"});
+    rising(loop, "A", 0.0f, 1.0f);
+    Editor* e = loop.start(true);
+    ASSERT_NE(e, nullptr);
+    loop.demo().setHoldAtEnd(k.holdAtEnd);
+    e->timeline.loop.setStart(k.loopStart);
+    e->timeline.loop.setEnd(k.loopEnd);
+    std::vector<Played> played;
+    bool paused = false;
+    loop.step = [&](int) {
+        played.push_back({loop.demo().clock().now(), loop.harness.music.timeSeconds()});
+        paused = paused || loop.demo().state() == DemoState::Paused;
+        if (loop.simulated > 4.5) loop.post(WM_KEYUP, VK_ESCAPE);
+    };
+    loop.run(k.startMs);
+    ASSERT_GT(played.size(), 100u);
+    EXPECT_FALSE(paused) << "the end of the timeline never holds playback inside the loop";
+    const double last = std::min<double>(k.loopEnd, k.endMs / 1000.0);
+    int wraps = 0;
+    for (std::size_t i = 1; i < played.size(); ++i) {
+        EXPECT_LE(played[i].clock, last + 0.045) << "frame " << i;
+        if (played[i].clock >= played[i - 1].clock) continue;
+        ++wraps;
+        // Back at the start, a frame's time on at most, and the music with it.
+        EXPECT_GE(played[i].clock, k.loopStart) << "frame " << i;
+        EXPECT_LE(played[i].clock, k.loopStart + 0.045) << "frame " << i;
+        EXPECT_NEAR(played[i].music - played[i].clock, played[i - 1].music - played[i - 1].clock, 0.03)
+            << "music and clock stay together at frame " << i;
+    }
+    // From the start time into the loop and round it, each pass as long as the loop.
+    EXPECT_GE(wraps, static_cast<int>(3.5 / (last - k.loopStart)) - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LoopRangePlayback,
+    ::testing::Values(LoopCase{"InsideTheTimeline", 10, 10000, 1000, 2.0f, 3.0f, true},
+                      // An end past the timeline's 240 s: the loop turns there instead of the hold pausing.
+                      LoopCase{"EndPastTheTimeline", 242, 240000, 238000, 239.0f, 245.0f, true},
+                      LoopCase{"EndPastAnEndAskedFor", 242, 240000, 238000, 239.0f, 245.0f, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(LoopRangePlayback, ASeekPastTheEndPlaysOnFromThere) {
+    EditorLoop loop(10, 25.0, 10000, {"A"});
+    Editor* e = loop.start(true);
+    ASSERT_NE(e, nullptr);
+    e->timeline.loop.setStart(2.0f);
+    e->timeline.loop.setEnd(3.0f);
+    double lowest = 100;
+    loop.step = [&](int n) {
+        if (n == 5) {
+            // Tab + click at x 0.6 of the 10 s soundtrack: 6 s.
+            loop.post(WM_KEYDOWN, VK_TAB);
+            click(loop, {0.6f, 0.7f});
+            loop.post(WM_KEYUP, VK_TAB);
+        }
+        if (n > 6) lowest = std::min<double>(lowest, loop.demo().clock().now());
+        if (n == 30) loop.post(WM_KEYUP, VK_ESCAPE);
+    };
+    loop.run(1000);
+    EXPECT_GE(lowest, 6.0) << "played on after the seek";
+}
+
 }  // namespace
 }  // namespace kelm

@@ -1,12 +1,15 @@
 // The editor's picture read back from a real GL context: where its key
 // handles, curve, compare marks, panels, buttons, readouts and notices lie
 // and what colour they are, worked out from the layout and the colours by
-// hand, at the size of a real window.
+// hand, at the size of a real window. KELM_PICTURE_DUMP=DIR writes every
+// picture there as a PNG, to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "anim/controller_set.h"
 #include "app/bitmap_font.h"
+#include "editor/editor_help.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"
 #include "render/render_target.h"
@@ -106,6 +110,14 @@ public:
         glLoadIdentity();
         draw();
         pixels_ = test::readPixelsRgba(0, 0, width_, height_);
+        if (const char* dump = std::getenv("KELM_PICTURE_DUMP")) {
+            static int n = 0;
+            std::vector<std::uint8_t> rgbRows;
+            for (int y = height_ - 1; y >= 0; --y)
+                for (int x = 0; x < width_; ++x)
+                    for (int c = 0; c < 3; ++c) rgbRows.push_back(pixels_[(std::size_t(y) * width_ + x) * 4 + c]);
+            writePng(std::string(dump) + "/frame_" + std::to_string(n++) + ".png", width_, height_, 3, rgbRows.data());
+        }
     }
 
     Rgb at(int x, int y) const {
@@ -464,6 +476,242 @@ TEST(EditorPicture, ANoticeTooLongForTheWindowIsCutInsideIt) {
     EXPECT_GE(box->left, 0);
     EXPECT_LE(box->right, 639 - 2);
     EXPECT_GE(box->right - box->left + 1, font.textWidth(shown.c_str()) - 6);
+}
+
+// The timeline's translucent background over the clear colour at height y,
+// where nothing else is drawn.
+Rgb timelineBackground(float y) {
+    const float k = y / 0.4f;
+    return rgb(0.5f * 0.2f * k, 0.5f * 0.1f * k, 0.5f * 0.5f + 0.5f * 0.025f * k);
+}
+
+// A row between the ruler and the key handles: only the background, the key
+// stems and what this test adds cross it.
+constexpr float kOpenRow = 0.21f;
+
+// Whether a pixel of this colour lies within a pixel of column x on row y.
+bool lineAt(const Frame& f, const Rgb& colour, float x, float y) {
+    const int px = static_cast<int>(std::lround(x * f.width()));
+    return f.ink(colour, px - 1, px + 1, f.py(y), f.py(y)).has_value();
+}
+
+TEST(EditorPicture, BeatGridLinesOnBarsBeatsAndQuarters) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    keysOfA(s.h);
+    Editor& e = s.start();
+    // 120 beats a minute from 0.25 s: a bar every 2 s, at 1280 px quarters 16 px apart.
+    e.timeline.beatGrid = BeatGrid::fromTempo(120.0, 0.25);
+    s.draw();
+    const Frame& f = s.frame;
+    const Rgb bar = rgb(0.45f, 0.45f, 0.6f), beat = rgb(0.26f, 0.26f, 0.34f), quarter = rgb(0.14f, 0.14f, 0.18f);
+    struct Line {
+        float t;
+        const Rgb* colour;
+    };
+    for (const Line& l : {Line{0.25f, &bar}, Line{2.25f, &bar}, Line{2.75f, &beat}, Line{3.25f, &beat},
+                          Line{2.375f, &quarter}, Line{2.625f, &quarter}, Line{8.25f, &bar}}) {
+        SCOPED_TRACE(l.t);
+        EXPECT_TRUE(lineAt(f, *l.colour, l.t / 10.0f, kOpenRow));
+        EXPECT_TRUE(lineAt(f, *l.colour, l.t / 10.0f, 0.39f)) << "up to the timeline's top";
+        const int px = static_cast<int>(std::lround(l.t / 10.0f * f.width()));
+        EXPECT_TRUE(f.ink(*l.colour, px - 1, px + 1, 0, f.py(0.09f)).has_value())
+            << "through the waveform's lower strip, between its strokes";
+        EXPECT_FALSE(lineAt(f, *l.colour, l.t / 10.0f, 0.41f)) << "no further";
+    }
+    // Between the lines and before the first beat: the background alone.
+    for (float t : {0.1f, 0.2f, 2.3f, 2.45f, 3.2f})
+        EXPECT_TRUE(Frame::same(f.atUnit(t / 10.0f, kOpenRow), timelineBackground(kOpenRow))) << t;
+
+    // The whole 10 s in 320 px: no quarters (4 px), beats (16 px) and bars.
+    EditorPictureSetup narrow(320, 180);
+    ASSERT_TRUE(narrow.frame.ok());
+    keysOfA(narrow.h);
+    narrow.start().timeline.beatGrid = BeatGrid::fromTempo(120.0, 0.25);
+    narrow.draw();
+    EXPECT_TRUE(lineAt(narrow.frame, bar, 0.225f, kOpenRow));
+    EXPECT_TRUE(lineAt(narrow.frame, beat, 0.275f, kOpenRow));
+    EXPECT_FALSE(lineAt(narrow.frame, quarter, 0.2375f, kOpenRow));
+}
+
+TEST(EditorPicture, TheLoopIsABandBetweenItsEnds) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    keysOfA(s.h);
+    Editor& e = s.start();
+    e.timeline.loop.setStart(3.0f);
+    e.timeline.loop.setEnd(6.0f);
+    s.draw();
+    const Frame& f = s.frame;
+    const Rgb edge = rgb(0.25f, 0.8f, 0.35f);
+    // The band: 0.2 of its colour over the timeline's background.
+    const Rgb under = timelineBackground(kOpenRow);
+    const Rgb band{static_cast<int>(std::lround(0.2f * 0.25f * 255 + 0.8f * under.r)),
+                   static_cast<int>(std::lround(0.2f * 0.8f * 255 + 0.8f * under.g)),
+                   static_cast<int>(std::lround(0.2f * 0.35f * 255 + 0.8f * under.b))};
+    for (float x : {0.32f, 0.45f, 0.58f}) EXPECT_TRUE(Frame::same(f.atUnit(x, kOpenRow), band)) << x;
+    for (float x : {0.28f, 0.62f}) EXPECT_TRUE(Frame::same(f.atUnit(x, kOpenRow), under)) << x;
+    for (float y : {0.005f, kOpenRow, 0.39f}) {
+        EXPECT_TRUE(lineAt(f, edge, 0.3f, y)) << "start at " << y;
+        EXPECT_TRUE(lineAt(f, edge, 0.6f, y)) << "end at " << y;
+    }
+    EXPECT_FALSE(lineAt(f, edge, 0.3f, 0.41f)) << "the timeline's height only";
+
+    // One end alone: its line, no band.
+    e.timeline.loop.clear();
+    e.timeline.loop.setStart(3.0f);
+    s.draw();
+    EXPECT_TRUE(lineAt(f, edge, 0.3f, kOpenRow));
+    EXPECT_TRUE(Frame::same(f.atUnit(0.45f, kOpenRow), under));
+}
+
+TEST(EditorPicture, TheValueUnderTheMouseAndTheControllersName) {
+    struct Case {
+        const char* what;
+        float mx, my;
+        std::string text;
+        float x;  // where the text starts, worked out from the mouse and the text's width below
+        bool leftOfTheMouse;
+    };
+    const Case cases[] = {
+        {"mid-band", 0.6f, 0.325f, "0.500", 0.6f, false},
+        {"near the top", 0.3f, 0.385f, "0.900", 0.3f, false},
+        {"near the right edge: left of the mouse", 0.95f, 0.31f, "0.400", 0.95f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorPictureSetup s;
+        ASSERT_TRUE(s.frame.ok());
+        keysOfA(s.h);
+        Editor& e = s.start();
+        s.h.move(c.mx, c.my);
+        s.draw();
+        const BitmapFont& font = *e.smallFont;
+        const float x = c.leftOfTheMouse ? c.x - (8.0f + font.textWidth(c.text.c_str())) / 1280 : c.x + 8.0f / 1280;
+        expectText(s.frame, font, c.text, rgb(1.0f, 0.9f, 0.45f), x, c.my + 6.0f / 720, c.what);
+        // The controller's name, its top 3 px below the curve band's top, 4 px in.
+        expectText(s.frame, font, "A", kCurve, 4.0f / 1280, 0.4f - (3.0f + font.ascent()) / 720, "name");
+    }
+    // Outside the curve band, no value.
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    keysOfA(s.h);
+    s.start();
+    s.h.move(0.6f, 0.45f);
+    s.draw();
+    EXPECT_FALSE(s.frame.ink(rgb(1.0f, 0.9f, 0.45f), 0, 1279, 0, 719).has_value());
+}
+
+TEST(EditorPicture, NumbersOnTheValueGrid) {
+    const Rgb number = rgb(0.55f, 0.55f, 0.5f);
+    {
+        // 1080 px high: the lines lie 16 px apart, each has its number at the right.
+        EditorPictureSetup s(1920, 1080);
+        ASSERT_TRUE(s.frame.ok());
+        keysOfA(s.h);
+        Editor& e = s.start();
+        s.draw();
+        const BitmapFont& font = *e.smallFont;
+        for (int i = 1; i <= 10; ++i) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%.1f", i / 10.0);
+            const float x = 1.0f - (4.0f + font.textWidth(text)) / 1920;
+            expectText(s.frame, font, text, number, x, valueY(i / 10.0f) + 1.0f / 1080, "grid number");
+        }
+    }
+    for (const auto& [w, hgt] : {std::pair{1280, 720}, std::pair{640, 360}}) {
+        // Smaller: fewer numbers, never one over another, 1.0 always there.
+        SCOPED_TRACE(hgt);
+        EditorPictureSetup s(w, hgt);
+        ASSERT_TRUE(s.frame.ok());
+        keysOfA(s.h);
+        Editor& e = s.start();
+        s.draw();
+        std::vector<int> rows;
+        for (int y = 0; y < hgt; ++y)
+            if (s.frame.ink(number, w - 40, w - 1, y, y)) rows.push_back(y);
+        ASSERT_FALSE(rows.empty());
+        int groups = 1;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            if (rows[i] > rows[i - 1] + 1) ++groups;
+        EXPECT_GE(groups, 2);
+        EXPECT_LE(groups * (e.smallFont->ascent() + 1), static_cast<int>(rows.back() - rows.front() + 1 + e.smallFont->ascent()))
+            << "apart";
+        EXPECT_NEAR(rows.back(), static_cast<int>(0.4f * hgt) + e.smallFont->ascent(), 3) << "1.0 at the top line";
+    }
+}
+
+TEST(EditorPicture, FinerRulerLabelsInADeepZoom) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    Editor& e = s.start();
+    // 2.0 to 2.2 s over 1280 px: hundredths 64 px apart.
+    e.timeline.viewStart = 88200;
+    e.timeline.viewEnd = 97020;
+    s.draw();
+    const BitmapFont& font = *e.smallFont;
+    struct Label {
+        std::string text;
+        float t;
+    };
+    for (const Label& l : {Label{"0:2.05", 2.05f}, Label{"0:2.1", 2.1f}, Label{"0:2.17", 2.17f}})
+        expectText(s.frame, font, l.text, kWhite, e.timeline.timeToX(l.t) - 0.008f, 0.2f, "label");
+    // Their ticks: tenths 0.007 up from the ruler's bottom, hundredths 0.004.
+    const Rgb tick = rgb(0.5f, 0, 0);
+    EXPECT_TRUE(lineAt(s.frame, tick, e.timeline.timeToX(2.1f), 0.185f));
+    EXPECT_TRUE(lineAt(s.frame, tick, e.timeline.timeToX(2.13f), 0.182f));
+    EXPECT_FALSE(lineAt(s.frame, tick, e.timeline.timeToX(2.13f), 0.186f));
+}
+
+// The help overlay at the smallest and a large window: a dark box in the
+// middle, its title centred at the top, every row on a line of its own, all
+// inside the window; any key takes it away.
+TEST(EditorPicture, TheHelpOverlayFitsTheWindowAndGoesWithAKey) {
+    const Rgb keys = rgb(1.0f, 0.85f, 0.4f);
+    for (const auto& [w, hgt] : {std::pair{640, 360}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(hgt));
+        EditorPictureSetup s(w, hgt);
+        ASSERT_TRUE(s.frame.ok());
+        Editor& e = s.start();
+        s.h.keyDown(VK_F1);
+        s.draw();
+        const Frame& f = s.frame;
+        // The box: 0.9 black over the clear colour, above the timeline where
+        // nothing else was.
+        const auto box = f.ink(rgb(0, 0, 0.05f), 0, w - 1, f.py(0.42f), hgt - 1);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_GE(box->left, 0);
+        EXPECT_NEAR(box->left, w - 1 - box->right, 3) << "centred across";
+        EXPECT_LE(box->top, hgt - 1);
+        // Every row's keys, in their colour, inside the box and each on its own line.
+        const auto ink = f.ink(keys, 0, w - 1, 0, hgt - 1);
+        ASSERT_TRUE(ink.has_value());
+        EXPECT_GT(ink->left, box->left);
+        EXPECT_LT(ink->right, box->right);
+        EXPECT_LT(ink->top, box->top);
+        int lines = 0;
+        bool inLine = false;
+        for (int y = 0; y < hgt; ++y) {
+            const bool any = f.ink(keys, box->left, box->left + (box->right - box->left) / 2, y, y).has_value();
+            if (any && !inLine) ++lines;
+            inLine = any;
+        }
+        EXPECT_EQ(lines, static_cast<int>(helpMouseColumn().count)) << "the mouse's rows apart";
+        // The footer at the bottom, inside the window, as far from its edge as the box's top is from the top.
+        const auto footer = f.ink(rgb(0.6f, 0.6f, 0.6f), box->left, box->right, 0, ink->bottom - 1);
+        ASSERT_TRUE(footer.has_value()) << "below the rows";
+        EXPECT_GE(footer->bottom, 1);
+        EXPECT_NEAR(footer->bottom - 12, hgt - 1 - box->top, e.smallFont->lineHeight()) << "centred up and down";
+        // The title, centred, its ascent 12 px below the box's top.
+        const BitmapFont& font = *e.smallFont;
+        const float titleX = std::floor((box->left + box->right + 1 - font.textWidth(kHelpTitle)) / 2.0f);
+        expectText(f, font, kHelpTitle, kWhite, (titleX + 0.5f) / w,
+                   (static_cast<float>(box->top + 1) - 12.0f - font.ascent()) / hgt, "title");
+
+        s.h.keyDown(VK_SPACE);
+        s.draw();
+        EXPECT_FALSE(f.ink(keys, 0, w - 1, 0, hgt - 1).has_value()) << "gone";
+    }
 }
 
 }  // namespace

@@ -10,11 +10,14 @@
 #include "platform/key_codes.h"
 #include "editor/editor_leftovers.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/set_contents.h"
 
 namespace kelm {
 namespace {
 
 using test::EditorHarness;
+using test::contentsOf;
+using test::SetContents;
 
 constexpr float kKeyBand = 0.23f;
 constexpr float kInsertBand = 0.21f;
@@ -30,35 +33,6 @@ std::vector<std::string> recoveryFiles(const EditorHarness& h) {
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// Everything the sync file holds of a set, to compare two sets.
-struct SetContents {
-    std::vector<std::string> names;
-    std::vector<std::vector<float>> times, values;
-    std::vector<std::vector<std::uint32_t>> modes;
-    bool operator==(const SetContents&) const = default;
-};
-
-SetContents contentsOf(const ControllerSet& set) {
-    SetContents s;
-    for (unsigned i = 0; i < set.count(); ++i) {
-        const Controller& c = *set.controllerAt(i);
-        s.names.push_back(c.name());
-        s.times.emplace_back();
-        s.values.emplace_back();
-        s.modes.emplace_back();
-        for (unsigned k = 0; k < c.keyCount(); ++k) {
-            s.times.back().push_back(c.keyTime(k));
-            s.values.back().push_back(c.keyValue(k));
-            if (k + 1 < c.keyCount()) {
-                std::uint32_t shape = 0, endpoints = 0;
-                c.segmentMode(k, shape, endpoints);
-                s.modes.back().push_back(shape * 16 + endpoints);
-            }
-        }
-    }
-    return s;
 }
 
 // Keys at 1 s and 9 s of "A" (x 0.1 and 0.9), and an untouched "B".
@@ -355,6 +329,7 @@ TEST(EditorRecovery, LeftoversOfEarlierRunsAreNamedAtStartNewestFirst) {
         "editor/--2--2026-03-01!10-00-05.dat",      // a killed run's snapshots
         "editor/--10--2026-03-01!10-00-05.dat",     // same second, later number
         "editor/--1--2026-03-01!09-59-59.dat",
+        "editor/redo--4--2026-03-01!09-59-59.dat",  // and a redo snapshot of it
         "editor/unsaved-2026-02-28!23-00-00.dat",   // an older session's edits
         "editor/unsaved-2026-03-01!10-00-05-2.dat", // the second recovery of that second
         "editor/unsaved-2026-03-01!10-00-05.dat",
@@ -367,14 +342,15 @@ TEST(EditorRecovery, LeftoversOfEarlierRunsAreNamedAtStartNewestFirst) {
     const std::vector<std::string> newestFirst = {
         "editor/unsaved-2026-03-01!10-00-05-2.dat", "editor/unsaved-2026-03-01!10-00-05.dat",
         "editor/--10--2026-03-01!10-00-05.dat",     "editor/--2--2026-03-01!10-00-05.dat",
-        "editor/--1--2026-03-01!09-59-59.dat",      "editor/unsaved-2026-02-28!23-00-00.dat"};
+        "editor/redo--4--2026-03-01!09-59-59.dat",  "editor/--1--2026-03-01!09-59-59.dat",
+        "editor/unsaved-2026-02-28!23-00-00.dat"};
     std::vector<std::string> found;
     for (const EditorLeftover& f : findEditorLeftovers("editor")) found.push_back(f.path);
     EXPECT_EQ(found, newestFirst);
 
     // Standard error: a line saying how many, then one per file in that order, saying what it is.
     const std::string& told = h.host.told;
-    EXPECT_EQ(told.rfind("Editor: 6 files left in editor/ by earlier runs, newest first:\n", 0), 0u) << told;
+    EXPECT_EQ(told.rfind("Editor: 7 files left in editor/ by earlier runs, newest first:\n", 0), 0u) << told;
     std::size_t at = 0;
     for (const std::string& f : newestFirst) {
         const std::size_t next = told.find("  " + f + ": ", at);
@@ -384,13 +360,14 @@ TEST(EditorRecovery, LeftoversOfEarlierRunsAreNamedAtStartNewestFirst) {
     EXPECT_NE(told.find("editor/unsaved-2026-02-28!23-00-00.dat: unsaved edits (copy it to data/demosynch.dat"),
               std::string::npos);
     EXPECT_NE(told.find("editor/--1--2026-03-01!09-59-59.dat: undo snapshot"), std::string::npos);
+    EXPECT_NE(told.find("editor/redo--4--2026-03-01!09-59-59.dat: redo snapshot"), std::string::npos);
     EXPECT_EQ(told.find("button-play"), std::string::npos);
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 7);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 8);
     // The notice line: the same names, newest first.
     EXPECT_EQ(e.notice.text,
               "left in editor/ by earlier runs: unsaved-2026-03-01!10-00-05-2.dat, unsaved-2026-03-01!10-00-05.dat, "
-              "--10--2026-03-01!10-00-05.dat, --2--2026-03-01!10-00-05.dat, --1--2026-03-01!09-59-59.dat, "
-              "unsaved-2026-02-28!23-00-00.dat");
+              "--10--2026-03-01!10-00-05.dat, --2--2026-03-01!10-00-05.dat, redo--4--2026-03-01!09-59-59.dat, "
+              "--1--2026-03-01!09-59-59.dat, unsaved-2026-02-28!23-00-00.dat");
     for (const char* f : files) EXPECT_TRUE(std::filesystem::exists(h.dir.path() / f)) << "nothing is removed: " << f;
 }
 

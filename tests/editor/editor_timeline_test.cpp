@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "anim/controller.h"
+#include "editor/editor_ruler.h"
 #include "editor/editor_timeline.h"
 #include "tests/editor/wave_bytes.h"
 #include "tests/support/work_dir.h"
@@ -217,6 +219,87 @@ TEST(EditorTimeline, TruncatedFrameWrapsLikeTheSixtyFourBitConversion) {
     EXPECT_EQ(truncatedFrame(4294967296.0f), 0u);
     EXPECT_EQ(truncatedFrame(NAN), 0u);
     EXPECT_EQ(truncatedFrame(INFINITY), 0xFFFFFFFFu);
+}
+
+TEST(EditorTimeline, ZoomAroundKeepsTheTimeAtXWhereTheTrackAllows) {
+    struct Case {
+        const char* what;
+        std::uint32_t viewStart, viewEnd;
+        float x;
+        double factor;
+        std::uint32_t expectStart, expectEnd;  // 0, 0: only the width is checked
+        bool keepsTime;
+    };
+    const Case cases[] = {
+        {"in, the whole track", 0, 441000, 0.3f, 0.5, 66150, 286650, true},
+        {"in, at the left edge", 0, 441000, 0.0f, 0.5, 0, 220500, true},
+        {"in, at the right edge", 0, 441000, 1.0f, 0.5, 220500, 441000, true},
+        {"out of a zoomed view", 100000, 200000, 0.25f, 1.25, 0, 0, true},
+        {"out, held at the start", 10000, 110000, 0.5f, 4.0, 0, 400000, false},
+        {"out, held at the end", 400000, 440000, 0.5f, 3.0, 321000, 441000, false},
+        {"out past the whole track", 100000, 200000, 0.5f, 100.0, 0, 441000, false},
+        {"in past the narrowest view (50 ms)", 200000, 210000, 0.5f, 0.01, 203898, 206103, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded l;
+        EditorTimeline& t = l.timeline;
+        t.viewStart = c.viewStart;
+        t.viewEnd = c.viewEnd;
+        const float before = t.xToTime(c.x);
+        t.zoomAround(c.x, c.factor);
+        if (c.expectEnd != 0 || c.expectStart != 0) {
+            EXPECT_EQ(t.viewStart, c.expectStart);
+            EXPECT_EQ(t.viewEnd, c.expectEnd);
+        } else {
+            EXPECT_NEAR(t.viewEnd - t.viewStart, (c.viewEnd - c.viewStart) * c.factor, 1.0);
+        }
+        if (c.keepsTime) {
+            EXPECT_NEAR(t.xToTime(c.x), before, 1.0f / 44100) << "the time at x stays";
+        }
+    }
+}
+
+TEST(EditorTimeline, PanMovesTheViewInsideTheTrack) {
+    Loaded l;
+    EditorTimeline& t = l.timeline;
+    t.viewStart = 100000;
+    t.viewEnd = 200000;
+    t.pan(0.25);
+    EXPECT_EQ(t.viewStart, 125000u);
+    EXPECT_EQ(t.viewEnd, 225000u);
+    t.pan(-5.0);
+    EXPECT_EQ(t.viewStart, 0u);
+    EXPECT_EQ(t.viewEnd, 100000u);
+    t.pan(50.0);
+    EXPECT_EQ(t.viewStart, 341000u);
+    EXPECT_EQ(t.viewEnd, 441000u);
+}
+
+TEST(EditorRuler, FinerMarksAsTheZoomMakesRoom) {
+    struct Case {
+        double pixelsPerSecond;
+        bool secondLabels, tenthTicks, tenthLabels, hundredthTicks, hundredthLabels;
+    };
+    // Labels 20, 30 and 36 px wide, 10 px apart at least; ticks 5 px apart.
+    const Case cases[] = {
+        {5.3, false, false, false, false, false},    // the whole four minutes at 1280 px
+        {29.9, false, false, false, false, false},
+        {30.0, true, false, false, false, false},
+        {50.0, true, true, false, false, false},
+        {400.0, true, true, true, false, false},
+        {500.0, true, true, true, true, false},
+        {4600.0, true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixelsPerSecond);
+        const FineRuler r = fineRulerAt(c.pixelsPerSecond, 20, 30, 36);
+        EXPECT_EQ(r.secondLabels, c.secondLabels);
+        EXPECT_EQ(r.tenthTicks, c.tenthTicks);
+        EXPECT_EQ(r.tenthLabels, c.tenthLabels);
+        EXPECT_EQ(r.hundredthTicks, c.hundredthTicks);
+        EXPECT_EQ(r.hundredthLabels, c.hundredthLabels);
+    }
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include "anim/controller_set.h"
 #include "platform/key_codes.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/set_contents.h"
 
 namespace kelm {
 namespace {
 
 using test::EditorHarness;
+using test::contentsOf;
+using test::SetContents;
 
 struct KeySnapshot {
     std::vector<float> times, values;
@@ -225,6 +228,166 @@ TEST(EditorUndo, EscapeAfterFiveEditsLeavesNoSnapshot) {
     demo.windowProcedure(nullptr, WM_KEYUP, VK_ESCAPE, 0);
     EXPECT_EQ(demo.editor(), nullptr);
     EXPECT_EQ(h.snapshotsOnDisk(), 0);
+}
+
+// Redo snapshots lying in editor/.
+int redoSnapshotsOnDisk(const EditorHarness& h) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(h.dir.path() / "editor"))
+        if (e.path().filename().string().rfind("redo--", 0) == 0) ++n;
+    return n;
+}
+
+// Three edits of "A": a key inserted at 5 s, the first key's value dragged,
+// the segment from 1 s made smoothstep with its button.
+std::vector<SetContents> threeEdits(EditorHarness& h) {
+    std::vector<SetContents> states{contentsOf(h.controllers)};
+    h.move(0.5f, 0.21f);
+    h.send(WM_MBUTTONDOWN);
+    states.push_back(contentsOf(h.controllers));
+    h.move(0.1f, 0.23f);
+    h.send(WM_RBUTTONDOWN);
+    h.move(0.1f, 0.26f);
+    h.send(WM_RBUTTONUP);
+    states.push_back(contentsOf(h.controllers));
+    h.leftAt(0.3f, 0.3f);  // the segment from 1 s to 5 s
+    h.editor->drawFrame();  // its buttons go above its first key
+    h.leftAt(0.1f + 0.0125f, 0.4f + 0.17f + 0.025f);  // smoothstep
+    states.push_back(contentsOf(h.controllers));
+    return states;
+}
+
+struct RedoKeys {
+    const char* name;
+    std::vector<int> held;  // pressed in order, the last one the key that redoes
+};
+
+class RedoByKeys : public ::testing::TestWithParam<RedoKeys> {};
+
+TEST_P(RedoByKeys, UndoneEditsComeBackExactlyStepByStep) {
+    EditorHarness h;
+    twoKeys(h);
+    h.controllers.find("B").addKey(3.0f, 0.4f);
+    Editor& e = h.start();
+    const std::vector<SetContents> states = threeEdits(h);
+    ASSERT_NE(states[3], states[2]) << "the segment button took effect";
+    for (int i = 0; i < 3; ++i) e.undo();
+    ASSERT_EQ(contentsOf(h.controllers), states[0]);
+    EXPECT_EQ(redoSnapshotsOnDisk(h), 3);
+    EXPECT_EQ(h.snapshotsOnDisk(), 0);
+    for (int step = 1; step <= 3; ++step) {
+        for (int k : GetParam().held) h.keyDown(k);
+        for (auto it = GetParam().held.rbegin(); it != GetParam().held.rend(); ++it) h.keyUp(*it);
+        EXPECT_EQ(contentsOf(h.controllers), states[step]) << "redo " << step;
+        EXPECT_EQ(redoSnapshotsOnDisk(h), 3 - step);
+    }
+    EXPECT_TRUE(e.unsavedChanges) << "redone edits are unsaved again";
+    // Nothing more to redo; undo goes back through the redone steps.
+    e.redo();
+    EXPECT_EQ(contentsOf(h.controllers), states[3]);
+    e.undo();
+    EXPECT_EQ(contentsOf(h.controllers), states[2]);
+    e.redo();
+    EXPECT_EQ(contentsOf(h.controllers), states[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RedoByKeys,
+                         ::testing::Values(RedoKeys{"ControlY", {VK_CONTROL, 'Y'}},
+                                           RedoKeys{"ControlShiftZ", {VK_CONTROL, VK_SHIFT, 'Z'}},
+                                           RedoKeys{"ShiftControlZ", {VK_SHIFT, VK_CONTROL, 'Z'}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditorRedo, ControlShiftZNoLongerUndoes) {
+    EditorHarness h;
+    Controller& c = twoKeys(h);
+    h.start();
+    h.move(0.5f, 0.21f);
+    h.send(WM_MBUTTONDOWN);
+    ASSERT_EQ(c.keyCount(), 3u);
+    h.keyDown(VK_CONTROL);
+    h.keyDown(VK_SHIFT);
+    h.keyDown('Z');
+    EXPECT_EQ(c.keyCount(), 3u);
+    h.keyUp(VK_SHIFT);
+    h.send(WM_KEYDOWN, 'Z', LongParam(1) << 30);  // auto-repeat, Shift let go: undo
+    EXPECT_EQ(c.keyCount(), 2u);
+}
+
+TEST(EditorRedo, ANewEditEmptiesTheRedoListAndAClickThatChangesNothingDoesNot) {
+    EditorHarness h;
+    Controller& c = twoKeys(h);
+    Editor& e = h.start();
+    const std::vector<SetContents> states = threeEdits(h);
+    e.undo();
+    e.undo();
+    ASSERT_EQ(e.redoFiles.size(), 2u);
+    // A click on a key that moves nothing writes an undo snapshot but is no edit.
+    h.move(0.1f, 0.23f);
+    h.send(WM_LBUTTONDOWN);
+    h.send(WM_LBUTTONUP);
+    EXPECT_EQ(e.redoFiles.size(), 2u);
+    EXPECT_EQ(redoSnapshotsOnDisk(h), 2);
+    // A real edit: the key at 9 s deleted.
+    h.keyDown(VK_DELETE);
+    h.move(0.9f, 0.23f);
+    h.send(WM_RBUTTONDOWN);
+    h.keyUp(VK_DELETE);
+    ASSERT_EQ(c.keyCount(), 2u);
+    EXPECT_TRUE(e.redoFiles.empty());
+    EXPECT_EQ(redoSnapshotsOnDisk(h), 0) << "their files are gone";
+    const SetContents edited = contentsOf(h.controllers);
+    h.keyDown(VK_CONTROL);
+    h.keyDown('Y');
+    EXPECT_EQ(contentsOf(h.controllers), edited) << "nothing to redo";
+    EXPECT_NE(edited, states[3]);
+}
+
+TEST(EditorRedo, AnEditMadeBetweenMessagesAlsoEmptiesIt) {
+    EditorHarness h;
+    Controller& c = twoKeys(h);
+    Editor& e = h.start();
+    threeEdits(h);
+    e.undo();
+    c.setKeyValue(0, 0.0f);  // as a recorded key would, outside any message
+    const SetContents edited = contentsOf(h.controllers);
+    e.redo();
+    EXPECT_EQ(contentsOf(h.controllers), edited);
+    EXPECT_EQ(redoSnapshotsOnDisk(h), 0);
+}
+
+TEST(EditorRedo, NoRedoSnapshotOutlivesTheEditor) {
+    EditorHarness h;
+    twoKeys(h);
+    Editor& e = h.start();
+    threeEdits(h);
+    e.undo();
+    e.undo();
+    ASSERT_EQ(redoSnapshotsOnDisk(h), 2);
+    EXPECT_EQ(e.redoFiles[0].rfind("editor/redo--", 0), 0u) << e.redoFiles[0];
+    h.editor.reset();
+    EXPECT_EQ(redoSnapshotsOnDisk(h), 0);
+    EXPECT_EQ(h.snapshotsOnDisk(), 0);
+}
+
+TEST(EditorRedo, AnUnwrittenRedoSnapshotRedoesNothing) {
+    EditorHarness h;
+    Controller& c = twoKeys(h);
+    Editor& e = h.start();
+    h.move(0.5f, 0.21f);
+    h.send(WM_MBUTTONDOWN);
+    h.move(0.3f, 0.21f);
+    h.send(WM_MBUTTONDOWN);
+    ASSERT_EQ(c.keyCount(), 4u);
+    e.undo();  // redo snapshot written
+    // A folder where the next redo snapshot goes.
+    h.dir.write(Editor::redoSnapshotName(editorRedoSnapshotCounter() + 1, h.host.time) + "/blocker", "x");
+    e.undo();
+    EXPECT_EQ(e.notice.text.rfind("redo snapshot not written", 0), 0u) << e.notice.text;
+    EXPECT_EQ(c.keyCount(), 2u) << "the undo went ahead";
+    e.redo();
+    EXPECT_EQ(c.keyCount(), 2u) << "its redo finds no file";
+    e.redo();
+    EXPECT_EQ(c.keyCount(), 4u) << "the one before it still redoes";
 }
 
 }  // namespace

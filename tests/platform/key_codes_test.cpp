@@ -17,6 +17,8 @@ TEST(VirtualKeyFromSdl, WindowsValues) {
         {SDLK_RSHIFT, 16},   {SDLK_LCTRL, 17},   {SDLK_RCTRL, 17},   {SDLK_DELETE, 46}, {SDLK_z, 90},
         {SDLK_a, 'A'},       {SDLK_0, '0'},      {SDLK_9, '9'},      {SDLK_RETURN, 0x0D}, {SDLK_LEFT, 0x25},
         {SDLK_DOWN, 0x28},   {SDLK_HOME, 0x24},  {SDLK_END, 0x23},   {SDLK_LALT, 0x12}, {SDLK_KP_5, 0x65},
+        {SDLK_RALT, 0x12},   {SDLK_LEFTBRACKET, 0xDB}, {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_BACKSLASH, 0xDC},
+        {SDLK_g, 'G'},       {SDLK_c, 'C'},      {SDLK_v, 'V'},      {SDLK_y, 'Y'},
         {SDLK_UNKNOWN, 0},   {SDLK_F13, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(virtualKeyFromSdl(c.sdl), c.vk) << SDL_GetKeyName(c.sdl);

@@ -461,6 +461,43 @@ TEST_F(KelmAssets, SettingsNameTheMusicAndEverySceneSection) {
     for (const char* s : {"LOGO", "credits"}) EXPECT_EQ(sections[s]["BACKGROUND"], "") << s;
 }
 
+// How much louder the 30 ms after t are than the 30 ms before: above 1 on
+// a drum hit.
+double onset(const std::vector<float>& s, double t) { return rms(s, t, t + 0.03) / rms(s, t - 0.035, t - 0.005); }
+
+// The editor's beat grid from the settings, on the soundtrack's kicks from the
+// first drum section to the last: a quarter beat off, it finds none.
+TEST_F(KelmAssets, TheEditorsBeatGridLiesOnTheSoundtracksKicks) {
+    const std::string ini = readFile(extract("data/demo.ini"));
+    const std::size_t at = ini.find("[EDITOR]\n");
+    ASSERT_NE(at, std::string::npos) << ini;
+    double bpm = 0, offset = -1;
+    std::istringstream lines(ini.substr(at));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("BPM=", 0) == 0) bpm = std::stod(line.substr(4));
+        if (line.rfind("OFFSET=", 0) == 0) offset = std::stod(line.substr(7));
+    }
+    ASSERT_GT(bpm, 100.0);
+    ASSERT_GE(offset, 0.0);
+    SF_INFO info{};
+    const std::vector<float> wav = decodeAll((runDir() / "editor" / "soundtrack.wav").string(), info);
+    ASSERT_FALSE(wav.empty());
+    const double beat = 60.0 / bpm;
+    // Sections with a kick on every beat: the logo's, the greetings' and the end's.
+    for (const auto& [from, to] : {std::pair{52.0, 88.0}, std::pair{164.0, 190.0}, std::pair{193.0, 218.0}}) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + " s");
+        double onBeat = 0, offBeat = 0;
+        int n = 0;
+        for (double k = std::ceil((from - offset) / beat); offset + k * beat < to; k += 1.0, ++n) {
+            onBeat += std::log(onset(wav, offset + k * beat));
+            offBeat += std::log(onset(wav, offset + (k + 0.25) * beat));
+        }
+        ASSERT_GT(n, 40);
+        EXPECT_GT(std::exp(onBeat / n), 2.0) << "louder right after the grid's beats";
+        EXPECT_LT(std::exp(offBeat / n), 1.3) << "and not a quarter beat later";
+    }
+}
+
 TEST_F(KelmAssets, SyncCurvesFadeFromBlackToBlackAndFlashOnSectionChanges) {
     const fs::path dat = extract("data/demosynch.dat");
     kelm::ControllerSet set;

@@ -1,5 +1,9 @@
 #include "tools/kelm-assets/settings_text.h"
 
+#include <cstdio>
+
+#include "tools/kelm-assets/soundtrack.h"
+
 namespace kelm::assets {
 
 namespace {
@@ -37,6 +41,12 @@ std::string demoSettingsText() {
     t += "; Kelm demo settings\n";
     t += "[MUSIC]\n";
     t += "SOUNDTRACK=data/music.ogg\n";
+    // The editor's beat grid: the soundtrack's tempo, its first beat at 0 s.
+    char tempo[64];
+    std::snprintf(tempo, sizeof tempo, "BPM=%.6f\n", 60.0 * 4 / kBarSeconds);
+    t += "\n[EDITOR]\n";
+    t += tempo;
+    t += "OFFSET=0\n";
     for (const SceneSection& s : kScenes) {
         t += "\n[";
         t += s.name;

@@ -1,5 +1,6 @@
 #pragma once
-// The text of data/demo.ini: the music path and one section per scene player.
+// The text of data/demo.ini: the music path, the editor's beat grid and one
+// section per scene player.
 #include <string>
 
 namespace kelm::assets {
