@@ -95,8 +95,8 @@ struct EditorHarness {
         editor->handleMessage(nullptr, message, wordParam, longParam);
     }
     void move(float x, float y) {
-        const int px = static_cast<int>(x * host.view.width + 0.5f);
-        const int py = static_cast<int>((1.0f - y) * host.view.height + 0.5f) + host.view.y;
+        const int px = static_cast<int>(x * static_cast<float>(host.view.width) + 0.5f);
+        const int py = static_cast<int>((1.0f - y) * static_cast<float>(host.view.height) + 0.5f) + host.view.y;
         send(WM_MOUSEMOVE, 0, packMousePosition(px, py));
     }
     void keyDown(int vk) { send(WM_KEYDOWN, static_cast<WordParam>(vk)); }

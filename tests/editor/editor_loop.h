@@ -136,8 +136,8 @@ struct EditorLoop {
     // Unit-square position as the editor's mouse messages carry it.
     LongParam at(float x, float y) const {
         const EditorViewport& v = harness.host.view;
-        return packMousePosition(static_cast<int>(x * v.width + 0.5f),
-                                 static_cast<int>((1.0f - y) * v.height + 0.5f) + v.y);
+        return packMousePosition(static_cast<int>(x * static_cast<float>(v.width) + 0.5f),
+                                 static_cast<int>((1.0f - y) * static_cast<float>(v.height) + 0.5f) + v.y);
     }
     void post(std::uint32_t message, WordParam w = 0, LongParam l = 0) {
         postMessage(Message{message, w, l, host().ticks});

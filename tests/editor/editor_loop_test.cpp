@@ -78,9 +78,9 @@ TEST_P(RecordedKeyTimes, KeysLandWithinFiveMillisecondsOfThePresses) {
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, RecordedKeyTimes,
                          ::testing::Values(TimingCase{5.0, true}, TimingCase{30.0, true}, TimingCase{5.0, false}),
-                         [](const auto& info) {
-                             return std::to_string(static_cast<int>(info.param.fps)) + "fps" +
-                                    (info.param.music ? "Music" : "DemoClock");
+                         [](const auto& paramInfo) {
+                             return std::to_string(static_cast<int>(paramInfo.param.fps)) + "fps" +
+                                    (paramInfo.param.music ? "Music" : "DemoClock");
                          });
 
 Controller& rising(EditorLoop& loop, const char* name, float from, float to) {
@@ -132,7 +132,7 @@ TEST_P(PausedPicture, ASeekWhilePausedShowsWhatAFreshRunShowsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, PausedPicture, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Music" : "DemoClock"; });
+                         [](const auto& paramInfo) { return paramInfo.param ? "Music" : "DemoClock"; });
 
 TEST(PausedPicture, ChoosingOrComparingAControllerChangesNoValue) {
     EditorLoop loop(20, 25.0, 20000, {"A", "B", "C"});
@@ -210,7 +210,7 @@ TEST_P(TimelineEnd, TheEditorPausesAtTheEndAndStillEndsAtOnceWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, TimelineEnd,
                          ::testing::Values(EndCase{"Escape", WM_KEYUP, VK_ESCAPE}, EndCase{"Close", WM_CLOSE, 0}),
-                         [](const auto& info) { return std::string(info.param.how); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.how); });
 
 TEST(TimelineEnd, WithoutHoldingTheRunEndsThere) {
     EditorLoop loop(10, 10.0, 5000, {"A"});
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // An end past the timeline's 240 s: the loop turns there instead of the hold pausing.
                       LoopCase{"EndPastTheTimeline", 242, 240000, 238000, 239.0f, 245.0f, true},
                       LoopCase{"EndPastAnEndAskedFor", 242, 240000, 238000, 239.0f, 245.0f, false}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.what); });
 
 TEST(LoopRangePlayback, ASeekPastTheEndPlaysOnFromThere) {
     EditorLoop loop(10, 25.0, 10000, {"A"});

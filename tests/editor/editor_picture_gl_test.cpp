@@ -126,8 +126,8 @@ public:
     }
     // The pixel whose square holds unit-square (x, y).
     Rgb atUnit(float x, float y) const { return at(px(x), py(y)); }
-    int px(float x) const { return std::clamp(static_cast<int>(x * width_), 0, width_ - 1); }
-    int py(float y) const { return std::clamp(static_cast<int>(y * height_), 0, height_ - 1); }
+    int px(float x) const { return std::clamp(static_cast<int>(x * static_cast<float>(width_)), 0, width_ - 1); }
+    int py(float y) const { return std::clamp(static_cast<int>(y * static_cast<float>(height_)), 0, height_ - 1); }
 
     static bool same(const Rgb& a, const Rgb& b, int tolerance = 3) {
         return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
@@ -177,8 +177,8 @@ private:
 void expectText(const Frame& f, const BitmapFont& font, const std::string& text, const Rgb& colour, float x, float y,
                 const char* what, bool onBaseline = true) {
     SCOPED_TRACE(std::string(what) + ": \"" + text + "\"");
-    const int x0 = static_cast<int>(x * f.width());
-    const int base = static_cast<int>(y * f.height());
+    const int x0 = static_cast<int>(x * static_cast<float>(f.width()));
+    const int base = static_cast<int>(y * static_cast<float>(f.height()));
     const int width = font.textWidth(text.c_str());
     const int ascent = font.ascent();
     // Only letters with descenders reach below the baseline: the search stops
@@ -258,9 +258,9 @@ TEST(EditorPicture, KeyHandlesSitAtTheirKeysTimes) {
     const float xs[] = {0.2f, 0.5f, 0.75f};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const float centre = (runs[i].first + runs[i].second + 1) / 2.0f;
-        EXPECT_NEAR(centre, xs[i] * f.width(), 1.0f);
-        EXPECT_NEAR(runs[i].second - runs[i].first + 1, 0.01f * f.width(), 1.5f);
+        const float centre = static_cast<float>(runs[i].first + runs[i].second + 1) / 2.0f;
+        EXPECT_NEAR(centre, xs[i] * static_cast<float>(f.width()), 1.0f);
+        EXPECT_NEAR(runs[i].second - runs[i].first + 1, 0.01f * static_cast<float>(f.width()), 1.5f);
         // From 0.22 to 0.24 in height, not beyond.
         EXPECT_TRUE(Frame::same(f.atUnit(xs[i] + 0.003f, 0.2215f), kHandle));
         EXPECT_TRUE(Frame::same(f.atUnit(xs[i] + 0.003f, 0.2385f), kHandle));
@@ -341,10 +341,10 @@ TEST(EditorPicture, PanelTitlesAndTheRowsOfAnOpenPanel) {
     const float y = 0.95f;
     for (std::size_t k = 0; k < e.workspaceList.items.size(); ++k) {
         const std::string& name = e.workspaceList.items[k].name;
-        expectText(s.frame, font, name, kWhite, x + 0.01f, y - (k + 1) / 50.0f, "row", name[0] != '-');
+        expectText(s.frame, font, name, kWhite, x + 0.01f, y - static_cast<float>(k + 1) / 50.0f, "row", name[0] != '-');
     }
     // The background reaches 0.01 below the last row's baseline, and no further.
-    const float bottom = y - 0.01f - e.workspaceList.items.size() / 50.0f;
+    const float bottom = y - 0.01f - static_cast<float>(e.workspaceList.items.size()) / 50.0f;
     EXPECT_TRUE(Frame::same(s.frame.atUnit(x + 0.05f, bottom + 0.004f), rgb(0, 0, 0.5f * 0.35f)));
     EXPECT_TRUE(Frame::same(s.frame.atUnit(x + 0.05f, bottom - 0.004f), kClear));
 }
@@ -451,8 +451,8 @@ TEST(EditorPicture, AFailedSavesNoticeIsWhollyInsideTheWindow) {
         EXPECT_LE(box->right, w - 2) << "ends inside the right edge";
         EXPECT_GE(box->right, w - 12) << "at the right";
         EXPECT_LE(box->top - box->bottom, font.lineHeight()) << "on one line";
-        EXPECT_GT(box->bottom, hgt * 0.7f) << "under the status line";
-        EXPECT_LT(box->top, hgt * 0.8f);
+        EXPECT_GT(box->bottom, static_cast<float>(hgt) * 0.7f) << "under the status line";
+        EXPECT_LT(box->top, static_cast<float>(hgt) * 0.8f);
         EXPECT_GE(box->right - box->left + 1, width - 6) << "the whole text, not cut";
         EXPECT_GE(box->left, 0);
         EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the status line keeps its content";
@@ -491,7 +491,7 @@ constexpr float kOpenRow = 0.21f;
 
 // Whether a pixel of this colour lies within a pixel of column x on row y.
 bool lineAt(const Frame& f, const Rgb& colour, float x, float y) {
-    const int px = static_cast<int>(std::lround(x * f.width()));
+    const int px = static_cast<int>(std::lround(x * static_cast<float>(f.width())));
     return f.ink(colour, px - 1, px + 1, f.py(y), f.py(y)).has_value();
 }
 
@@ -514,7 +514,7 @@ TEST(EditorPicture, BeatGridLinesOnBarsBeatsAndQuarters) {
         SCOPED_TRACE(l.t);
         EXPECT_TRUE(lineAt(f, *l.colour, l.t / 10.0f, kOpenRow));
         EXPECT_TRUE(lineAt(f, *l.colour, l.t / 10.0f, 0.39f)) << "up to the timeline's top";
-        const int px = static_cast<int>(std::lround(l.t / 10.0f * f.width()));
+        const int px = static_cast<int>(std::lround(l.t / 10.0f * static_cast<float>(f.width())));
         EXPECT_TRUE(f.ink(*l.colour, px - 1, px + 1, 0, f.py(0.09f)).has_value())
             << "through the waveform's lower strip, between its strokes";
         EXPECT_FALSE(lineAt(f, *l.colour, l.t / 10.0f, 0.41f)) << "no further";
@@ -546,9 +546,9 @@ TEST(EditorPicture, TheLoopIsABandBetweenItsEnds) {
     const Rgb edge = rgb(0.25f, 0.8f, 0.35f);
     // The band: 0.2 of its colour over the timeline's background.
     const Rgb under = timelineBackground(kOpenRow);
-    const Rgb band{static_cast<int>(std::lround(0.2f * 0.25f * 255 + 0.8f * under.r)),
-                   static_cast<int>(std::lround(0.2f * 0.8f * 255 + 0.8f * under.g)),
-                   static_cast<int>(std::lround(0.2f * 0.35f * 255 + 0.8f * under.b))};
+    const Rgb band{static_cast<int>(std::lround(0.2f * 0.25f * 255 + 0.8f * static_cast<float>(under.r))),
+                   static_cast<int>(std::lround(0.2f * 0.8f * 255 + 0.8f * static_cast<float>(under.g))),
+                   static_cast<int>(std::lround(0.2f * 0.35f * 255 + 0.8f * static_cast<float>(under.b)))};
     for (float x : {0.32f, 0.45f, 0.58f}) EXPECT_TRUE(Frame::same(f.atUnit(x, kOpenRow), band)) << x;
     for (float x : {0.28f, 0.62f}) EXPECT_TRUE(Frame::same(f.atUnit(x, kOpenRow), under)) << x;
     for (float y : {0.005f, kOpenRow, 0.39f}) {
@@ -587,10 +587,10 @@ TEST(EditorPicture, TheValueUnderTheMouseAndTheControllersName) {
         s.h.move(c.mx, c.my);
         s.draw();
         const BitmapFont& font = *e.smallFont;
-        const float x = c.leftOfTheMouse ? c.x - (8.0f + font.textWidth(c.text.c_str())) / 1280 : c.x + 8.0f / 1280;
+        const float x = c.leftOfTheMouse ? c.x - (8.0f + static_cast<float>(font.textWidth(c.text.c_str()))) / 1280 : c.x + 8.0f / 1280;
         expectText(s.frame, font, c.text, rgb(1.0f, 0.9f, 0.45f), x, c.my + 6.0f / 720, c.what);
         // The controller's name, its top 3 px below the curve band's top, 4 px in.
-        expectText(s.frame, font, "A", kCurve, 4.0f / 1280, 0.4f - (3.0f + font.ascent()) / 720, "name");
+        expectText(s.frame, font, "A", kCurve, 4.0f / 1280, 0.4f - (3.0f + static_cast<float>(font.ascent())) / 720, "name");
     }
     // Outside the curve band, no value.
     EditorPictureSetup s;
@@ -615,8 +615,8 @@ TEST(EditorPicture, NumbersOnTheValueGrid) {
         for (int i = 1; i <= 10; ++i) {
             char text[8];
             std::snprintf(text, sizeof text, "%.1f", i / 10.0);
-            const float x = 1.0f - (4.0f + font.textWidth(text)) / 1920;
-            expectText(s.frame, font, text, number, x, valueY(i / 10.0f) + 1.0f / 1080, "grid number");
+            const float x = 1.0f - (4.0f + static_cast<float>(font.textWidth(text))) / 1920;
+            expectText(s.frame, font, text, number, x, valueY(static_cast<float>(i) / 10.0f) + 1.0f / 1080, "grid number");
         }
     }
     for (const auto& [w, hgt] : {std::pair{1280, 720}, std::pair{640, 360}}) {
@@ -637,7 +637,7 @@ TEST(EditorPicture, NumbersOnTheValueGrid) {
         EXPECT_GE(groups, 2);
         EXPECT_LE(groups * (e.smallFont->ascent() + 1), static_cast<int>(rows.back() - rows.front() + 1 + e.smallFont->ascent()))
             << "apart";
-        EXPECT_NEAR(rows.back(), static_cast<int>(0.4f * hgt) + e.smallFont->ascent(), 3) << "1.0 at the top line";
+        EXPECT_NEAR(rows.back(), static_cast<int>(0.4f * static_cast<float>(hgt)) + e.smallFont->ascent(), 3) << "1.0 at the top line";
     }
 }
 
@@ -704,9 +704,9 @@ TEST(EditorPicture, TheHelpOverlayFitsTheWindowAndGoesWithAKey) {
         EXPECT_NEAR(footer->bottom - 12, hgt - 1 - box->top, e.smallFont->lineHeight()) << "centred up and down";
         // The title, centred, its ascent 12 px below the box's top.
         const BitmapFont& font = *e.smallFont;
-        const float titleX = std::floor((box->left + box->right + 1 - font.textWidth(kHelpTitle)) / 2.0f);
-        expectText(f, font, kHelpTitle, kWhite, (titleX + 0.5f) / w,
-                   (static_cast<float>(box->top + 1) - 12.0f - font.ascent()) / hgt, "title");
+        const float titleX = std::floor(static_cast<float>(box->left + box->right + 1 - font.textWidth(kHelpTitle)) / 2.0f);
+        expectText(f, font, kHelpTitle, kWhite, (titleX + 0.5f) / static_cast<float>(w),
+                   (static_cast<float>(box->top + 1) - 12.0f - static_cast<float>(font.ascent())) / static_cast<float>(hgt), "title");
 
         s.h.keyDown(VK_SPACE);
         s.draw();

@@ -50,8 +50,8 @@ struct Driver {
     test::FakeEditorHost& host;
     void send(std::uint32_t message, WordParam w = 0, LongParam l = 0) { e.handleMessage(nullptr, message, w, l); }
     void move(float x, float y) {
-        const int px = static_cast<int>(x * host.view.width + 0.5f);
-        const int py = static_cast<int>((1.0f - y) * host.view.height + 0.5f) + host.view.y;
+        const int px = static_cast<int>(x * static_cast<float>(host.view.width) + 0.5f);
+        const int py = static_cast<int>((1.0f - y) * static_cast<float>(host.view.height) + 0.5f) + host.view.y;
         send(WM_MOUSEMOVE, 0, packMousePosition(px, py));
     }
     void left(float x, float y) {
@@ -126,7 +126,7 @@ TEST_P(EditorRecoveryQuit, FiveEditsThenQuitLeaveOneRecoveryFileAndNoSnapshot) {
 
 INSTANTIATE_TEST_SUITE_P(Quits, EditorRecoveryQuit,
                          ::testing::Values(QuitCase{"Escape", WM_KEYUP, VK_ESCAPE}, QuitCase{"Close", WM_CLOSE, 0}),
-                         [](const auto& info) { return std::string(info.param.how); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.how); });
 
 // The workspace panel's rows: save 0, undo 2, reset 4.
 void clickWorkspaceRow(EditorHarness& h, int row) {

@@ -62,7 +62,7 @@ TEST(EditorTimeline, RoundTripWithinOneFrame) {
         // Inside the view: a time at its very first frame may round to the frame
         // before, which the unsigned arithmetic puts far to the right.
         for (int i = 1; i < 20; ++i) {
-            const float time = (static_cast<float>(v[0]) + (v[1] - v[0]) * (i / 20.0f)) / 44100.0f;
+            const float time = (static_cast<float>(v[0]) + static_cast<float>(v[1] - v[0]) * (static_cast<float>(i) / 20.0f)) / 44100.0f;
             EXPECT_NEAR(t.xToTime(t.timeToX(time)), time, 1.0f / 44100.0f) << v[0] << " " << i;
         }
     }
@@ -174,7 +174,7 @@ TEST(EditorTimeline, WaveformDecimation) {
         const std::uint32_t frame = c.viewStart + static_cast<std::uint32_t>(j) * c.step;
         const float s = test::rightSample(frame);
         EXPECT_EQ(t.waveY[j], (s + 32768.0f) / 65536.0f * 0.09f);
-        EXPECT_FLOAT_EQ(t.waveX[j], static_cast<float>(frame - c.viewStart) / (c.viewEnd - c.viewStart));
+        EXPECT_FLOAT_EQ(t.waveX[j], static_cast<float>(frame - c.viewStart) / static_cast<float>(c.viewEnd - c.viewStart));
     }
 }
 

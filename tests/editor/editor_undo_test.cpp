@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, RedoByKeys,
                          ::testing::Values(RedoKeys{"ControlY", {VK_CONTROL, 'Y'}},
                                            RedoKeys{"ControlShiftZ", {VK_CONTROL, VK_SHIFT, 'Z'}},
                                            RedoKeys{"ShiftControlZ", {VK_SHIFT, VK_CONTROL, 'Z'}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(EditorRedo, ControlShiftZNoLongerUndoes) {
     EditorHarness h;
