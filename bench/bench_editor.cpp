@@ -81,7 +81,7 @@ struct SoundtrackFolder {
 void fillControllers(kelm::ControllerSet& set) {
     for (int c = 0; c < 17; ++c) {
         kelm::Controller& ctl = set.find("Postprocessor: controller " + std::to_string(c));
-        for (int k = 0; k < 40; ++k) ctl.addKey(k * 6.0f, (k % 3) * 0.4f);
+        for (int k = 0; k < 40; ++k) ctl.addKey(static_cast<float>(k) * 6.0f, static_cast<float>(k % 3) * 0.4f);
     }
 }
 

@@ -279,7 +279,7 @@ void Editor::drawTimelineReadouts(const EditorViewport& viewport) {
         char text[8];
         std::snprintf(text, sizeof text, "%.1f", i / 10.0);
         const float x = 1.0f - (layout::kGridNumberPx.x + static_cast<float>(font.textWidth(text))) / w;
-        font.print(x, layout::valueY(i / 10.0f) + layout::kGridNumberPx.y / h, 0.55f, 0.55f, 0.5f, 1.0f, "%s", text);
+        font.print(x, layout::valueY(static_cast<float>(i) / 10.0f) + layout::kGridNumberPx.y / h, 0.55f, 0.55f, 0.5f, 1.0f, "%s", text);
     }
     if (layout::kCurve.bottom < mouseY && mouseY < layout::kCurve.top) {
         char text[16];
