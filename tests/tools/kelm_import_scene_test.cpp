@@ -2,87 +2,24 @@
 // the tests write, and checks the scene file it writes value by value against
 // what the source says, with the scene file's own rules (rotation order,
 // 24 frames per second, the renderer's vertex-frame blend) worked out here.
-#include <IL/il.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/png_writer.h"
-#include "scene/scene_file.h"
-#include "tests/support/work_dir.h"
+#include "tests/tools/import_scene_run.h"
 #include "tools/kelm-assets/gltf_writer.h"
 
 namespace fs = std::filesystem;
 using kelm::assets::GltfWriter;
-using kelm::test::binaryPath;
+using namespace kelm::test::import_scene;
 
 namespace {
-
-const std::string kAssets = binaryPath("bin/kelm-assets");
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-Outcome run(const std::string& args) {
-    Outcome r;
-    const std::string command = kAssets + " " + args + " 2>stderr.txt";
-    std::FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e("stderr.txt");
-    std::ostringstream s;
-    s << e.rdbuf();
-    r.err = s.str();
-    fs::remove("stderr.txt");
-    return r;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Imports path into out and reads the scene file back as the demo does.
-kelm::Scene import(const std::string& path, const std::string& out, Outcome& r, const std::string& extra = "") {
-    r = run("import-scene " + path + " " + out + extra);
-    const std::string bytes = readFile(out);
-    kelm::SceneContent content;
-    std::string problem;
-    if (r.exitCode != 0 ||
-        !kelm::parseScene(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), content, problem)) {
-        ADD_FAILURE() << "import of " << path << " failed: " << r.err << problem;
-        return {};
-    }
-    return kelm::linkScene(std::move(content));
-}
-
-const kelm::SceneObject* object(const kelm::Scene& s, const std::string& name) {
-    for (std::uint32_t i = 0; i < s.objectCount; ++i)
-        if (s.objects[i].name == name) return &s.objects[i];
-    return nullptr;
-}
-
-const kelm::SceneMaterial* material(const kelm::Scene& s, const std::string& name) {
-    for (std::uint32_t i = 0; i < s.materialCount; ++i)
-        if (s.materials[i].name == name) return &s.materials[i];
-    return nullptr;
-}
 
 using Mat3 = std::array<std::array<double, 3>, 3>;
 
@@ -379,22 +316,6 @@ TEST_F(ImportScene, CameraAndPointLightsAreSampledOncePerFrame) {
     EXPECT_NEAR(lamp0->keys[12].translation[0], 20.0f, 1e-4f);
 }
 
-std::vector<std::uint8_t> decodeRgba(const std::string& path, int& width, int& height) {
-    ilInit();
-    ILuint id = 0;
-    ilGenImages(1, &id);
-    ilBindImage(id);
-    std::vector<std::uint8_t> px;
-    if (ilLoadImage(path.c_str())) {
-        width = ilGetInteger(IL_IMAGE_WIDTH);
-        height = ilGetInteger(IL_IMAGE_HEIGHT);
-        px.resize(std::size_t(width) * std::size_t(height) * 4);
-        ilCopyPixels(0, 0, 0, ILuint(width), ILuint(height), 1, IL_RGBA, IL_UNSIGNED_BYTE, px.data());
-    }
-    ilDeleteImages(1, &id);
-    return px;
-}
-
 // Materials: colours, specular and roughness from the metallic workflow,
 // transparency only where glTF blends, clamping, and the colour texture
 // copied beside the scene file (tinted when the base colour is not white).
@@ -460,7 +381,9 @@ TEST_F(ImportScene, MaterialsCarryTheirColoursAndTexturesIntoTheDataFolder) {
     const std::vector<std::uint8_t> solid = decodeRgba("data/shaded/red.png", width, height);
     ASSERT_FALSE(solid.empty());
     EXPECT_EQ((std::vector<std::uint8_t>(solid.begin(), solid.begin() + 4)), (std::vector<std::uint8_t>{255, 0, 0, 255}));
-    EXPECT_NE(r.err.find("normal maps: 1 tangent-space normal maps, left out"), std::string::npos) << r.err;
+    // Its normal map is baked beside the colour texture it was given.
+    EXPECT_TRUE(fs::is_regular_file("data/shaded/red.png.normal"));
+    EXPECT_EQ(r.err.find("normal map"), std::string::npos) << r.err;
 }
 
 // A texture inside the file is written out beside the scene and said.

@@ -102,14 +102,15 @@ public:
         textures.sourceFolder = fs::path(o_.in).parent_path();
         textures.gltf = gltf_;
         if (!fitsTheSceneFile(error)) return false;
-        if (!importMaterials(scene_, used, textures, content_.materials, materialNames_, notes_, error)) return false;
+        if (!importMaterials(scene_, used, textures, content_.materials, materialNames_, normalMaps_, notes_, error))
+            return false;
 
         frames_ = frameSamples(timeline_);
         for (const Sample& s : frames_) worlds_.push_back(worldAt(table_, timeline_, s.seconds));
         objects();
         camera();
         lights();
-        return true;
+        return bakeNormalMaps(surfaces_, textures, notes_, error);
     }
 
     SceneContent& content() { return content_; }
@@ -229,6 +230,7 @@ private:
         if (mesh.HasVertexColors(0))
             notes_.add("vertex colours", "meshes with vertex colours, left out", inQuotes(mesh.mName.C_Str()));
         o.materialName = materialNames_[mesh.mMaterialIndex];
+        bakeSurface(mesh, scale, o.materialName);
         o.vertexCount = mesh.mNumVertices;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f)
             if (mesh.mFaces[f].mNumIndices == 3)
@@ -255,6 +257,16 @@ private:
             vertexFrame(mesh, weightsAt(node, mesh, timeline_, steps[j].seconds), scale, o);
             o.frameNumbers.push_back(float(j + 1) * step);
         }
+    }
+
+    // The mesh for the normal-map bake, under the scale its object carries.
+    void bakeSurface(const aiMesh& mesh, const aiVector3D& scale, const std::string& materialName) {
+        for (const SceneMaterial& m : content_.materials)
+            if (m.name == materialName) {
+                const TangentMap& map = normalMaps_[mesh.mMaterialIndex];
+                surfaces_.push_back({&mesh, scale, map.has() ? &map : nullptr, m.texture});
+                return;
+            }
     }
 
     // One vertex frame: the mesh with its morph targets at weights, scaled.
@@ -399,6 +411,8 @@ private:
     const NodeTable table_;
     const Timeline timeline_;
     std::vector<std::string> materialNames_;
+    std::vector<TangentMap> normalMaps_;    // by source material
+    std::vector<BakeSurface> surfaces_;     // every object's mesh, for the normal maps
     std::vector<Sample> frames_;
     std::vector<std::vector<aiMatrix4x4>> worlds_;  // per frame sample, per node
     std::vector<SceneObject> extras_;
@@ -432,8 +446,9 @@ int importSceneMain(int argc, char** argv) {
     Assimp::Importer importer;
     // Pivots folded into each node's own transform: no helper nodes.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
-                           aiProcess_JoinIdenticalVertices;
+    // Tangents for the normal-map bake; a source's own (glTF's TANGENT) are kept.
+    const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_CalcTangentSpace |
+                           aiProcess_SortByPType | aiProcess_JoinIdenticalVertices;
     const aiScene* scene = importer.ReadFile(o.in, flags);
     if (!scene || !scene->mRootNode) return fail("cannot import " + o.in + ": " + importer.GetErrorString());
     if (std::none_of(scene->mMeshes, scene->mMeshes + scene->mNumMeshes, [](const aiMesh* m) { return hasTriangles(*m); }))
