@@ -54,10 +54,38 @@ bool number(const char* text, double& out) {
     return end != text && *end == '\0' && std::isfinite(out);
 }
 
-bool isGltf(const fs::path& p) {
+std::string extensionOf(const fs::path& p) {
     std::string ext = p.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".gltf" || ext == ".glb";
+    return ext;
+}
+
+bool isGltf(const fs::path& p) { return extensionOf(p) == ".gltf" || extensionOf(p) == ".glb"; }
+
+int metadataInt(const aiMetadata* m, const char* key, int fallback) {
+    int v = fallback;
+    return m && m->Get(key, v) ? v : fallback;
+}
+
+// An FBX file says which of its axes is up, front and right (its axis
+// system); Assimp leaves the nodes in it. The scene is Y up, Z front, X
+// right: the root turns into that. A system that mirrors cannot be a turn.
+void fbxAxesToYUp(aiScene& scene, Notes& notes) {
+    const aiMetadata* m = scene.mMetaData;
+    const int axis[3] = {metadataInt(m, "CoordAxis", 0), metadataInt(m, "UpAxis", 1), metadataInt(m, "FrontAxis", 2)};
+    const int sign[3] = {metadataInt(m, "CoordAxisSign", 1), metadataInt(m, "UpAxisSign", 1),
+                         metadataInt(m, "FrontAxisSign", 1)};
+    aiMatrix4x4 turn;
+    for (unsigned row = 0; row < 3; ++row) {
+        if (axis[row] < 0 || axis[row] > 2 || (sign[row] != 1 && sign[row] != -1)) return;
+        for (unsigned c = 0; c < 3; ++c) turn[row][c] = int(c) == axis[row] ? float(sign[row]) : 0.0f;
+    }
+    if (turn.IsIdentity()) return;
+    if (std::fabs(turn.Determinant() - 1.0f) > 1e-3f) {
+        notes.add("fbx axes", "FBX axis systems that mirror, left as they are");
+        return;
+    }
+    scene.mRootNode->mTransformation = turn * scene.mRootNode->mTransformation;
 }
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
@@ -457,6 +485,9 @@ int importSceneMain(int argc, char** argv) {
     if (!scene) return fail("cannot import " + o.in + ": " + importer.GetErrorString());
 
     Notes notes;
+    // The importer's scene is ours until it is released; the root node is
+    // Assimp's own there, never animated.
+    if (extensionOf(o.in) == ".fbx") fbxAxesToYUp(*const_cast<aiScene*>(scene), notes);
     Builder builder(*scene, o, notes);
     std::string error;
     if (!builder.build(error)) return fail(error);

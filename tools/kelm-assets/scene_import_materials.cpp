@@ -210,11 +210,15 @@ void readSurface(const aiMaterial& m, SceneMaterial& sm) {
         // Metals reflect in their own colour, everything else about 4%.
         for (int c = 0; c < 3; ++c) sm.specular[c] = clamp01(0.04f * (1.0f - metallic) + metallic * d[c]);
     }
+    // A physically based material's roughness is its own; elsewhere the
+    // Phong exponent is (FBX's roughness is Assimp's guess from it).
     float roughness = 1.0f, shininess = 0.0f;
-    if (m.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
+    if (pbr && m.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
         sm.roughness = clamp01(roughness);
     else if (m.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS && shininess > 0.0f)
         sm.roughness = clamp01(1.0f - (shininess - 12.0f) / 52.0f);  // the renderer's exponent rule, inverted
+    else if (m.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
+        sm.roughness = clamp01(roughness);
 
     float opacity = 1.0f;
     m.Get(AI_MATKEY_OPACITY, opacity);
