@@ -474,14 +474,18 @@ int importSceneMain(int argc, char** argv) {
     Assimp::Importer importer;
     // Pivots folded into each node's own transform: no helper nodes.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    // Tangents for the normal-map bake; a source's own (glTF's TANGENT) are kept.
-    const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_CalcTangentSpace |
-                           aiProcess_SortByPType | aiProcess_JoinIdenticalVertices;
+    const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType;
     const aiScene* scene = importer.ReadFile(o.in, flags);
     if (!scene || !scene->mRootNode) return fail("cannot import " + o.in + ": " + importer.GetErrorString());
     if (std::none_of(scene->mMeshes, scene->mMeshes + scene->mNumMeshes, [](const aiMesh* m) { return hasTriangles(*m); }))
         return fail(o.in + " holds no meshes: nothing to import");
-    scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
+    // Tangents only for the normal-map bake, which needs them (a source's
+    // own, glTF's TANGENT, are kept); they are worked out before identical
+    // vertices are joined, so vertices whose tangents differ stay apart.
+    const bool normalMapped = std::any_of(scene->mMaterials, scene->mMaterials + scene->mNumMaterials,
+                                          [](const aiMaterial* m) { return m->GetTextureCount(aiTextureType_NORMALS) != 0; });
+    scene = importer.ApplyPostProcessing((normalMapped ? unsigned(aiProcess_CalcTangentSpace) : 0u) |
+                                         aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);
     if (!scene) return fail("cannot import " + o.in + ": " + importer.GetErrorString());
 
     Notes notes;
