@@ -39,10 +39,11 @@ set(KELM_TEST_LIBS_editor kelm_editor)
 # The tool tests run the programs and read their output with the libraries the
 # tools themselves are made of.
 set(KELM_TEST_LIBS_tools kelm_gltf_writer kelm_anim kelm_scene_file kelm_mesh kelm_logo_trace kelm_archive kelm_platform_base)
-# Outside decoders that some tests use to check what the code wrote; never one
-# of the project's libraries.
+# Outside decoders that some tests use to check what the code wrote, and
+# Assimp's exporters, which write the FBX files the importer's tests read;
+# never one of the project's libraries.
 set(KELM_TEST_CHECKERS_platform PkgConfig::IL)
-set(KELM_TEST_CHECKERS_tools PkgConfig::IL PkgConfig::SNDFILE)
+set(KELM_TEST_CHECKERS_tools PkgConfig::IL PkgConfig::SNDFILE PkgConfig::ASSIMP)
 
 # gtest_discover_tests splits property values at ";", so each test gets one
 # ENVIRONMENT entry here; scripts/test.sh exports the rest for the whole run.

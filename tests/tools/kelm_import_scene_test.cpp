@@ -2,87 +2,27 @@
 // the tests write, and checks the scene file it writes value by value against
 // what the source says, with the scene file's own rules (rotation order,
 // 24 frames per second, the renderer's vertex-frame blend) worked out here.
-#include <IL/il.h>
+#include <assimp/Exporter.hpp>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/png_writer.h"
-#include "scene/scene_file.h"
-#include "tests/support/work_dir.h"
+#include "tests/tools/import_scene_run.h"
 #include "tools/kelm-assets/gltf_writer.h"
 
 namespace fs = std::filesystem;
 using kelm::assets::GltfWriter;
-using kelm::test::binaryPath;
+using namespace kelm::test::import_scene;
 
 namespace {
-
-const std::string kAssets = binaryPath("bin/kelm-assets");
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-Outcome run(const std::string& args) {
-    Outcome r;
-    const std::string command = kAssets + " " + args + " 2>stderr.txt";
-    std::FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e("stderr.txt");
-    std::ostringstream s;
-    s << e.rdbuf();
-    r.err = s.str();
-    fs::remove("stderr.txt");
-    return r;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Imports path into out and reads the scene file back as the demo does.
-kelm::Scene import(const std::string& path, const std::string& out, Outcome& r, const std::string& extra = "") {
-    r = run("import-scene " + path + " " + out + extra);
-    const std::string bytes = readFile(out);
-    kelm::SceneContent content;
-    std::string problem;
-    if (r.exitCode != 0 ||
-        !kelm::parseScene(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), content, problem)) {
-        ADD_FAILURE() << "import of " << path << " failed: " << r.err << problem;
-        return {};
-    }
-    return kelm::linkScene(std::move(content));
-}
-
-const kelm::SceneObject* object(const kelm::Scene& s, const std::string& name) {
-    for (std::uint32_t i = 0; i < s.objectCount; ++i)
-        if (s.objects[i].name == name) return &s.objects[i];
-    return nullptr;
-}
-
-const kelm::SceneMaterial* material(const kelm::Scene& s, const std::string& name) {
-    for (std::uint32_t i = 0; i < s.materialCount; ++i)
-        if (s.materials[i].name == name) return &s.materials[i];
-    return nullptr;
-}
 
 using Mat3 = std::array<std::array<double, 3>, 3>;
 
@@ -379,22 +319,6 @@ TEST_F(ImportScene, CameraAndPointLightsAreSampledOncePerFrame) {
     EXPECT_NEAR(lamp0->keys[12].translation[0], 20.0f, 1e-4f);
 }
 
-std::vector<std::uint8_t> decodeRgba(const std::string& path, int& width, int& height) {
-    ilInit();
-    ILuint id = 0;
-    ilGenImages(1, &id);
-    ilBindImage(id);
-    std::vector<std::uint8_t> px;
-    if (ilLoadImage(path.c_str())) {
-        width = ilGetInteger(IL_IMAGE_WIDTH);
-        height = ilGetInteger(IL_IMAGE_HEIGHT);
-        px.resize(std::size_t(width) * std::size_t(height) * 4);
-        ilCopyPixels(0, 0, 0, ILuint(width), ILuint(height), 1, IL_RGBA, IL_UNSIGNED_BYTE, px.data());
-    }
-    ilDeleteImages(1, &id);
-    return px;
-}
-
 // Materials: colours, specular and roughness from the metallic workflow,
 // transparency only where glTF blends, clamping, and the colour texture
 // copied beside the scene file (tinted when the base colour is not white).
@@ -460,7 +384,9 @@ TEST_F(ImportScene, MaterialsCarryTheirColoursAndTexturesIntoTheDataFolder) {
     const std::vector<std::uint8_t> solid = decodeRgba("data/shaded/red.png", width, height);
     ASSERT_FALSE(solid.empty());
     EXPECT_EQ((std::vector<std::uint8_t>(solid.begin(), solid.begin() + 4)), (std::vector<std::uint8_t>{255, 0, 0, 255}));
-    EXPECT_NE(r.err.find("normal maps: 1 tangent-space normal maps, left out"), std::string::npos) << r.err;
+    // Its normal map is baked beside the colour texture it was given.
+    EXPECT_TRUE(fs::is_regular_file("data/shaded/red.png.normal"));
+    EXPECT_EQ(r.err.find("normal map"), std::string::npos) << r.err;
 }
 
 // A texture inside the file is written out beside the scene and said.
@@ -567,6 +493,128 @@ TEST_F(ImportScene, ColladaScenesImportLikeGltf) {
     EXPECT_EQ(readFile("turn/wood.png"), "not decoded, only copied");
     EXPECT_EQ(s.cameraKeyCount, 1u);  // a camera looking at it all
     EXPECT_NE(r.err.find("camera: 1 source without a camera"), std::string::npos) << r.err;
+}
+
+// FBX, written by Assimp's exporter from a scene built here: a parent and a
+// child that turns about Y from 0 to 90 degrees over 1.25 s, with a textured
+// Phong material. ASCII FBX: the binary files of Assimp 5.2's exporter do not
+// read back. Its exporter takes key times as seconds whatever the ticks per
+// second, and writes the take's end as whole seconds of the duration.
+std::unique_ptr<aiScene> turningScene() {
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode("root");
+    aiNode* parent = new aiNode("parent");
+    aiNode* child = new aiNode("child");
+    aiMatrix4x4::Translation(aiVector3D(5, 0, 0), parent->mTransformation);
+    aiMatrix4x4::Translation(aiVector3D(0, 2, 0), child->mTransformation);
+    scene->mRootNode->addChildren(1, &parent);
+    parent->addChildren(1, &child);
+    child->mNumMeshes = 1;
+    child->mMeshes = new unsigned[1]{0};
+
+    auto* mesh = new aiMesh();
+    mesh->mName = "tri";
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    mesh->mNumVertices = 3;
+    mesh->mVertices = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->mNormals = new aiVector3D[3]{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    mesh->mTextureCoords[0] = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->mNumUVComponents[0] = 2;
+    mesh->mNumFaces = 1;
+    mesh->mFaces = new aiFace[1];
+    mesh->mFaces[0].mNumIndices = 3;
+    mesh->mFaces[0].mIndices = new unsigned[3]{0, 1, 2};
+    scene->mNumMeshes = 1;
+    scene->mMeshes = new aiMesh*[1]{mesh};
+
+    auto* wood = new aiMaterial();
+    const aiString name("wood"), file("wood.png");
+    const aiColor3D white(1, 1, 1), specular(0.5f, 0.25f, 0.125f);
+    const float shininess = 38.0f;
+    wood->AddProperty(&name, AI_MATKEY_NAME);
+    wood->AddProperty(&white, 1, AI_MATKEY_COLOR_DIFFUSE);
+    wood->AddProperty(&specular, 1, AI_MATKEY_COLOR_SPECULAR);
+    wood->AddProperty(&shininess, 1, AI_MATKEY_SHININESS);
+    wood->AddProperty(&file, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    scene->mNumMaterials = 1;
+    scene->mMaterials = new aiMaterial*[1]{wood};
+
+    auto* turn = new aiNodeAnim();
+    turn->mNodeName = "child";
+    turn->mNumPositionKeys = turn->mNumRotationKeys = turn->mNumScalingKeys = 2;
+    turn->mPositionKeys = new aiVectorKey[2]{{0.0, {0, 2, 0}}, {1.25, {0, 2, 0}}};
+    const Quat q = axisAngle(0, 1, 0, 90);
+    turn->mRotationKeys = new aiQuatKey[2]{{0.0, aiQuaternion()},
+                                           {1.25, aiQuaternion(float(q.w), float(q.x), float(q.y), float(q.z))}};
+    turn->mScalingKeys = new aiVectorKey[2]{{0.0, {1, 1, 1}}, {1.25, {1, 1, 1}}};
+    auto* animation = new aiAnimation();
+    animation->mTicksPerSecond = 1.0;
+    animation->mDuration = 2.0;
+    animation->mNumChannels = 1;
+    animation->mChannels = new aiNodeAnim*[1]{turn};
+    scene->mNumAnimations = 1;
+    scene->mAnimations = new aiAnimation*[1]{animation};
+    return scene;
+}
+
+// Written as it is (Y up), and with its axis system said to be Z up, as 3D
+// packages of that kind write it: then the root turns the file's Z to Y.
+TEST_F(ImportScene, FbxScenesImportLikeGltfAndStandUpright) {
+    std::ofstream("wood.png") << "not decoded, only copied";
+    const std::unique_ptr<aiScene> source = turningScene();
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(source.get(), "fbxa", "turn.fbx"), AI_SUCCESS) << exporter.GetErrorString();
+    const std::string yUp = readFile("turn.fbx");
+    std::string zUp = yUp;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"UpAxis\", \"int\", \"Integer\", \"\", 1",
+                                                                      "\"UpAxis\", \"int\", \"Integer\", \"\", 2"},
+                                   {"\"FrontAxis\", \"int\", \"Integer\", \"\", 2", "\"FrontAxis\", \"int\", \"Integer\", \"\", 1"},
+                                   {"\"FrontAxisSign\", \"int\", \"Integer\", \"\", 1",
+                                    "\"FrontAxisSign\", \"int\", \"Integer\", \"\", -1"}}) {
+        const std::size_t at = zUp.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        zUp.replace(at, from.size(), to);
+    }
+    std::ofstream("standing.fbx") << zUp;
+
+    struct Row {
+        const char* file;
+        Mat3 rootTurn;
+    };
+    for (const Row& row : {Row{"turn.fbx", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+                           Row{"standing.fbx", {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}}}}) {
+        SCOPED_TRACE(row.file);
+        Outcome r;
+        const kelm::Scene s = import(row.file, "turn.kelm", r);
+        ASSERT_NE(s.root(), nullptr);
+        ASSERT_EQ(s.root()->keys.size(), 1u);
+        EXPECT_LT(largestDifference(sceneRotation(s.root()->keys[0].rotation), row.rootTurn), 1e-6);
+        const kelm::SceneObject* parent = object(s, "parent");
+        const kelm::SceneObject* child = object(s, "child");
+        ASSERT_NE(parent, nullptr);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(parent->parent, s.root()->name);
+        EXPECT_EQ(child->parent, "parent");
+        EXPECT_FLOAT_EQ(parent->keys[0].translation[0], 5.0f);
+        // 1.25 s: keys on frames 0 to 30.
+        ASSERT_EQ(child->keys.size(), 31u);
+        for (std::size_t f : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(30)}) {
+            EXPECT_FLOAT_EQ(child->keys[f].frame, float(f));
+            EXPECT_NEAR(child->keys[f].translation[1], 2.0f, 1e-5f);
+            const float angles[3] = {90.0f * float(f) / 30.0f, 0.0f, 0.0f};
+            EXPECT_LT(largestDifference(sceneRotation(child->keys[f].rotation), sceneRotation(angles)), 2e-5) << f;
+        }
+        EXPECT_EQ(child->positions, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+        ASSERT_NE(child->material, nullptr);
+        EXPECT_EQ(child->material->name, "wood");
+        EXPECT_EQ(child->material->texture, "turn/wood.png");
+        EXPECT_EQ(readFile("turn/wood.png"), "not decoded, only copied");
+        EXPECT_FLOAT_EQ(child->material->specular[0], 0.5f);
+        EXPECT_FLOAT_EQ(child->material->specular[1], 0.25f);
+        EXPECT_FLOAT_EQ(child->material->specular[2], 0.125f);
+        EXPECT_NEAR(child->material->roughness, 1.0f - (38.0f - 12.0f) / 52.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(child->material->transparency, 0.0f);
+    }
 }
 
 // A file no importer reads, a scene with nothing to draw, and one whose

@@ -81,8 +81,15 @@ std::string sampler(int input, int output) {
     return "{\"input\":" + std::to_string(input) + ",\"output\":" + std::to_string(output) + "}";
 }
 
+// The tiles' relief: 0 down in the grout, 1 on a tile, a faint unevenness
+// on top; repeats every 128 texels like the tiles.
+float tileHeight(float x, float y) {
+    const auto onTile = [](float t) { return smooth01(0.0f, 3.0f, std::fabs(std::remainder(t - 0.75f, 32.0f))); };
+    return std::min(onTile(x), onTile(y)) + 0.05f * fbm(x / 8.0f, y / 8.0f, 11, 3, 16);
+}
+
 bool writeTextures(const fs::path& dir) {
-    Canvas tiles(128, 128), metal(128, 128);
+    Canvas tiles(128, 128), metal(128, 128), relief(128, 128);
     tiles.shade([](float x, float y) {
         const bool dark = (int(x / 32) + int(y / 32)) % 2 == 1;
         const float n = 0.08f * fbm(x / 16.0f, y / 16.0f, 5, 3, 8);
@@ -94,8 +101,18 @@ bool writeTextures(const fs::path& dir) {
         const float stripe = 0.75f + 0.2f * std::sin(y * 0.35f) + 0.05f * fbm(x / 8.0f, y / 32.0f, 9, 2, 16);
         return rgb(stripe, stripe, stripe);
     });
+    // As a tangent-space normal map, x right and y up the picture, as glTF's are.
+    relief.shade([](float x, float y) {
+        const float steep = 2.5f;
+        const float right = (tileHeight(x + 1, y) - tileHeight(x - 1, y)) * 0.5f;
+        const float up = (tileHeight(x, y - 1) - tileHeight(x, y + 1)) * 0.5f;
+        const float n[3] = {-steep * right, -steep * up, 1.0f};
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        return rgb((n[0] / len + 1) / 2, (n[1] / len + 1) / 2, (n[2] / len + 1) / 2);
+    });
     return writeImageFile((dir / "example_tiles.png").string(), tiles, 3) &&
-           writeImageFile((dir / "example_metal.png").string(), metal, 3);
+           writeImageFile((dir / "example_metal.png").string(), metal, 3) &&
+           writeImageFile((dir / "example_tiles_relief.png").string(), relief, 3);
 }
 
 struct Materials {
@@ -104,9 +121,11 @@ struct Materials {
 
 Materials addMaterials(GltfWriter& w) {
     const int tiles = w.texture("example_tiles.png"), metalTex = w.texture("example_metal.png");
+    const int relief = w.texture("example_tiles_relief.png");
     Materials m{};
     m.floor = w.material("{\"name\":\"tiles\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" +
-                         std::to_string(tiles) + "},\"metallicFactor\":0,\"roughnessFactor\":0.6}}");
+                         std::to_string(tiles) + "},\"metallicFactor\":0,\"roughnessFactor\":0.6},"
+                         "\"normalTexture\":{\"index\":" + std::to_string(relief) + "}}");
     m.stone = w.material("{\"name\":\"stone\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.62,0.58,0.55,1],"
                          "\"metallicFactor\":0,\"roughnessFactor\":0.9}}");
     m.brass = w.material("{\"name\":\"brass\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" +

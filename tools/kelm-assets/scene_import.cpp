@@ -54,10 +54,38 @@ bool number(const char* text, double& out) {
     return end != text && *end == '\0' && std::isfinite(out);
 }
 
-bool isGltf(const fs::path& p) {
+std::string extensionOf(const fs::path& p) {
     std::string ext = p.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".gltf" || ext == ".glb";
+    return ext;
+}
+
+bool isGltf(const fs::path& p) { return extensionOf(p) == ".gltf" || extensionOf(p) == ".glb"; }
+
+int metadataInt(const aiMetadata* m, const char* key, int fallback) {
+    int v = fallback;
+    return m && m->Get(key, v) ? v : fallback;
+}
+
+// An FBX file says which of its axes is up, front and right (its axis
+// system); Assimp leaves the nodes in it. The scene is Y up, Z front, X
+// right: the root turns into that. A system that mirrors cannot be a turn.
+void fbxAxesToYUp(aiScene& scene, Notes& notes) {
+    const aiMetadata* m = scene.mMetaData;
+    const int axis[3] = {metadataInt(m, "CoordAxis", 0), metadataInt(m, "UpAxis", 1), metadataInt(m, "FrontAxis", 2)};
+    const int sign[3] = {metadataInt(m, "CoordAxisSign", 1), metadataInt(m, "UpAxisSign", 1),
+                         metadataInt(m, "FrontAxisSign", 1)};
+    aiMatrix4x4 turn;
+    for (unsigned row = 0; row < 3; ++row) {
+        if (axis[row] < 0 || axis[row] > 2 || (sign[row] != 1 && sign[row] != -1)) return;
+        for (unsigned c = 0; c < 3; ++c) turn[row][c] = int(c) == axis[row] ? float(sign[row]) : 0.0f;
+    }
+    if (turn.IsIdentity()) return;
+    if (std::fabs(turn.Determinant() - 1.0f) > 1e-3f) {
+        notes.add("fbx axes", "FBX axis systems that mirror, left as they are");
+        return;
+    }
+    scene.mRootNode->mTransformation = turn * scene.mRootNode->mTransformation;
 }
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
@@ -102,14 +130,15 @@ public:
         textures.sourceFolder = fs::path(o_.in).parent_path();
         textures.gltf = gltf_;
         if (!fitsTheSceneFile(error)) return false;
-        if (!importMaterials(scene_, used, textures, content_.materials, materialNames_, notes_, error)) return false;
+        if (!importMaterials(scene_, used, textures, content_.materials, materialNames_, normalMaps_, notes_, error))
+            return false;
 
         frames_ = frameSamples(timeline_);
         for (const Sample& s : frames_) worlds_.push_back(worldAt(table_, timeline_, s.seconds));
         objects();
         camera();
         lights();
-        return true;
+        return bakeNormalMaps(surfaces_, textures, notes_, error);
     }
 
     SceneContent& content() { return content_; }
@@ -229,6 +258,7 @@ private:
         if (mesh.HasVertexColors(0))
             notes_.add("vertex colours", "meshes with vertex colours, left out", inQuotes(mesh.mName.C_Str()));
         o.materialName = materialNames_[mesh.mMaterialIndex];
+        bakeSurface(mesh, scale, o.materialName);
         o.vertexCount = mesh.mNumVertices;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f)
             if (mesh.mFaces[f].mNumIndices == 3)
@@ -255,6 +285,16 @@ private:
             vertexFrame(mesh, weightsAt(node, mesh, timeline_, steps[j].seconds), scale, o);
             o.frameNumbers.push_back(float(j + 1) * step);
         }
+    }
+
+    // The mesh for the normal-map bake, under the scale its object carries.
+    void bakeSurface(const aiMesh& mesh, const aiVector3D& scale, const std::string& materialName) {
+        for (const SceneMaterial& m : content_.materials)
+            if (m.name == materialName) {
+                const TangentMap& map = normalMaps_[mesh.mMaterialIndex];
+                surfaces_.push_back({&mesh, scale, map.has() ? &map : nullptr, m.texture});
+                return;
+            }
     }
 
     // One vertex frame: the mesh with its morph targets at weights, scaled.
@@ -399,6 +439,8 @@ private:
     const NodeTable table_;
     const Timeline timeline_;
     std::vector<std::string> materialNames_;
+    std::vector<TangentMap> normalMaps_;    // by source material
+    std::vector<BakeSurface> surfaces_;     // every object's mesh, for the normal maps
     std::vector<Sample> frames_;
     std::vector<std::vector<aiMatrix4x4>> worlds_;  // per frame sample, per node
     std::vector<SceneObject> extras_;
@@ -432,16 +474,24 @@ int importSceneMain(int argc, char** argv) {
     Assimp::Importer importer;
     // Pivots folded into each node's own transform: no helper nodes.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
-                           aiProcess_JoinIdenticalVertices;
+    const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType;
     const aiScene* scene = importer.ReadFile(o.in, flags);
     if (!scene || !scene->mRootNode) return fail("cannot import " + o.in + ": " + importer.GetErrorString());
     if (std::none_of(scene->mMeshes, scene->mMeshes + scene->mNumMeshes, [](const aiMesh* m) { return hasTriangles(*m); }))
         return fail(o.in + " holds no meshes: nothing to import");
-    scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
+    // Tangents only for the normal-map bake, which needs them (a source's
+    // own, glTF's TANGENT, are kept); they are worked out before identical
+    // vertices are joined, so vertices whose tangents differ stay apart.
+    const bool normalMapped = std::any_of(scene->mMaterials, scene->mMaterials + scene->mNumMaterials,
+                                          [](const aiMaterial* m) { return m->GetTextureCount(aiTextureType_NORMALS) != 0; });
+    scene = importer.ApplyPostProcessing((normalMapped ? unsigned(aiProcess_CalcTangentSpace) : 0u) |
+                                         aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);
     if (!scene) return fail("cannot import " + o.in + ": " + importer.GetErrorString());
 
     Notes notes;
+    // The importer's scene is ours until it is released; the root node is
+    // Assimp's own there, never animated.
+    if (extensionOf(o.in) == ".fbx") fbxAxesToYUp(*const_cast<aiScene*>(scene), notes);
     Builder builder(*scene, o, notes);
     std::string error;
     if (!builder.build(error)) return fail(error);

@@ -2,8 +2,10 @@
 // colours a surface by its texture alone, so a diffuse colour other than white
 // is multiplied into the texture (or becomes a small texture of that colour).
 // Light maps go beside the colour texture as "<name>.light", as the renderer
-// looks for them.
+// looks for them; normal maps are read here and baked once the objects are
+// known (scene_import_normals.cpp).
 #include <IL/il.h>
+#include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 
 #include <algorithm>
@@ -31,11 +33,6 @@ struct Source {
     std::string fileName;
 };
 
-struct Rgba {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;  // top row first
-};
-
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 // Letters, digits and "-_." only: names become file names.
@@ -45,11 +42,13 @@ std::string fileSafe(const std::string& s) {
     return out.empty() || out[0] == '.' ? "t" + out : out;
 }
 
-bool decode(const Source& src, Rgba& out) {
+}  // namespace
+
+bool decodePicture(const std::vector<std::uint8_t>& bytes, Picture& out) {
     ILuint id = 0;
     ilGenImages(1, &id);
     ilBindImage(id);
-    bool ok = ilLoadL(IL_TYPE_UNKNOWN, src.bytes.data(), ILuint(src.bytes.size())) == IL_TRUE;
+    bool ok = ilLoadL(IL_TYPE_UNKNOWN, bytes.data(), ILuint(bytes.size())) == IL_TRUE;
     if (ok) {
         out.width = ilGetInteger(IL_IMAGE_WIDTH);
         out.height = ilGetInteger(IL_IMAGE_HEIGHT);
@@ -72,6 +71,8 @@ bool decode(const Source& src, Rgba& out) {
     }
     return ok;
 }
+
+namespace {
 
 class Textures {
 public:
@@ -175,7 +176,7 @@ private:
 
 // An RGBA texture puts its objects into the blended pass: keep alpha only
 // where the picture has some. Returns the channel count left.
-int opaqueToRgb(Rgba& p) {
+int opaqueToRgb(Picture& p) {
     const std::size_t n = p.pixels.size() / 4;
     for (std::size_t i = 0; i < n; ++i)
         if (p.pixels[i * 4 + 3] != 255) return 4;
@@ -209,11 +210,15 @@ void readSurface(const aiMaterial& m, SceneMaterial& sm) {
         // Metals reflect in their own colour, everything else about 4%.
         for (int c = 0; c < 3; ++c) sm.specular[c] = clamp01(0.04f * (1.0f - metallic) + metallic * d[c]);
     }
+    // A physically based material's roughness is its own; elsewhere the
+    // Phong exponent is (FBX's roughness is Assimp's guess from it).
     float roughness = 1.0f, shininess = 0.0f;
-    if (m.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
+    if (pbr && m.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
         sm.roughness = clamp01(roughness);
     else if (m.Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS && shininess > 0.0f)
         sm.roughness = clamp01(1.0f - (shininess - 12.0f) / 52.0f);  // the renderer's exponent rule, inverted
+    else if (m.Get(AI_MATKEY_ROUGHNESS_FACTOR, roughness) == AI_SUCCESS)
+        sm.roughness = clamp01(roughness);
 
     float opacity = 1.0f;
     m.Get(AI_MATKEY_OPACITY, opacity);
@@ -238,12 +243,34 @@ void readTextureMapping(const aiMaterial& m, SceneMaterial& sm, Notes& notes) {
                   "shown with the first", inQuotes(sm.name));
 }
 
+// A tangent-space normal map, decoded for the bake; false when the material
+// has none that can be used.
+bool readNormalMap(const aiMaterial& m, Textures& textures, const SceneMaterial& sm, TangentMap& map, Notes& notes) {
+    Source src;
+    if (!textures.find(m, aiTextureType_NORMALS, src)) return false;
+    unsigned uvSet = 0;
+    if (m.Get(AI_MATKEY_UVWSRC(aiTextureType_NORMALS, 0), uvSet) == AI_SUCCESS && uvSet != 0) {
+        notes.add("normal map coordinate sets", "normal maps on a texture coordinate set other than the first, "
+                  "left out", inQuotes(sm.name));
+        return false;
+    }
+    if (!decodePicture(src.bytes, map.picture)) {
+        notes.add("unreadable normal maps", "normal maps that could not be decoded, left out",
+                  inQuotes(src.fileName));
+        map.picture = {};
+        return false;
+    }
+    m.Get(AI_MATKEY_GLTF_TEXTURE_SCALE(aiTextureType_NORMALS, 0), map.strength);
+    return true;
+}
+
 // The material's one texture: its colour texture as it is when the diffuse
 // colour is white, else the colour texture (or white) tinted by the diffuse
-// colour; and its light map beside it. Occlusion and normal maps are left
-// out with a note.
+// colour; its light map beside it; and its normal map read for the bake,
+// which names the baked map after the colour texture, so a material with a
+// normal map always gets one. glTF's occlusion maps are left out with a note.
 bool writeTextures(const aiMaterial& m, const TextureOutput& out, Textures& textures, SceneMaterial& sm,
-                   Notes& notes, std::string& error) {
+                   TangentMap& normalMap, Notes& notes, std::string& error) {
     Source colour, light;
     const bool hasColour = textures.find(m, aiTextureType_DIFFUSE, colour) ||
                            textures.find(m, aiTextureType_BASE_COLOR, colour);
@@ -256,18 +283,15 @@ bool writeTextures(const aiMaterial& m, const TextureOutput& out, Textures& text
     } else {
         hasLight = textures.find(m, aiTextureType_LIGHTMAP, light);
     }
-    aiString normalMap;
-    if (m.GetTexture(aiTextureType_NORMALS, 0, &normalMap) == AI_SUCCESS)
-        notes.add("normal maps", "tangent-space normal maps, left out (the renderer takes object-space ones)",
-                  inQuotes(sm.name));
+    const bool hasNormals = readNormalMap(m, textures, sm, normalMap, notes);
 
     const float* d = sm.diffuse;
     const bool white = d[0] >= 0.999f && d[1] >= 0.999f && d[2] >= 0.999f;
     if (hasColour && white) {
         sm.texture = textures.put(colour.fileName, colour.bytes, error);
-    } else if (hasColour || !white || hasLight) {
-        Rgba pixels;
-        if (hasColour && !decode(colour, pixels)) {
+    } else if (hasColour || !white || hasLight || hasNormals) {
+        Picture pixels;
+        if (hasColour && !decodePicture(colour.bytes, pixels)) {
             notes.add("unreadable textures", "colour textures that could not be decoded to take the diffuse "
                       "colour, copied as they are", inQuotes(colour.fileName));
             sm.texture = textures.put(colour.fileName, colour.bytes, error);
@@ -289,12 +313,13 @@ bool writeTextures(const aiMaterial& m, const TextureOutput& out, Textures& text
 }  // namespace
 
 bool importMaterials(const aiScene& scene, const std::vector<bool>& used, const TextureOutput& out,
-                     std::vector<SceneMaterial>& materials, std::vector<std::string>& names, Notes& notes,
-                     std::string& error) {
+                     std::vector<SceneMaterial>& materials, std::vector<std::string>& names,
+                     std::vector<TangentMap>& normalMaps, Notes& notes, std::string& error) {
     ilInit();
     Textures textures(scene, out, notes);
     std::unordered_map<std::string, int> taken;
     names.assign(scene.mNumMaterials, "");
+    normalMaps.assign(scene.mNumMaterials, TangentMap());
     for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
         if (!used[i]) continue;
         const aiMaterial& m = *scene.mMaterials[i];
@@ -308,7 +333,7 @@ bool importMaterials(const aiScene& scene, const std::vector<bool>& used, const 
         names[i] = sm.name;
         readSurface(m, sm);
         readTextureMapping(m, sm, notes);
-        if (!writeTextures(m, out, textures, sm, notes, error)) return false;
+        if (!writeTextures(m, out, textures, sm, normalMaps[i], notes, error)) return false;
         materials.push_back(sm);
     }
     return true;

@@ -1,9 +1,11 @@
 #pragma once
 // The pieces of the scene importer: notes on what is not carried, the source's
 // animation timeline and its sampling, node transforms, the conversion of
-// rotations to the scene file's angles, and the materials with their textures.
+// rotations to the scene file's angles, the materials with their textures, and
+// the normal maps baked into the frame the renderer takes them in.
 #include <assimp/scene.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -95,6 +97,20 @@ std::vector<aiMatrix4x4> worldAt(const NodeTable& table, const Timeline& t, doub
 // nearest them, so that keys in between never spin the long way.
 void anglesOf(const aiQuaternion& q, const float* previous, float out[3]);
 
+// A decoded picture: RGBA, top row first.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+bool decodePicture(const std::vector<std::uint8_t>& bytes, Picture& out);
+
+// A material's tangent-space normal map, decoded for the bake.
+struct TangentMap {
+    Picture picture;         // no pixels when the material has none
+    float strength = 1.0f;   // how far x and y lean (glTF's normal scale)
+    bool has() const { return !picture.pixels.empty(); }
+};
+
 // Materials and the textures they name, written into folder and named for a
 // scene file that lies beside it ("<prefix><file>").
 struct TextureOutput {
@@ -104,10 +120,28 @@ struct TextureOutput {
     bool gltf = false;  // the light-map slot holds glTF's occlusion map
 };
 // One material per source material that a mesh uses (used[i]); names[i] gets
-// the scene name of source material i.
+// the scene name of source material i, normalMaps[i] its normal map. A
+// material with a normal map always gets a colour texture, which the baked
+// map is named after.
 bool importMaterials(const aiScene& scene, const std::vector<bool>& used, const TextureOutput& out,
-                     std::vector<SceneMaterial>& materials, std::vector<std::string>& names, Notes& notes,
-                     std::string& error);
+                     std::vector<SceneMaterial>& materials, std::vector<std::string>& names,
+                     std::vector<TangentMap>& normalMaps, Notes& notes, std::string& error);
+
+// One object's triangles for the normal-map bake: its mesh with lengths
+// times scale (as the scene file holds it), the material's tangent-space map
+// or null for a surface without one that shares the colour texture, and the
+// scene's texture name the baked map goes beside.
+struct BakeSurface {
+    const aiMesh* mesh = nullptr;
+    aiVector3D scale{1, 1, 1};
+    const TangentMap* map = nullptr;
+    std::string texture;
+};
+// The renderer takes "<texture>.normal" as normals in the object's own frame:
+// for every colour texture that a normal-mapped surface uses, writes that map,
+// baked from the surfaces' tangent-space maps.
+bool bakeNormalMaps(const std::vector<BakeSurface>& surfaces, const TextureOutput& out, Notes& notes,
+                    std::string& error);
 
 // A name made to fit a 256-byte field and unique among taken.
 std::string uniqueName(const std::string& wanted, const std::string& fallback,
