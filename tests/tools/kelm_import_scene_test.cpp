@@ -495,6 +495,69 @@ TEST_F(ImportScene, ColladaScenesImportLikeGltf) {
     EXPECT_NE(r.err.find("camera: 1 source without a camera"), std::string::npos) << r.err;
 }
 
+// A Collada light map (its ambient texture) lies beside the colour texture
+// when it uses the first coordinate set, the only one carried; one made for a
+// second set would land wrong, so it is left out and said. A colour texture
+// on the second set is shown with the first, and said.
+TEST_F(ImportScene, TexturesOnASecondCoordinateSetAreSaid) {
+    std::ofstream("wood.png") << "colour";
+    std::ofstream("glow.png") << "light";
+    const struct {
+        const char* colourSet;
+        const char* lightSet;
+        bool lightKept;
+    } cases[] = {{"UVMap", "UVMap", true}, {"UVMap", "UV2", false}, {"UV2", "UVMap", true}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all("lit");
+        std::ofstream("lit.dae") << R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_images><image id="wood-img"><init_from>wood.png</init_from></image><image id="glow-img"><init_from>glow.png</init_from></image></library_images>
+  <library_effects><effect id="wood-fx"><profile_COMMON>
+    <newparam sid="surf"><surface type="2D"><init_from>wood-img</init_from></surface></newparam>
+    <newparam sid="samp"><sampler2D><source>surf</source></sampler2D></newparam>
+    <newparam sid="gsurf"><surface type="2D"><init_from>glow-img</init_from></surface></newparam>
+    <newparam sid="gsamp"><sampler2D><source>gsurf</source></sampler2D></newparam>
+    <technique sid="common"><phong>
+      <ambient><texture texture="gsamp" texcoord=")" << c.lightSet << R"("/></ambient>
+      <diffuse><texture texture="samp" texcoord=")" << c.colourSet << R"("/></diffuse>
+    </phong></technique></profile_COMMON></effect></library_effects>
+  <library_materials><material id="wood" name="wood"><instance_effect url="#wood-fx"/></material></library_materials>
+  <library_geometries><geometry id="tri" name="tri"><mesh>
+    <source id="tri-pos"><float_array id="tri-pos-a" count="9">0 0 0 1 0 0 0 1 0</float_array>
+      <technique_common><accessor source="#tri-pos-a" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+    <source id="tri-uv"><float_array id="tri-uv-a" count="6">0 0 1 0 0 1</float_array>
+      <technique_common><accessor source="#tri-uv-a" count="3" stride="2"><param name="S" type="float"/><param name="T" type="float"/></accessor></technique_common></source>
+    <vertices id="tri-v"><input semantic="POSITION" source="#tri-pos"/></vertices>
+    <triangles material="wood" count="1"><input semantic="VERTEX" source="#tri-v" offset="0"/><input semantic="TEXCOORD" source="#tri-uv" offset="1" set="0"/><input semantic="TEXCOORD" source="#tri-uv" offset="1" set="1"/><p>0 0 1 1 2 2</p></triangles>
+  </mesh></geometry></library_geometries>
+  <library_visual_scenes><visual_scene id="scene">
+    <node id="lit" name="lit"><instance_geometry url="#tri"><bind_material><technique_common><instance_material symbol="wood" target="#wood"><bind_vertex_input semantic="UVMap" input_semantic="TEXCOORD" input_set="0"/><bind_vertex_input semantic="UV2" input_semantic="TEXCOORD" input_set="1"/></instance_material></technique_common></bind_material></instance_geometry></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)";
+        Outcome r;
+        const kelm::Scene s = import("lit.dae", "lit.kelm", r);
+        const kelm::SceneObject* lit = object(s, "lit");
+        const std::string row = std::string(c.colourSet) + " " + c.lightSet + ": " + r.err;
+        ASSERT_NE(lit, nullptr) << row;
+        ASSERT_NE(lit->material, nullptr) << row;
+        EXPECT_EQ(lit->material->texture, "lit/wood.png") << row;
+        EXPECT_EQ(std::filesystem::exists("lit/wood.png.light"), c.lightKept) << row;
+        if (c.lightKept) {
+            EXPECT_EQ(readFile("lit/wood.png.light"), "light") << row;
+        }
+        const bool lightSaid =
+            r.err.find("light maps on a texture coordinate set other than the first, left out (\"wood\")") !=
+            std::string::npos;
+        const bool colourSaid = r.err.find("colour textures on a texture coordinate set other than the first, "
+                                           "shown with the first (\"wood\")") != std::string::npos;
+        EXPECT_EQ(lightSaid, !c.lightKept) << row;
+        EXPECT_EQ(colourSaid, std::string(c.colourSet) != "UVMap") << row;
+    }
+}
+
 // FBX, written by Assimp's exporter from a scene built here: a parent and a
 // child that turns about Y from 0 to 90 degrees over 1.25 s, with a textured
 // Phong material. ASCII FBX: the binary files of Assimp 5.2's exporter do not

@@ -229,6 +229,15 @@ void readSurface(const aiMaterial& m, SceneMaterial& sm) {
     sm.transparency = clamp01(1.0f - opacity);
 }
 
+// The texture coordinate set a material's first texture of a kind uses.
+// Assimp stores it as an int: a read into any other type fails and would
+// leave 0.
+int coordinateSet(const aiMaterial& m, aiTextureType type) {
+    int set = 0;
+    m.Get(AI_MATKEY_UVWSRC(type, 0), set);
+    return set;
+}
+
 // How the colour texture repeats, and a note when it is on another
 // coordinate set than the first.
 void readTextureMapping(const aiMaterial& m, SceneMaterial& sm, Notes& notes) {
@@ -237,9 +246,8 @@ void readTextureMapping(const aiMaterial& m, SceneMaterial& sm, Notes& notes) {
     m.Get(AI_MATKEY_MAPPINGMODE_V(aiTextureType_DIFFUSE, 0), mapV);
     sm.clampU = mapU == aiTextureMapMode_Clamp || mapU == aiTextureMapMode_Decal;
     sm.clampV = mapV == aiTextureMapMode_Clamp || mapV == aiTextureMapMode_Decal;
-    unsigned uvSet = 0;
-    if (m.Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0), uvSet) == AI_SUCCESS && uvSet != 0)
-        notes.add("texture coordinate sets", "colour textures on a texture coordinate set other than the first, "
+    if (coordinateSet(m, aiTextureType_DIFFUSE) != 0)
+        notes.add("colour texture coordinate sets", "colour textures on a texture coordinate set other than the first, "
                   "shown with the first", inQuotes(sm.name));
 }
 
@@ -248,8 +256,7 @@ void readTextureMapping(const aiMaterial& m, SceneMaterial& sm, Notes& notes) {
 bool readNormalMap(const aiMaterial& m, Textures& textures, const SceneMaterial& sm, TangentMap& map, Notes& notes) {
     Source src;
     if (!textures.find(m, aiTextureType_NORMALS, src)) return false;
-    unsigned uvSet = 0;
-    if (m.Get(AI_MATKEY_UVWSRC(aiTextureType_NORMALS, 0), uvSet) == AI_SUCCESS && uvSet != 0) {
+    if (coordinateSet(m, aiTextureType_NORMALS) != 0) {
         notes.add("normal map coordinate sets", "normal maps on a texture coordinate set other than the first, "
                   "left out", inQuotes(sm.name));
         return false;
@@ -280,8 +287,13 @@ bool writeTextures(const aiMaterial& m, const TextureOutput& out, Textures& text
         if (m.GetTexture(aiTextureType_LIGHTMAP, 0, &occlusion) == AI_SUCCESS)
             notes.add("occlusion maps", "occlusion maps, left out (the renderer adds a light map's light)",
                       inQuotes(sm.name));
-    } else {
-        hasLight = textures.find(m, aiTextureType_LIGHTMAP, light);
+    } else if (textures.find(m, aiTextureType_LIGHTMAP, light)) {
+        // The renderer samples the light map with the colour texture's
+        // coordinates, so one made for another set would land wrong.
+        hasLight = coordinateSet(m, aiTextureType_LIGHTMAP) == 0;
+        if (!hasLight)
+            notes.add("light map coordinate sets", "light maps on a texture coordinate set other than the first, "
+                      "left out", inQuotes(sm.name));
     }
     const bool hasNormals = readNormalMap(m, textures, sm, normalMap, notes);
 
