@@ -23,7 +23,13 @@ GLint maxViewport() {
 
 void TextBatch::add(const BitmapFont& font, const TextViewport& view, float x, float y, float red, float green,
                     float blue, float alpha, const char* text, float dx, float dy) {
-    if (!text || font.atlasTexture() == 0) return;
+    if (!text || !font.valid()) return;
+    // print sets the colour even where its raster position draws nothing.
+    auto clampUnit = [](float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
+    const GLfloat colour[4] = {clampUnit(red), clampUnit(green), clampUnit(blue), clampUnit(alpha)};
+    for (int i = 0; i < 4; ++i) last_[i] = colour[i];
+    coloured_ = true;
+    if (font.atlasTexture() == 0) return;
     // The raster position as OpenGL computes it in 32-bit floats: clip
     // coordinates of glOrtho (0, 1, 0, 1) after the translation, then the
     // viewport transform.
@@ -34,11 +40,6 @@ void TextBatch::add(const BitmapFont& font, const TextViewport& view, float x, f
     const float halfH = static_cast<float>(view.height) * 0.5f;
     float rx = cx * halfW + (static_cast<float>(view.x) + halfW);
     const float ry = cy * halfH + (static_cast<float>(view.y) + halfH);
-    auto clampUnit = [](float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
-    const GLfloat colour[4] = {clampUnit(red), clampUnit(green), clampUnit(blue), clampUnit(alpha)};
-    for (int i = 0; i < 4; ++i) last_[i] = colour[i];
-    coloured_ = true;
-
     if (runs_.empty() || runs_.back().font != &font)
         runs_.push_back(Run{&font, static_cast<GLint>(vertices_.size()), 0});
     const float sw = 1.0f / static_cast<float>(font.atlasWidth());

@@ -25,6 +25,7 @@ struct TextViewport {
     int y = 0;
     int width = 1;
     int height = 1;
+    bool operator==(const TextViewport&) const = default;
 };
 
 class TextBatch {
