@@ -647,17 +647,19 @@ void EditorTimeline::drawSelections() const {
 
     blendOn();
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
-    for (std::uint32_t k : selectedKeys) {
-        if (!controller) break;
-        const float x = timeToX(controller->keyTime(k));
-        if (0.0f <= x && x <= 1.0f) {
-            glBegin(GL_QUADS);
-            glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
-            glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
-            glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
-            glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
-            glEnd();
+    // One batch, in the order of the selection: a key selected twice is lighter still.
+    if (controller && !selectedKeys.empty()) {
+        glBegin(GL_QUADS);
+        for (std::uint32_t k : selectedKeys) {
+            const float x = timeToX(controller->keyTime(k));
+            if (0.0f <= x && x <= 1.0f) {
+                glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
+                glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
+                glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
+                glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
+            }
         }
+        glEnd();
     }
     glDisable(GL_BLEND);
 }
