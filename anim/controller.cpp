@@ -1,6 +1,7 @@
 #include "anim/controller.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -36,7 +37,12 @@ void segmentEnds(std::uint32_t endpoints, float k0, float k1, float& a, float& b
 
 }  // namespace
 
-Controller::Controller(std::string name) : name_(std::move(name)) {}
+Controller::Controller(std::string name) : name_(std::move(name)) { changed(); }
+
+void Controller::changed() {
+    static std::atomic<std::uint64_t> last{0};
+    revision_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void Controller::evaluate(float time) {
     const std::size_t n = keys_.size();
@@ -117,12 +123,14 @@ void Controller::segmentMode(unsigned i, std::uint32_t& shape, std::uint32_t& en
 }
 
 void Controller::setSegmentMode(unsigned i, std::uint32_t shape, std::uint32_t endpoints) {
+    changed();
     if (i >= segments_.size()) return;
     if (shape != 0) segments_[i].shape = shape;
     if (endpoints != 0) segments_[i].endpoints = endpoints;
 }
 
 void Controller::addKey(float time, float value) {
+    changed();
     const Keyframe key{time, value};
     if (keys_.empty()) {
         keys_.push_back(key);
@@ -150,6 +158,7 @@ void Controller::addKey(float time, float value) {
 }
 
 void Controller::removeKey(unsigned i) {
+    changed();
     if (i >= keys_.size()) return;
     keys_.erase(keys_.begin() + i);
     if (keys_.size() >= 2) {
@@ -160,12 +169,14 @@ void Controller::removeKey(unsigned i) {
 }
 
 void Controller::clearKeys() {
+    changed();
     keys_.clear();
     segments_.clear();
     value_ = 0.0f;
 }
 
 void Controller::setKeyTime(unsigned i, float time) {
+    changed();
     const std::size_t n = keys_.size();
     if (i >= n) return;
     if (i == 0 && n >= 2) {
@@ -191,6 +202,7 @@ void Controller::setKeyTime(unsigned i, float time) {
 }
 
 void Controller::setKeyValue(unsigned i, float value) {
+    changed();
     if (i >= keys_.size()) return;
     keys_[i].value = clampValue(value, 0.0f, 1.0f);
 }

@@ -61,8 +61,16 @@ public:
     void setKeyValue(unsigned i, float value);
     int segmentAt(float time) const;
 
+    // A new number, from one count for all controllers, at every call that
+    // may change the keys or segments: a drawing of the curve kept with
+    // (controller, revision) is current while both still match.
+    std::uint64_t revision() const { return revision_; }
+
 private:
+    void changed();
+
     std::string name_;
+    std::uint64_t revision_ = 0;
     float value_ = 0.0f;
     std::vector<Keyframe> keys_;
     std::vector<SegmentMode> segments_;

@@ -1,5 +1,6 @@
 #include "app/bitmap_font.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -61,13 +62,73 @@ BitmapFont::BitmapFont(const char* faceName, int height, int weight, bool italic
                  static_cast<GLfloat>(glyph.height - glyph.bearingY), static_cast<GLfloat>(glyph.advance),
                  0.0f, bits.data());
         glEndList();
+        glyphs_[i].width = glyph.width;
+        glyphs_[i].height = glyph.height;
+        glyphs_[i].xOrigin = static_cast<float>(-glyph.bearingX);
+        glyphs_[i].yOrigin = static_cast<float>(glyph.height - glyph.bearingY);
+        glyphs_[i].advance = static_cast<float>(glyph.advance);
     }
+    buildAtlas(font);
     glPopClientAttrib();
+}
+
+// The glyphs side by side in rows, a texel apart so that no quad reaches
+// into a neighbour's ink.
+void BitmapFont::buildAtlas(const RasterFont& font) {
+    constexpr int kWidth = 512;
+    int x = 1, y = 1, rowHeight = 0;
+    for (int i = 0; i < kFontCharCount; ++i) {
+        const GlyphImage& g = font.glyphs[static_cast<std::size_t>(i)];
+        if (x + g.width + 1 > kWidth) {
+            x = 1;
+            y += rowHeight + 1;
+            rowHeight = 0;
+        }
+        glyphs_[static_cast<std::size_t>(i)].atlasX = x;
+        glyphs_[static_cast<std::size_t>(i)].atlasY = y;
+        x += g.width + 1;
+        rowHeight = std::max(rowHeight, g.height);
+    }
+    if (y + rowHeight + 1 > kWidth) {
+        warningOutput("BitmapFont: glyphs too large for the glyph texture; batched text does not show\n");
+        return;
+    }
+    std::vector<GLubyte> texels(static_cast<std::size_t>(kWidth) * static_cast<std::size_t>(y + rowHeight + 1), 0);
+    for (int i = 0; i < kFontCharCount; ++i) {
+        const GlyphImage& g = font.glyphs[static_cast<std::size_t>(i)];
+        const Glyph& at = glyphs_[static_cast<std::size_t>(i)];
+        for (int gy = 0; gy < g.height; ++gy)
+            for (int gx = 0; gx < g.width; ++gx)
+                if (g.at(gx, gy)) {
+                    // Texture rows bottom first, glyph rows top first.
+                    const int ty = at.atlasY + g.height - 1 - gy;
+                    texels[static_cast<std::size_t>(ty) * kWidth + static_cast<std::size_t>(at.atlasX + gx)] = 255;
+                }
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGenTextures(1, &atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlasWidth_ = kWidth;
+    atlasHeight_ = y + rowHeight + 1;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, atlasWidth_, atlasHeight_, 0, GL_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 void BitmapFont::deleteLists() {
     if (listBase_ != 0) glDeleteLists(listBase_, kFontCharCount);
     listBase_ = 0;
+    if (atlas_ != 0) glDeleteTextures(1, &atlas_);
+    atlas_ = 0;
+}
+
+const BitmapFont::Glyph* BitmapFont::glyph(unsigned char c) const {
+    if (c < kFirstFontChar || c >= kFirstFontChar + kFontCharCount) return nullptr;
+    return &glyphs_[static_cast<std::size_t>(c - kFirstFontChar)];
 }
 
 int BitmapFont::textWidth(const char* text) const {

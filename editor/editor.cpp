@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "anim/controller_set.h"
 #include "app/bitmap_font.h"
@@ -147,7 +148,8 @@ void Editor::placeWidgets(bool draw) {
                             {controllersList, layout::kControllersPanel, chosenControllerIndex}};
     for (const Panel& p : panels) {
         if (draw)
-            p.list.draw(smallFont.get(), p.place.title, p.highlighted, p.place.x, p.place.y, p.place.width);
+            p.list.draw(smallFont.get(), p.place.title, p.highlighted, p.place.x, p.place.y, p.place.width,
+                        frameText_, textView_);
         else
             p.list.place(p.place.x, p.place.y, p.place.width);
     }
@@ -157,14 +159,37 @@ void Editor::placeWidgets(bool draw) {
         transportButtons.place(layout::kTransportBar.x, layout::kTransportBar.y);
 }
 
+const char* Editor::Readout::format(const char* pattern, float first, float second) {
+    // Compared bit for bit, so that a NaN or -0 is formatted as itself.
+    if (!made || std::memcmp(&a, &first, sizeof a) != 0 || std::memcmp(&b, &second, sizeof b) != 0) {
+        std::snprintf(text, sizeof text, pattern, static_cast<double>(first), static_cast<double>(second));
+        a = first;
+        b = second;
+        made = true;
+    }
+    return text;
+}
+
+void Editor::text(const BitmapFont& font, float x, float y, float r, float g, float b, float a, const char* line) {
+    frameText_.add(font, textView_, x, y, r, g, b, a, line);
+}
+
+void Editor::flushText() {
+    frameText_.draw();
+    frameText_.clear();
+}
+
 void Editor::drawFrame() {
+    const EditorViewport viewport = host_.viewport();
+    textView_ = TextViewport{viewport.x, viewport.y, viewport.width, viewport.height};
     timeline.controller = currentController;
     timeline.valueTime = demo.controllerTime();
-    timeline.rebuild();
+    timeline.pixelWidth = viewport.width;
+    timeline.viewport = textView_;
+    // The lists are compiled again only when what they show has changed.
+    timeline.refresh();
     timeline.setSelectedKeys(selectedKeys);
     timeline.currentTime = demo.clock().now();
-    const EditorViewport viewport = host_.viewport();
-    timeline.pixelWidth = viewport.width;
 
     if (host_.asyncKeyState(VK_F5) != 0) {
         // Presses while the editor is hidden add no keys.
@@ -194,7 +219,14 @@ void Editor::drawFrame() {
     pushUnitSquare();
     drawTimelineReadouts(viewport);
     placeWidgets(true);
-    if (helpVisible) drawHelp(*smallFont, viewport.width, viewport.height);
+    if (helpVisible) {
+        if (!(helpView_ == textView_)) {
+            helpText_.clear();
+            addHelpTexts(*smallFont, textView_, helpText_);
+            helpView_ = textView_;
+        }
+        drawHelp(*smallFont, textView_, helpText_);
+    }
     popUnitSquare();
 }
 
@@ -221,22 +253,28 @@ void Editor::captureRecordedKeys() {
 }
 
 void Editor::drawReadouts(float segmentX) {
-    BitmapFont* font = smallFont.get();
+    const BitmapFont& font = *smallFont;
     if (hoveredKey != -1 && currentController) {
         const unsigned k = static_cast<unsigned>(hoveredKey);
         const float kx = timeline.timeToX(currentController->keyTime(k)) - layout::kKeyReadoutLeft;
-        font->print(kx, layout::kKeyTimeY, 0.6f, 0.6f, 0.6f, 1.0f, "time: %.03fs", currentController->keyTime(k));
-        font->print(kx, layout::kKeyValueY, 0.6f, 0.6f, 0.6f, 1.0f, "value: %.03fs", currentController->keyValue(k));
+        text(font, kx, layout::kKeyTimeY, 0.6f, 0.6f, 0.6f, 1.0f,
+             keyTimeText_.format("time: %.03fs", currentController->keyTime(k)));
+        text(font, kx, layout::kKeyValueY, 0.6f, 0.6f, 0.6f, 1.0f,
+             keyValueText_.format("value: %.03fs", currentController->keyValue(k)));
     }
     if (selectedSegment != -1 && currentController) {
         const unsigned s = static_cast<unsigned>(selectedSegment);
         const float from = currentController->keyTime(s);
         const float to = currentController->segmentEndTime(s);
+        flushText();
         segmentButtons.draw(segmentX, layout::kSegmentBarY);
-        font->print(segmentX, layout::kSegmentLengthY, 0.6f, 0.6f, 0.6f, 1.0f, "length: %.03fs", to - from);
-        font->print(segmentX, layout::kSegmentRangeY, 0.6f, 0.6f, 0.6f, 1.0f, "from: %.03fs - to: %0.3fs", from, to);
+        text(font, segmentX, layout::kSegmentLengthY, 0.6f, 0.6f, 0.6f, 1.0f,
+             lengthText_.format("length: %.03fs", to - from));
+        text(font, segmentX, layout::kSegmentRangeY, 0.6f, 0.6f, 0.6f, 1.0f,
+             rangeText_.format("from: %.03fs - to: %0.3fs", from, to));
     }
     if (cursorLineVisible) {
+        flushText();
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glBegin(GL_LINE_STRIP);
@@ -246,50 +284,57 @@ void Editor::drawReadouts(float segmentX) {
         glVertex2f(mouseX, 0.0f);
         glEnd();
         glDisable(GL_BLEND);
-        font->print(mouseX - layout::kLabelLeft, layout::kCursorTimeY, 1, 1, 1, 1, "%.4fs", cursorTime);
+        text(font, mouseX - layout::kLabelLeft, layout::kCursorTimeY, 1, 1, 1, 1,
+             cursorText_.format("%.4fs", cursorTime));
     }
     if (rangeSelecting)
-        font->print(timeline.timeToX(rangeStart) - layout::kLabelLeft, layout::kCursorTimeY, 0.5f, 0.5f, 1.0f, 1.0f,
-                    "%.4fs", rangeStart);
-    font->print(layout::kRuntimeLabel.x, layout::kRuntimeLabel.y, 1, 1, 1, 1, "runtime");
-    largeFont->print(layout::kRuntimeClock.x, layout::kRuntimeClock.y, 1, 1, 1, 1, "%0.3fs", demo.clock().now());
-    font->print(layout::kStatusLine.x, layout::kStatusLine.y, 1, 1, 1, 1, "%s", statusText);
-    if (notice.visible(host_.tickCount())) notice.draw(*font, host_.viewport().width);
-    if (recordMode) font->print(layout::kRecordBanner.x, layout::kRecordBanner.y, 1, 0, 0, 1, ">>>RECORD MODE<<<");
+        text(font, timeline.timeToX(rangeStart) - layout::kLabelLeft, layout::kCursorTimeY, 0.5f, 0.5f, 1.0f, 1.0f,
+             rangeStartText_.format("%.4fs", rangeStart));
+    text(font, layout::kRuntimeLabel.x, layout::kRuntimeLabel.y, 1, 1, 1, 1, "runtime");
+    text(*largeFont, layout::kRuntimeClock.x, layout::kRuntimeClock.y, 1, 1, 1, 1,
+         clockText_.format("%0.3fs", demo.clock().now()));
+    text(font, layout::kStatusLine.x, layout::kStatusLine.y, 1, 1, 1, 1, statusText);
+    if (notice.visible(host_.tickCount())) notice.draw(font, textView_, frameText_);
+    if (recordMode) text(font, layout::kRecordBanner.x, layout::kRecordBanner.y, 1, 0, 0, 1, ">>>RECORD MODE<<<");
+    flushText();
 }
+
+// The value lines' numbers, "0.1" to "1.0".
+namespace {
+const char* const kGridNumbers[] = {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"};
+}  // namespace
 
 // The value at the mouse's height in the curve band, the shown controller's
 // name in the band's top left corner, the value grid's numbers at the right.
 void Editor::drawTimelineReadouts(const EditorViewport& viewport) {
-    BitmapFont& font = *smallFont;
+    const BitmapFont& font = *smallFont;
     const float w = static_cast<float>(viewport.width);
     const float h = static_cast<float>(viewport.height);
     const float ascent = static_cast<float>(font.ascent());
     if (currentController) {
         const std::string& name = currentController->name();
-        font.print(layout::kControllerNamePx.x / w,
-                   layout::kCurve.top - (layout::kControllerNamePx.y + ascent) / h, 0.8f, 0.8f, 0.7f, 1.0f, "%s",
-                   name.c_str());
+        text(font, layout::kControllerNamePx.x / w, layout::kCurve.top - (layout::kControllerNamePx.y + ascent) / h,
+             0.8f, 0.8f, 0.7f, 1.0f, name.c_str());
     }
     // Every line's number while they are a text's height apart, else every
     // second one, else every fifth.
     const float apart = layout::kValueHeight * 0.1f * h;
     const int every = apart >= ascent + 2.0f ? 1 : 2.0f * apart >= ascent + 2.0f ? 2 : 5;
     for (int i = every; i <= 10; i += every) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%.1f", i / 10.0);
-        const float x = 1.0f - (layout::kGridNumberPx.x + static_cast<float>(font.textWidth(text))) / w;
-        font.print(x, layout::valueY(static_cast<float>(i) / 10.0f) + layout::kGridNumberPx.y / h, 0.55f, 0.55f, 0.5f, 1.0f, "%s", text);
+        const char* number = kGridNumbers[i];
+        const float x = 1.0f - (layout::kGridNumberPx.x + static_cast<float>(font.textWidth(number))) / w;
+        text(font, x, layout::valueY(static_cast<float>(i) / 10.0f) + layout::kGridNumberPx.y / h, 0.55f, 0.55f,
+             0.5f, 1.0f, number);
     }
     if (layout::kCurve.bottom < mouseY && mouseY < layout::kCurve.top) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%.3f", (mouseY - layout::kCurve.bottom) / layout::kValueHeight);
+        const char* value = valueText_.format("%.3f", (mouseY - layout::kCurve.bottom) / layout::kValueHeight);
         const float dx = layout::kValueReadoutPx.x / w;
         const float x = mouseX < layout::kValueReadoutFlipX
                             ? mouseX + dx
-                            : mouseX - dx - static_cast<float>(font.textWidth(text)) / w;
-        font.print(x, mouseY + layout::kValueReadoutPx.y / h, 1.0f, 0.9f, 0.45f, 1.0f, "%s", text);
+                            : mouseX - dx - static_cast<float>(font.textWidth(value)) / w;
+        text(font, x, mouseY + layout::kValueReadoutPx.y / h, 1.0f, 0.9f, 0.45f, 1.0f, value);
     }
+    flushText();
 }
 
 std::unique_ptr<DemoEditor> makeEditor(Demo& demo) { return std::make_unique<Editor>(demo, glEditorHost()); }

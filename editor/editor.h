@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/demo_editor.h"
+#include "app/text_batch.h"
 #include "editor/editor_button_bar.h"
 #include "editor/editor_host.h"
 #include "editor/editor_key_block.h"
@@ -149,6 +150,9 @@ private:
     float recordingTime() const;
     void drawReadouts(float segmentX);
     void drawTimelineReadouts(const EditorViewport& viewport);
+    // Texts of this frame go into one batch, drawn before anything else is.
+    void text(const BitmapFont& font, float x, float y, float r, float g, float b, float a, const char* line);
+    void flushText();
     void updateStatus();
     void refreshUnsaved();
     void reportLeftovers();
@@ -172,6 +176,20 @@ private:
     void onMiddleDown();
 
     EditorHost& host_;
+    TextViewport textView_;
+    TextBatch frameText_;
+    // The help's texts, kept for the viewport they were placed in.
+    TextBatch helpText_;
+    TextViewport helpView_{0, 0, 0, 0};
+    // A readout's text, formatted again only when its numbers change.
+    struct Readout {
+        float a = 0.0f, b = 0.0f;
+        bool made = false;
+        char text[64] = {};
+        const char* format(const char* pattern, float first, float second = 0.0f);
+    };
+    Readout keyTimeText_, keyValueText_, lengthText_, rangeText_, cursorText_, rangeStartText_, clockText_,
+        valueText_;
     SavedCurves saved_;
     // The set as the last undo or redo left it: the redo snapshots fit it.
     SavedCurves redoBase_;

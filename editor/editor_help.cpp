@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/bitmap_font.h"
+#include "app/text_batch.h"
 #include "editor/editor_layout.h"
 
 namespace kelm {
@@ -113,11 +114,32 @@ HelpPlacement placeHelp(const BitmapFont& font, int windowWidth, int windowHeigh
     return p;
 }
 
-void drawHelp(BitmapFont& font, int windowWidth, int windowHeight) {
-    const HelpPlacement p = placeHelp(font, windowWidth, windowHeight);
-    const float w = static_cast<float>(std::max(windowWidth, 1));
-    const float h = static_cast<float>(std::max(windowHeight, 1));
+void addHelpTexts(const BitmapFont& font, const TextViewport& view, TextBatch& texts) {
+    const HelpPlacement p = placeHelp(font, view.width, view.height);
+    const float w = static_cast<float>(std::max(view.width, 1));
+    const float h = static_cast<float>(std::max(view.height, 1));
     // Pixel (x, y) in the unit square; texts start on a whole pixel.
+    auto print = [&](float x, float y, const Rgba& c, const char* text) {
+        texts.add(font, view, x / w, y / h, c.r, c.g, c.b, c.a, text);
+    };
+    print(p.titleX, p.titleBaseline, kTitleColour, kHelpTitle);
+    for (int c = 0; c < 2; ++c) {
+        const HelpColumn& col = *kColumns[c];
+        float y = p.firstRowBaseline;
+        print(p.columnX[c], y, kTitleColour, col.title);
+        for (std::size_t r = 0; r < col.count; ++r) {
+            y -= p.rowStep;
+            print(p.columnX[c], y, kKeysColour, col.rows[r].keys);
+            print(p.doesX[c], y, kDoesColour, col.rows[r].does);
+        }
+    }
+    print(p.footerX, p.footerBaseline, kFooterColour, kHelpFooter);
+}
+
+void drawHelp(const BitmapFont& font, const TextViewport& view, const TextBatch& texts) {
+    const HelpPlacement p = placeHelp(font, view.width, view.height);
+    const float w = static_cast<float>(std::max(view.width, 1));
+    const float h = static_cast<float>(std::max(view.height, 1));
     auto ux = [&](float x) { return x / w; };
     auto uy = [&](float y) { return y / h; };
     glEnable(GL_BLEND);
@@ -133,21 +155,7 @@ void drawHelp(BitmapFont& font, int windowWidth, int windowHeight) {
         glEnd();
     }
     glDisable(GL_BLEND);
-    auto print = [&](float x, float y, const Rgba& c, const char* text) {
-        font.print(ux(x), uy(y), c.r, c.g, c.b, c.a, "%s", text);
-    };
-    print(p.titleX, p.titleBaseline, kTitleColour, kHelpTitle);
-    for (int c = 0; c < 2; ++c) {
-        const HelpColumn& col = *kColumns[c];
-        float y = p.firstRowBaseline;
-        print(p.columnX[c], y, kTitleColour, col.title);
-        for (std::size_t r = 0; r < col.count; ++r) {
-            y -= p.rowStep;
-            print(p.columnX[c], y, kKeysColour, col.rows[r].keys);
-            print(p.doesX[c], y, kDoesColour, col.rows[r].does);
-        }
-    }
-    print(p.footerX, p.footerBaseline, kFooterColour, kHelpFooter);
+    texts.draw();
 }
 
 }  // namespace kelm

@@ -7,6 +7,8 @@
 namespace kelm {
 
 class BitmapFont;
+class TextBatch;
+struct TextViewport;
 
 struct HelpRow {
     const char* keys;
@@ -40,7 +42,10 @@ struct HelpPlacement {
 };
 HelpPlacement placeHelp(const BitmapFont& font, int windowWidth, int windowHeight);
 
-// Draws it in the unit square of the current projection.
-void drawHelp(BitmapFont& font, int windowWidth, int windowHeight);
+// The help's texts for a viewport, to be kept while the viewport stays.
+void addHelpTexts(const BitmapFont& font, const TextViewport& view, TextBatch& texts);
+// Draws the box in the unit square of the current projection over `view`,
+// and the texts that addHelpTexts gave for it.
+void drawHelp(const BitmapFont& font, const TextViewport& view, const TextBatch& texts);
 
 }  // namespace kelm

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "app/bitmap_font.h"
+#include "app/text_batch.h"
 #include "editor/editor_layout.h"
 
 namespace kelm {
@@ -40,7 +41,8 @@ void EditorList::place(float atX, float atY, float atWidth) {
 
 float EditorList::openDepth() const { return kPanelBelow + static_cast<float>(items.size()) / kRowsPerUnit; }
 
-void EditorList::draw(BitmapFont* font, const char* title, int highlightedId, float atX, float atY, float atWidth) {
+void EditorList::draw(const BitmapFont* font, const char* title, int highlightedId, float atX, float atY,
+                      float atWidth, TextBatch& texts, const TextViewport& view) {
     place(atX, atY, atWidth);
     const int n = open ? static_cast<int>(items.size()) : 0;
     const float rows = static_cast<float>(n) / kRowsPerUnit;
@@ -62,21 +64,21 @@ void EditorList::draw(BitmapFont* font, const char* title, int highlightedId, fl
     background();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
-    if (font) font->print(x, y, 1, 1, 1, 1, "%s", title);
+    // The title, then the rows from the bottom one up, as printed one by one.
+    if (font) {
+        texts.add(*font, view, x, y, 1, 1, 1, 1, title);
+        for (int r = 0; r < n; ++r)
+            texts.add(*font, view, kRowTextInset, static_cast<float>(r) / kRowsPerUnit, 1, 1, 1, 1,
+                      items[static_cast<std::size_t>(n - 1 - r)].name.c_str(), x, y - rows);
+        texts.draw();
+        texts.clear();
+    }
 
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glTranslatef(x, y - rows, 0.0f);
-    if (font)
-        for (int r = 0; r < n; ++r)
-            font->print(kRowTextInset, static_cast<float>(r) / kRowsPerUnit, 1, 1, 1, 1, "%s",
-                        items[n - 1 - r].name.c_str());
-    glPopMatrix();
-
-    glPushMatrix();
-    glTranslatef(x, y - rows, 0.0f);
     for (int r = 0; r < n; ++r) {
-        const int id = items[n - 1 - r].id;
+        const int id = items[static_cast<std::size_t>(n - 1 - r)].id;
         const float fr = static_cast<float>(r);
         if (id == highlightedId && highlightedId != -1) highlight(fr, width, 1.0f, 0.1f, 0.1f, 0.4f);
         if (id == hoverId && hoverId != -1) highlight(fr, width, 0.5f, 0.5f, 0.5f, 0.6f);

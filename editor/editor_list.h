@@ -9,6 +9,8 @@
 namespace kelm {
 
 class BitmapFont;
+class TextBatch;
+struct TextViewport;
 
 struct EditorListItem {
     std::string name;
@@ -20,7 +22,9 @@ struct EditorList {
     // Stores the position (title baseline) and width, then draws when a
     // picture is wanted; a null font leaves out the texts.
     void place(float atX, float atY, float atWidth);
-    void draw(BitmapFont* font, const char* title, int highlightedId, float atX, float atY, float atWidth);
+    // The texts go through `texts` (empty before and after) placed in `view`.
+    void draw(const BitmapFont* font, const char* title, int highlightedId, float atX, float atY, float atWidth,
+              TextBatch& texts, const TextViewport& view);
     int itemAt(float mx, float my) const;
     void mouseMoved(float mx, float my);
     void toggleSecondHighlight(int id) { secondId = secondId == id ? -1 : id; }

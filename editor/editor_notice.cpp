@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/bitmap_font.h"
+#include "app/text_batch.h"
 #include "editor/editor_layout.h"
 
 namespace kelm {
@@ -31,16 +32,23 @@ std::string EditorNotice::fitted(const BitmapFont& font, int room) const {
     return cut + "...";
 }
 
-void EditorNotice::draw(BitmapFont& font, int viewportWidth) const {
+void EditorNotice::draw(const BitmapFont& font, const TextViewport& view, TextBatch& texts) {
+    const int viewportWidth = view.width;
     const float width = static_cast<float>(std::max(viewportWidth, 1));
     const int margin = static_cast<int>(layout::kNoticeMargin * width + 0.5f);
-    const std::string line = fitted(font, viewportWidth - 2 * margin);
-    const float x = std::max(layout::kNoticeMargin,
-                             1.0f - layout::kNoticeMargin - static_cast<float>(font.textWidth(line.c_str())) / width);
+    const int room = viewportWidth - 2 * margin;
+    if (room != fittedRoom_ || &font != fittedFont_ || text != fittedFrom_) {
+        fittedLine_ = fitted(font, room);
+        fittedFrom_ = text;
+        fittedRoom_ = room;
+        fittedFont_ = &font;
+        fittedX_ = std::max(layout::kNoticeMargin, 1.0f - layout::kNoticeMargin -
+                                                       static_cast<float>(font.textWidth(fittedLine_.c_str())) / width);
+    }
     if (kind == Kind::Failed)
-        font.print(x, layout::kNoticeY, 1.0f, 0.35f, 0.3f, 1.0f, "%s", line.c_str());
+        texts.add(font, view, fittedX_, layout::kNoticeY, 1.0f, 0.35f, 0.3f, 1.0f, fittedLine_.c_str());
     else
-        font.print(x, layout::kNoticeY, 0.6f, 1.0f, 0.6f, 1.0f, "%s", line.c_str());
+        texts.add(font, view, fittedX_, layout::kNoticeY, 0.6f, 1.0f, 0.6f, 1.0f, fittedLine_.c_str());
 }
 
 }  // namespace kelm

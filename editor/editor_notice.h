@@ -10,6 +10,8 @@
 namespace kelm {
 
 class BitmapFont;
+class TextBatch;
+struct TextViewport;
 
 struct EditorNotice {
     enum class Kind { Done, Failed };
@@ -23,13 +25,22 @@ struct EditorNotice {
     // The text as it fits into `room` pixels with this font: whole, or cut
     // with "..." at the end.
     std::string fitted(const BitmapFont& font, int room) const;
-    // Draws at the layout's place in a viewport `viewportWidth` pixels wide.
-    void draw(BitmapFont& font, int viewportWidth) const;
+    // Adds itself at the layout's place in `view` to `texts`.
+    void draw(const BitmapFont& font, const TextViewport& view, TextBatch& texts);
 
     std::string text;
     Kind kind = Kind::Done;
     bool started = false;
     std::uint32_t since = 0;
+
+private:
+    // The fitted line for the text and room it was made for, so that a
+    // notice costs its fitting once and not every frame.
+    std::string fittedFrom_;
+    int fittedRoom_ = -1;
+    const BitmapFont* fittedFont_ = nullptr;
+    std::string fittedLine_;
+    float fittedX_ = 0.0f;
 };
 
 }  // namespace kelm

@@ -88,7 +88,10 @@ EditorTimeline::~EditorTimeline() { release(); }
 
 void EditorTimeline::release() {
     if (graphics_ && displayList != 0) glDeleteLists(displayList, 1);
+    if (graphics_ && backgroundList != 0) glDeleteLists(backgroundList, 1);
     displayList = 0;
+    backgroundList = 0;
+    built_ = false;
     std::vector<std::int16_t>().swap(samples);
 }
 
@@ -270,11 +273,43 @@ void EditorTimeline::rebuild() {
     buildWaveform();
     buildCurve();
     if (graphics_) compile();
+    shown_ = shownNow();
+    built_ = true;
 }
 
+EditorTimeline::Shown EditorTimeline::shownNow() const {
+    Shown s;
+    s.controller = controller;
+    s.controllerRevision = controller ? controller->revision() : 0;
+    s.compare = compareController;
+    s.compareRevision = compareController ? compareController->revision() : 0;
+    s.viewStart = viewStart;
+    s.viewEnd = viewEnd;
+    s.frameCount = frameCount;
+    s.sampleRate = sampleRate;
+    s.samples = samples.data();
+    s.pixelWidth = pixelWidth;
+    s.viewport = viewport;
+    s.labelFont = labelFont;
+    s.beatSeconds = beatGrid.beatSeconds;
+    s.beatOffset = beatGrid.offset;
+    return s;
+}
+
+void EditorTimeline::refresh() {
+    if (!built_ || !(shownNow() == shown_)) rebuild();
+}
+
+// Lists are made once and compiled anew in place: no names handed out per edit.
 void EditorTimeline::compile() {
-    if (displayList != 0) glDeleteLists(displayList, 1);
-    displayList = glGenLists(1);
+    if (backgroundList == 0) backgroundList = glGenLists(1);
+    if (displayList == 0) displayList = glGenLists(1);
+    if (backgroundList != 0) {
+        glNewList(backgroundList, GL_COMPILE);
+        drawBackground();
+        drawBeatGrid();
+        glEndList();
+    }
     if (displayList == 0) return;
     glNewList(displayList, GL_COMPILE);
     compileWaveform();
@@ -365,7 +400,18 @@ void EditorTimeline::compileRulerBand() const {
 // minutes and five seconds whatever the labels left, which is white once one
 // has been printed (a minute label always comes before its tick, and the
 // first five-second tick that shows follows a label).
-void EditorTimeline::compileTicksAndLabels() const {
+void EditorTimeline::label(float x, float y, const char* format, int a, int b, int c) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    labels_.add(*labelFont, viewport, x, y, 1, 1, 1, 1, text);
+}
+
+void EditorTimeline::flushLabels() {
+    labels_.draw();
+    labels_.clear();
+}
+
+void EditorTimeline::compileTicksAndLabels() {
     const float length = static_cast<float>(frameCount) / static_cast<float>(sampleRate);
     auto ticks = [&](float every, float top) {
         glBegin(GL_LINES);
@@ -384,9 +430,9 @@ void EditorTimeline::compileTicksAndLabels() const {
         for (float s = 0.0f; s <= length; s += 60.0f) {
             const float x = timeToX(s);
             if (0.0f < x && x < 1.0f)
-                labelFont->print(x - layout::kLabelLeft, layout::kMinuteLabelY, 1, 1, 1, 1, "%dm",
-                                 static_cast<int>(s) / 60);
+                label(x - layout::kLabelLeft, layout::kMinuteLabelY, "%dm", static_cast<int>(s) / 60);
         }
+        flushLabels();
     }
     ticks(60.0f, layout::kMinuteTickTop);
     if (labelFont) {
@@ -395,8 +441,9 @@ void EditorTimeline::compileTicksAndLabels() const {
             // A label whose raster position lies left of or above the viewport draws nothing.
             const float lx = timeToX(s) - layout::kLabelLeft;
             if (n % 60 != 0 && lx >= 0.0f && lx <= 1.0f)
-                labelFont->print(lx, layout::kFiveSecondLabelY, 1, 1, 1, 1, "%d:%d", n / 60, n % 60);
+                label(lx, layout::kFiveSecondLabelY, "%d:%d", n / 60, n % 60);
         }
+        flushLabels();
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
     ticks(5.0f, layout::kFiveSecondTickTop);
@@ -405,7 +452,7 @@ void EditorTimeline::compileTicksAndLabels() const {
 
 // Tenths and hundredths as the zoom makes room, and labels between the
 // five-second ones; none where a coarser mark has its label already.
-void EditorTimeline::compileFineRuler() const {
+void EditorTimeline::compileFineRuler() {
     const double pps = pixelsPerSecond();
     const double wide = 1.0e9;  // no font, no labels
     const FineRuler r = fineRulerAt(pps, labelFont ? labelFont->textWidth("3:59") : wide,
@@ -433,24 +480,25 @@ void EditorTimeline::compileFineRuler() const {
     if (r.tenthTicks) ticks(0.1, layout::kTenthTickTop);
     if (r.hundredthTicks) ticks(0.01, layout::kHundredthTickTop);
     if (!labelFont) return;
-    auto label = [&](float x, const char* format, long long m, long long s, long long part) {
+    auto fine = [&](float x, const char* format, long long m, long long s, long long part) {
         const float lx = x - layout::kLabelLeft;
         if (0.0f <= lx && lx <= 1.0f)
-            labelFont->print(lx, layout::kFiveSecondLabelY, 1, 1, 1, 1, format, static_cast<int>(m),
-                             static_cast<int>(s), static_cast<int>(part));
+            label(lx, layout::kFiveSecondLabelY, format, static_cast<int>(m), static_cast<int>(s),
+                  static_cast<int>(part));
     };
     if (r.secondLabels)
         marks(1.0, [&](long long i, float x) {
-            if (i % 5 != 0) label(x, "%d:%d", i / 60, i % 60, 0);
+            if (i % 5 != 0) fine(x, "%d:%d", i / 60, i % 60, 0);
         });
     if (r.tenthLabels)
         marks(0.1, [&](long long i, float x) {
-            if (i % 10 != 0) label(x, "%d:%d.%d", i / 600, (i / 10) % 60, i % 10);
+            if (i % 10 != 0) fine(x, "%d:%d.%d", i / 600, (i / 10) % 60, i % 10);
         });
     if (r.hundredthLabels)
         marks(0.01, [&](long long i, float x) {
-            if (i % 10 != 0) label(x, "%d:%d.%02d", i / 6000, (i / 100) % 60, i % 100);
+            if (i % 10 != 0) fine(x, "%d:%d.%02d", i / 6000, (i / 100) % 60, i % 100);
         });
+    flushLabels();
 }
 
 void EditorTimeline::drawOverlay() {
@@ -463,8 +511,7 @@ void EditorTimeline::drawOverlay() {
     std::uint32_t cur = truncatedFrame(static_cast<float>(sampleRate) * currentTime);
     if (cur > frameCount) cur = frameCount;
     const float xcur = static_cast<float>(cur - viewStart) / static_cast<float>(viewFrames());
-    drawBackground();
-    drawBeatGrid();
+    if (backgroundList != 0) glCallList(backgroundList);
     if (controller) {
         glColor3f(1.0f, 0.0f, 0.0f);
         line(xcur, layout::kTimelineTop, xcur, 0.0f);
@@ -600,17 +647,19 @@ void EditorTimeline::drawSelections() const {
 
     blendOn();
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
-    for (std::uint32_t k : selectedKeys) {
-        if (!controller) break;
-        const float x = timeToX(controller->keyTime(k));
-        if (0.0f <= x && x <= 1.0f) {
-            glBegin(GL_QUADS);
-            glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
-            glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
-            glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
-            glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
-            glEnd();
+    // One batch, in the order of the selection: a key selected twice is lighter still.
+    if (controller && !selectedKeys.empty()) {
+        glBegin(GL_QUADS);
+        for (std::uint32_t k : selectedKeys) {
+            const float x = timeToX(controller->keyTime(k));
+            if (0.0f <= x && x <= 1.0f) {
+                glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
+                glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
+                glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
+                glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
+            }
         }
+        glEnd();
     }
     glDisable(GL_BLEND);
 }

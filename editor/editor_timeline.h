@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/text_batch.h"
 #include "editor/editor_beat_grid.h"
 #include "editor/editor_loop_range.h"
 
@@ -58,9 +59,13 @@ struct EditorTimeline {
     void toggleCompare(Controller* c);
     void setSelectedKeys(const std::vector<std::uint32_t>& keys) { selectedKeys.assign(keys.begin(), keys.end()); }
 
+    // Builds the waveform and the curve anew and compiles the lists.
     void rebuild();
+    // rebuild, only when something that the lists show has changed since the
+    // last one: a controller's keys, the view, the sizes, the beat grid.
+    void refresh();
     void drawOverlay();
-    // Frees the samples and the display list.
+    // Frees the samples and the display lists.
     void release();
 
     // Frames between vertices of the waveform for the current view.
@@ -86,10 +91,15 @@ struct EditorTimeline {
     Controller* compareController = nullptr;
     std::vector<std::uint32_t> selectedKeys;
     GLuint displayList = 0;
+    // What lies under the play position: the panel's background, the value
+    // lines and the beat grid.
+    GLuint backgroundList = 0;
     int highlightedSegment = -1;
     // The window's width in pixels, which decides how fine the ruler and the
     // beat grid get; the editor keeps it up to date.
     int pixelWidth = 1280;
+    // The viewport in window pixels, where the ruler's labels land.
+    TextViewport viewport{0, 0, 1280, 720};
     BeatGrid beatGrid;
     LoopRange loop;
 
@@ -103,6 +113,25 @@ struct EditorTimeline {
     struct KeyMarkStyle;
 
 private:
+    // What the lists were last built from.
+    struct Shown {
+        const Controller* controller = nullptr;
+        std::uint64_t controllerRevision = 0;
+        const Controller* compare = nullptr;
+        std::uint64_t compareRevision = 0;
+        std::uint32_t viewStart = 0, viewEnd = 0, frameCount = 0, sampleRate = 0;
+        const std::int16_t* samples = nullptr;
+        int pixelWidth = 0;
+        TextViewport viewport{};
+        const BitmapFont* labelFont = nullptr;
+        double beatSeconds = 0.0, beatOffset = 0.0;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shownNow() const;
+    bool built_ = false;
+    Shown shown_;
+    TextBatch labels_;
+
     void buildWaveform();
     void buildCurve();
     void compile();
@@ -110,8 +139,10 @@ private:
     void compileKeyMarks(const Controller& c, const KeyMarkStyle& style) const;
     void compileCurve() const;
     void compileRulerBand() const;
-    void compileTicksAndLabels() const;
-    void compileFineRuler() const;
+    void compileTicksAndLabels();
+    void compileFineRuler();
+    void label(float x, float y, const char* format, int a, int b = 0, int c = 0);
+    void flushLabels();
     void drawBackground() const;
     void drawBeatGrid() const;
     void drawLoop() const;

@@ -4,6 +4,9 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace kelm {
@@ -386,6 +389,31 @@ TEST(ControllerSetSegmentMode, ZeroKeepsAndOutOfRangeIgnored) {
     EXPECT_EQ(modeOf(c, 0), (Mode{77, 88}));
     c.setSegmentMode(1, smoothstep, valval);
     EXPECT_EQ(c.segmentCount(), 1u);
+}
+
+// Every change moves the revision on, to a number no other controller had.
+TEST(ControllerRevision, EveryChangeGivesANewNumber) {
+    const std::vector<std::pair<const char*, std::function<void(Controller&)>>> changes = {
+        {"addKey", [](Controller& c) { c.addKey(3.0f, 0.5f); }},
+        {"setKeyTime", [](Controller& c) { c.setKeyTime(0, 0.5f); }},
+        {"setKeyValue", [](Controller& c) { c.setKeyValue(1, 0.25f); }},
+        {"setSegmentMode", [](Controller& c) { c.setSegmentMode(0, smoothstep, valone); }},
+        {"removeKey", [](Controller& c) { c.removeKey(0); }},
+        {"clearKeys", [](Controller& c) { c.clearKeys(); }},
+    };
+    Controller c("c");
+    c.addKey(1.0f, 0.0f);
+    c.addKey(2.0f, 1.0f);
+    std::set<std::uint64_t> seen{c.revision()};
+    for (const auto& [what, change] : changes) {
+        change(c);
+        EXPECT_TRUE(seen.insert(c.revision()).second) << what;
+    }
+    const std::uint64_t before = c.revision();
+    c.evaluate(1.5f);
+    EXPECT_EQ(c.revision(), before) << "evaluating changes no key";
+    Controller other("other");
+    EXPECT_TRUE(seen.insert(other.revision()).second) << "a new controller";
 }
 
 }  // namespace

@@ -714,5 +714,73 @@ TEST(EditorPicture, TheHelpOverlayFitsTheWindowAndGoesWithAKey) {
     }
 }
 
+// The timeline's drawing is kept between frames; each change that it shows
+// must show in the next frame, whoever makes it: the editor's own edits, an
+// undo, keys that recording adds straight to the controller, the view.
+TEST(EditorPicture, KeptDrawingFollowsEveryChange) {
+    struct Case {
+        const char* what;
+        std::function<void(Editor&, Controller&)> change;
+        std::vector<float> handles;  // x of each key's handle afterwards
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](Editor&, Controller&) {}, {0.2f, 0.5f, 0.75f}},
+        {"a key moved on the controller", [](Editor&, Controller& a) { a.setKeyTime(1, 6.0f); }, {0.2f, 0.6f, 0.75f}},
+        {"a key recorded", [](Editor&, Controller& a) { a.addKey(9.0f, 0.0f); }, {0.2f, 0.5f, 0.75f, 0.9f}},
+        {"a key removed", [](Editor&, Controller& a) { a.removeKey(0); }, {0.5f, 0.75f}},
+        {"an edit undone",
+         [](Editor& e, Controller& a) {
+             e.pushSnapshot();
+             a.setKeyTime(1, 6.0f);
+             e.drawFrame();
+             e.undo();
+         },
+         {0.2f, 0.5f, 0.75f}},
+        {"the view set", [](Editor& e, Controller&) { e.timeline.viewEnd = e.timeline.frameCount / 5 * 3; },
+         {2.0f / 6.0f, 5.0f / 6.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorPictureSetup s;
+        ASSERT_TRUE(s.frame.ok());
+        Controller& a = keysOfA(s.h);
+        Editor& e = s.start();
+        s.draw();
+        c.change(e, a);
+        s.draw();
+        const Frame& f = s.frame;
+        const auto runs = f.runs(kHandle, f.py(0.23f));
+        ASSERT_EQ(runs.size(), c.handles.size());
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_NEAR((runs[i].first + runs[i].second + 1) / 2.0f, c.handles[i] * f.width(), 1.0f) << i;
+    }
+}
+
+// A smaller viewport places the ruler's labels anew: "0:5" at the middle of
+// the 10 s soundtrack moves with the viewport's size.
+TEST(EditorPicture, KeptLabelsFollowTheViewport) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    keysOfA(s.h);
+    Editor& e = s.start();
+    s.draw();
+    auto labelAt = [&](int width, int height) {
+        const Frame& f = s.frame;
+        const int x0 = static_cast<int>((0.5f - 0.008f) * static_cast<float>(width));
+        const int base = static_cast<int>(0.2f * static_cast<float>(height));
+        return f.ink(kWhite, x0 - 2, x0 + e.smallFont->textWidth("0:5") + 2, base, base + e.smallFont->ascent());
+    };
+    ASSERT_TRUE(labelAt(1280, 720).has_value());
+    s.h.host.view = EditorViewport{0, 0, 640, 360};
+    s.frame.render([&] {
+        glViewport(0, 0, 640, 360);
+        e.drawFrame();
+    });
+    const auto moved = labelAt(640, 360);
+    ASSERT_TRUE(moved.has_value()) << "no label where the smaller viewport puts it";
+    EXPECT_NEAR(moved->left, (0.5f - 0.008f) * 640.0f, 3.0f);
+    EXPECT_FALSE(labelAt(1280, 720).has_value()) << "the label stayed where the larger viewport had it";
+}
+
 }  // namespace
 }  // namespace kelm
