@@ -752,7 +752,9 @@ TEST(EditorPicture, KeptDrawingFollowsEveryChange) {
         const auto runs = f.runs(kHandle, f.py(0.23f));
         ASSERT_EQ(runs.size(), c.handles.size());
         for (std::size_t i = 0; i < runs.size(); ++i)
-            EXPECT_NEAR((runs[i].first + runs[i].second + 1) / 2.0f, c.handles[i] * f.width(), 1.0f) << i;
+            EXPECT_NEAR(static_cast<float>(runs[i].first + runs[i].second + 1) / 2.0f,
+                        c.handles[i] * static_cast<float>(f.width()), 1.0f)
+                << i;
     }
 }
 
