@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "anim/controller_set.h"
 #include "app/demo.h"
@@ -166,10 +168,15 @@ bool benchmarkPostProcessing(Demo& demo, double& closingMs, double& copyMs) {
     Layer_Base* pp = demo.findLayer("Postprocessor");
     RenderTarget* screen = RenderTarget::screenTarget();
     if (!pp || !screen || !demo.controllerSet()) return false;
+    // The closing pass is timed at rest; the curves are given back afterwards,
+    // so that an editor run does not end with edits nobody made.
     ControllerSet& set = *demo.controllerSet();
+    std::vector<std::pair<Controller*, Controller>> curves;
     for (unsigned i = 0; i < set.count(); ++i) {
         Controller* c = set.controllerAt(i);
-        if (c->name().rfind("Postprocessor: ", 0) == 0) c->clearKeys();
+        if (c->name().rfind("Postprocessor: ", 0) != 0) continue;
+        curves.emplace_back(c, *c);
+        c->clearKeys();
     }
     constexpr int kRuns = 60;
     std::vector<double> closing, copy;
@@ -194,6 +201,7 @@ bool benchmarkPostProcessing(Demo& demo, double& closingMs, double& copyMs) {
         glFinish();
         copy.push_back(msSince(t));
     }
+    for (auto& [c, kept] : curves) *c = kept;
     closingMs = medianOf(closing);
     copyMs = medianOf(copy);
     return true;

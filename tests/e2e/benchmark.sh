@@ -43,6 +43,13 @@ if a["all"]["frames"] != b["all"]["frames"] or a["all"]["frames"] < 2 or not r["
 if a["samples"] != 0:
     sys.exit("side A was to run without multisampling")
 PY
+# Over the editor the benchmark times the post-processing at rest and then
+# gives its curves back: the run ends with nothing unsaved.
+"$kelm" -editor --benchmark --start 107.5 --end 108 --windowed --width 320 --height 180 \
+  >"$work/editor.txt" 2>"$work/stderr.txt" || fail "the editor's benchmark ended with status $?"
+! grep -q "unsaved edits" "$work/stderr.txt" || fail "the benchmark left the editor with unsaved edits"
+[ -z "$(ls editor/*.dat 2>/dev/null)" ] || fail "the benchmark left files in editor/: $(ls editor/*.dat)"
+
 left="$(leftover_data_files)"
 [ -z "$left" ] || fail "extracted files left in data/: $left"
 echo "benchmark: ok"
