@@ -17,6 +17,11 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/stderr.txt" ] && tail -n 20 "$work/std
 [ -f "$build/run/data/data.rar" ] || fail "no data pack at $build/run/data/data.rar"
 cp -r "$build/run/." "$work/"
 cd "$work"
+# The tests run on the data pack as built: what the program itself writes in
+# a run folder (an author's save, editor snapshots and recovery files,
+# screenshots, journals and temporary files of a run that died) stays out of
+# the copy, so runs of the demo from build/run cannot change what they see.
+rm -f data/demosynch.dat data/*.journal data/*.extract-* data/*.tmp-* editor/*.dat editor/*.tmp-* screenshot_*.tga
 
 # Waits up to $2 seconds for a visible window whose name matches $1; prints its id.
 wait_for_window() {
