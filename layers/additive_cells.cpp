@@ -53,4 +53,35 @@ std::vector<TextureCell> cellsThatAdd(const std::vector<std::uint8_t>& pixels, i
     return cells;
 }
 
+std::vector<GridCorner> hullOf(const std::vector<TextureCell>& cells) {
+    std::vector<GridCorner> points;
+    points.reserve(cells.size() * 4);
+    for (const TextureCell& c : cells)
+        for (int dc = 0; dc < 2; ++dc)
+            for (int dr = 0; dr < 2; ++dr) points.push_back({c.column + dc, c.row + dr});
+    std::sort(points.begin(), points.end(), [](const GridCorner& a, const GridCorner& b) {
+        return a.column != b.column ? a.column < b.column : a.row < b.row;
+    });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 3) return points;
+    // Andrew's monotone chain; collinear corners are dropped.
+    const auto turn = [](const GridCorner& o, const GridCorner& a, const GridCorner& b) {
+        return static_cast<long long>(a.column - o.column) * (b.row - o.row) -
+               static_cast<long long>(a.row - o.row) * (b.column - o.column);
+    };
+    std::vector<GridCorner> hull(points.size() * 2);
+    std::size_t k = 0;
+    for (const GridCorner& p : points) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], p) <= 0) --k;
+        hull[k++] = p;
+    }
+    const std::size_t lower = k + 1;
+    for (std::size_t i = points.size() - 1; i > 0; --i) {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k - 1);  // the last repeats the first
+    return hull;
+}
+
 }  // namespace kelm

@@ -13,6 +13,13 @@ struct TextureCell {
     bool operator==(const TextureCell&) const = default;
 };
 
+// A corner of the cell grid: texture coordinates column / cellsPerSide, row / cellsPerSide.
+struct GridCorner {
+    int column = 0;
+    int row = 0;
+    bool operator==(const GridCorner&) const = default;
+};
+
 // The cells of a cellsPerSide x cellsPerSide grid over texture coordinates 0
 // to 1 in which some texel that bilinear filtering (wrapping around) can reach
 // from inside the cell, times the colour, comes to half a level or more in a
@@ -20,5 +27,12 @@ struct TextureCell {
 // first row at t = 0. maxColour: the largest colour the quad is drawn in.
 std::vector<TextureCell> cellsThatAdd(const std::vector<std::uint8_t>& pixels, int width, int height,
                                       int channels, int cellsPerSide, const float maxColour[3]);
+
+// The convex polygon round the cells, counter-clockwise in (s, t) from the
+// corner with the smallest column (then row); empty for no cells. Drawn as
+// one fan it covers every cell with a few large triangles: the software
+// rasteriser pays per triangle and tile it touches far more than per pixel
+// that adds 0.
+std::vector<GridCorner> hullOf(const std::vector<TextureCell>& cells);
 
 }  // namespace kelm

@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -80,13 +81,6 @@ float phase(std::uint32_t seed, float t, float k) {
 
 float seedSpread(std::uint32_t seed) { return static_cast<float>(seed % 1000u) / 2000.0f; }
 
-void texturedSquare(float cx, float cy, float s) {
-    glTexCoord2f(0.0f, 0.0f); glVertex2f(cx - s, cy - s);
-    glTexCoord2f(1.0f, 0.0f); glVertex2f(cx + s, cy - s);
-    glTexCoord2f(1.0f, 1.0f); glVertex2f(cx + s, cy + s);
-    glTexCoord2f(0.0f, 1.0f); glVertex2f(cx - s, cy + s);
-}
-
 // The floor-sized quad in the plane y = 0 that caustics and fog are drawn on.
 void floorQuad(float u0, float u1) {
     glBegin(GL_QUADS);
@@ -97,8 +91,11 @@ void floorQuad(float u0, float u1) {
     glEnd();
 }
 
+// The ripple image is cut into this many cells a side for its polygons.
+constexpr int kRippleCells = 32;
+
 // The rays' image is cut into this many cells a side; most of it is black.
-constexpr int kRayCells = 32;
+constexpr int kRayCells = 128;
 // The rays' colour at its brightest (g = 1).
 constexpr float kRayColour[3] = {0.3f, 0.2f, 0.08f};
 
@@ -163,9 +160,24 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
         p.seed = static_cast<std::uint32_t>(demoRand());
     }
     particleBatch_.reserve(kParticleCount, true);
-    rayCells_ = cellsThatAdd(texelsOf(*rayImage_), static_cast<int>(rayImage_->width()),
-                             static_cast<int>(rayImage_->height()), 3, kRayCells, kRayColour);
-    rayCorners_.assign(rayCells_.size() * 4 * 5, 0.0f);
+    // One polygon per brightness class 1, 1/2, ... 1/256 of the sprites' colour.
+    const std::vector<std::uint8_t> rippleTexels = texelsOf(*rippleImage_);
+    std::size_t widest = 4;
+    for (int c = 0; c < kRippleClasses; ++c) {
+        const float colour = std::ldexp(1.0f, -c);
+        const float grey[3] = {colour, colour, colour};
+        rippleHulls_[static_cast<std::size_t>(c)] =
+            hullOf(cellsThatAdd(rippleTexels, static_cast<int>(rippleImage_->width()),
+                                static_cast<int>(rippleImage_->height()), 3, kRippleCells, grey));
+        widest = std::max(widest, rippleHulls_[static_cast<std::size_t>(c)].size());
+    }
+    constexpr std::size_t kRippleQuads = kSpriteCount + 4;  // and the four centre squares
+    rippleCorners_.assign(kRippleQuads * widest * 7, 0.0f);
+    rippleFirsts_.assign(kRippleQuads, 0);
+    rippleCounts_.assign(kRippleQuads, 0);
+    rayHull_ = hullOf(cellsThatAdd(texelsOf(*rayImage_), static_cast<int>(rayImage_->width()),
+                                   static_cast<int>(rayImage_->height()), 3, kRayCells, kRayColour));
+    rayCorners_.assign(rayHull_.size() * 5, 0.0f);
     ripple_ = 0.0f;
     return true;
 }
@@ -236,30 +248,79 @@ void Layer_UnderWater::ripplePass(float t) {
     // Under water the sprites cycle every two seconds instead of every second.
     const float k = under_ ? 500.0f : 1000.0f;
     const float strength = under_ ? 0.25f * a : a;
-    glBegin(GL_QUADS);
-    for (const Point& s : sprites_) {
-        const float p = phase(s.seed, t, k);
+    rippleSquares_ = 0;
+    float* corner = rippleCorners_.data();
+    for (const Point& sp : sprites_) {
+        const float p = phase(sp.seed, t, k);
         const float e = strength * (1.0f - p);
-        glColor3f(e, e, e);
-        texturedSquare(s.x, s.y, p * (seedSpread(s.seed) + 0.5f) * 0.5f);
+        corner = addRippleSquare(corner, sp.x, sp.y, p * (seedSpread(sp.seed) + 0.5f) * 0.5f, e);
     }
-    glEnd();
-
     const float q = ripple_;
-    glColor3f(q, q, q);
     // Added in a colour of 0 they would change nothing.
-    if (q > 0.0f) {
-        glBegin(GL_QUADS);
-        for (float s : {4.0f * (1.0f - q), 4.0f * q * q, 2.0f * (1.0f - q), 3.0f * (1.0f - q)})
-            texturedSquare(0, 0, s);
-        glEnd();
+    if (q > 0.0f)
+        for (float half : {4.0f * (1.0f - q), 4.0f * q * q, 2.0f * (1.0f - q), 3.0f * (1.0f - q)})
+            corner = addRippleSquare(corner, 0.0f, 0.0f, half, q);
+    if (rippleSquares_ > 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glClientActiveTexture(GL_TEXTURE0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 7 * sizeof(float), rippleCorners_.data());
+        glTexCoordPointer(2, GL_FLOAT, 7 * sizeof(float), rippleCorners_.data() + 2);
+        glColorPointer(3, GL_FLOAT, 7 * sizeof(float), rippleCorners_.data() + 4);
+        glMultiDrawArrays(GL_TRIANGLE_FAN, rippleFirsts_.data(), rippleCounts_.data(),
+                          static_cast<GLsizei>(rippleSquares_));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
     }
+    glColor3f(q, q, q);
 
     rippleTarget_.unbind();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+}
+
+float* Layer_UnderWater::addRippleSquare(float* corner, float cx, float cy, float half, float colour) {
+    // A square of colour 0 or of no size adds nothing.
+    if (!(colour > 0.0f) || !(half > 0.0f)) return corner;
+    // The brightness class: the dimmest of 1, 1/2, ... 1/256 at least as bright.
+    int c = 0;
+    while (c + 1 < kRippleClasses && std::ldexp(1.0f, -(c + 1)) >= colour) ++c;
+    // The polygons hold for the image's own texels, that is while the square
+    // samples its largest mipmap: at least 0.8 of the image's size across,
+    // safely above 1 / sqrt 2 of it, where the next level takes over.
+    const float side = half * static_cast<float>(rippleTarget_.width());
+    const bool ownTexels = side >= 0.8f * static_cast<float>(rippleImage_->width()) &&
+                           half * static_cast<float>(rippleTarget_.height()) >=
+                               0.8f * static_cast<float>(rippleImage_->height());
+    static const GridCorner kWhole[4] = {{0, 0}, {kRippleCells, 0}, {kRippleCells, kRippleCells}, {0, kRippleCells}};
+    const GridCorner* polygon = kWhole;
+    std::size_t count = 4;
+    if (ownTexels) {
+        const std::vector<GridCorner>& hull = rippleHulls_[static_cast<std::size_t>(c)];
+        polygon = hull.data();
+        count = hull.size();
+    }
+    if (count < 3) return corner;  // no texel adds anything at this colour
+    rippleFirsts_[rippleSquares_] = static_cast<GLint>((corner - rippleCorners_.data()) / 7);
+    rippleCounts_[rippleSquares_] = static_cast<GLsizei>(count);
+    ++rippleSquares_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float u = static_cast<float>(polygon[i].column) / kRippleCells;
+        const float v = static_cast<float>(polygon[i].row) / kRippleCells;
+        *corner++ = cx + (-half + 2.0f * half * u);
+        *corner++ = cy + (-half + 2.0f * half * v);
+        *corner++ = u;
+        *corner++ = v;
+        *corner++ = colour;
+        *corner++ = colour;
+        *corner++ = colour;
+    }
+    return corner;
 }
 
 void Layer_UnderWater::seabedPass(float t) {
@@ -377,20 +438,16 @@ void Layer_UnderWater::drawBall(float t, float sigma) {
     glDepthMask(GL_FALSE);
     const float g = 1.0f - q * q;
     const float s = 60.0f * g;
-    // Each ray is one quad of the image; only its cells that add anything are
-    // drawn, sharing their corners exactly, so every other pixel is as before.
+    // Each ray is one quad of the image; only the polygon round its cells that
+    // add anything is drawn, so every other pixel is as before.
     const auto at = [s](int k) { return -s + 2.0f * s * (static_cast<float>(k) / kRayCells); };
     float* corner = rayCorners_.data();
-    for (const TextureCell& c : rayCells_) {
-        const int ks[4] = {c.column, c.column + 1, c.column + 1, c.column};
-        const int kt[4] = {c.row + 1, c.row + 1, c.row, c.row};
-        for (int k = 0; k < 4; ++k) {
-            *corner++ = at(ks[k]);
-            *corner++ = 0.0f;
-            *corner++ = at(kt[k]);
-            *corner++ = static_cast<float>(ks[k]) / kRayCells;
-            *corner++ = static_cast<float>(kt[k]) / kRayCells;
-        }
+    for (const GridCorner& c : rayHull_) {
+        *corner++ = at(c.column);
+        *corner++ = 0.0f;
+        *corner++ = at(c.row);
+        *corner++ = static_cast<float>(c.column) / kRayCells;
+        *corner++ = static_cast<float>(c.row) / kRayCells;
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glClientActiveTexture(GL_TEXTURE0);
@@ -403,7 +460,7 @@ void Layer_UnderWater::drawBall(float t, float sigma) {
         glPushMatrix();
         glRotatef(std::sin(static_cast<float>(i)) * 25.0f - 5.0f, 1.0f, 0.0f, 0.0f);
         glRotatef(spin * 720.0f, 0.0f, 1.0f, 0.0f);
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(rayCells_.size() * 4));
+        glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(rayHull_.size()));
         glPopMatrix();
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -56,6 +56,9 @@ public:
 
 private:
     void ripplePass(float t);
+    // Appends a ripple square of half size `half` about (cx, cy) in a grey of
+    // `colour` as one polygon; returns where its corners end.
+    float* addRippleSquare(float* corner, float cx, float cy, float half, float colour);
     void seabedPass(float t);
     void waterSurface(float t);
     void drawBall(float t, float sigma);
@@ -85,9 +88,19 @@ private:
     std::array<Point, kSpriteCount> sprites_{};
     std::array<Point, kParticleCount> particles_{};
     BillboardBatch particleBatch_;
-    // The ray image's grid cells that add anything at the rays' brightest
-    // colour (additive_cells.h), and room for their corners: x, y, z, s, t each.
-    std::vector<TextureCell> rayCells_;
+    // The polygon round the ray image's grid cells that add anything at the
+    // rays' brightest colour (additive_cells.h), and room for its corners:
+    // x, y, z, s, t each.
+    std::vector<GridCorner> rayHull_;
+    // The ripple squares: for each brightness class (1, 1/2, ... 1/256 of
+    // full) the polygon round the ripple image's cells that add anything at
+    // that colour, and room for one frame's polygons (x, y, s, t, r, g, b).
+    static constexpr int kRippleClasses = 9;
+    std::array<std::vector<GridCorner>, kRippleClasses> rippleHulls_;
+    std::vector<float> rippleCorners_;
+    std::vector<GLint> rippleFirsts_;
+    std::vector<GLsizei> rippleCounts_;
+    std::size_t rippleSquares_ = 0;
     std::vector<float> rayCorners_;
 };
 

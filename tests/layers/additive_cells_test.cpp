@@ -44,5 +44,20 @@ TEST(AdditiveCells, FourBytesPerTexelAndNoCellsForBadInput) {
     EXPECT_TRUE(cellsThatAdd(std::vector<std::uint8_t>(10), 8, 8, 4, 2, white).empty());
 }
 
+TEST(AdditiveCells, HullIsTheConvexPolygonRoundTheCellsCounterClockwise) {
+    struct Case {
+        const char* what;
+        std::vector<TextureCell> cells;
+        std::vector<GridCorner> hull;
+    } cases[] = {
+        {"no cells", {}, {}},
+        {"one cell: its corners", {{2, 1}}, {{2, 1}, {3, 1}, {3, 2}, {2, 2}}},
+        {"a row: the corners between cells drop out", {{0, 0}, {1, 0}, {2, 0}}, {{0, 0}, {3, 0}, {3, 1}, {0, 1}}},
+        {"an L: the notch is bridged", {{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {2, 0}, {2, 1}, {1, 2}, {0, 2}}},
+        {"two apart: one polygon round both", {{0, 0}, {3, 2}}, {{0, 0}, {1, 0}, {4, 2}, {4, 3}, {3, 3}, {0, 1}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hullOf(c.cells), c.hull) << c.what;
+}
+
 }  // namespace
 }  // namespace kelm

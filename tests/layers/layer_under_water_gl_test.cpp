@@ -3,6 +3,7 @@
 // and the GL state it leaves for the next layer.
 #include "layers/layer_under_water.h"
 
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "anim/controller_set.h"
 #include "render/render_target.h"
+#include "render/texture.h"
 #include "render/texture_manager.h"
 #include "tests/layers/effect_test_images.h"
 #include "tests/layers/view_model.h"
@@ -364,6 +366,76 @@ TEST_F(UnderWater, RippleSpritesCycleOnceASecondAboveAndEveryTwoSecondsBelow) {
             }
         EXPECT_GT(compared, 128 * 128 / 2);
         EXPECT_GT(lit, 1000) << "the sprites show";
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+    }
+}
+
+// The ripple picture is the sum of whole textured squares, as drawn one by one
+// here, also where the image is dark: a bright blob off its centre in a faint
+// halo that only the brighter squares lift above level 0, black elsewhere.
+TEST_F(UnderWater, RippleSquaresAddAllThatWholeSquaresAdd) {
+    constexpr int kImage = 64;
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < kImage; ++y)
+        for (int x = 0; x < kImage; ++x) {
+            const float d = std::hypot(float(x) - 44.0f, float(y) - 18.0f);
+            px.insert(px.end(), 3, std::uint8_t(d < 6.0f ? 220 : d < 22.0f ? 9 : 0));
+        }
+    test::writeJpeg("distoring.jpg", kImage, kImage, px);
+    loadLayer();
+    Texture* image = textures.getTexture("distoring.jpg", {.mipmaps = true});
+    ASSERT_NE(image, nullptr);
+    RenderTarget whole;
+    ASSERT_TRUE(whole.create({.width = 1024, .height = 1024}));
+    for (float time : {130.2f, 131.9f, 135.2f}) {
+        SCOPED_TRACE(time);
+        frame(time);
+        frame(time);
+        const Pixels ripple = readTarget(layer->rippleTarget());
+        const float t = time - kStart;
+        const float a = std::min(t / 5.0f, 1.0f);
+        const float strength = layer->under() ? 0.25f * a : a;
+        const float k = layer->under() ? 500.0f : 1000.0f;
+        whole.bind();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluOrtho2D(-1.0, 1.0, 1.0, -1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        image->bind();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glBegin(GL_QUADS);
+        for (const Layer_UnderWater::Point& sp : layer->sprites()) {
+            const float p = phaseOf(sp.seed, t, k);
+            const float e = strength * (1.0f - p), h = p * (spreadOf(sp.seed) + 0.5f) * 0.5f;
+            glColor3f(e, e, e);
+            glTexCoord2f(0, 0); glVertex2f(sp.x - h, sp.y - h);
+            glTexCoord2f(1, 0); glVertex2f(sp.x + h, sp.y - h);
+            glTexCoord2f(1, 1); glVertex2f(sp.x + h, sp.y + h);
+            glTexCoord2f(0, 1); glVertex2f(sp.x - h, sp.y + h);
+        }
+        glEnd();
+        glDisable(GL_BLEND);
+        image->unbind();
+        const Pixels expected = test::readPixelsRgba(0, 0, 1024, 1024);
+        whole.unbind();
+        int lit = 0, wrong = 0;
+        std::string first;
+        for (int j = 0; j < 1024; ++j)
+            for (int i = 0; i < 1024; ++i) {
+                lit += channel(expected, 1024, i, j, 0) > 0;
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(channel(ripple, 1024, i, j, c) - channel(expected, 1024, i, j, c)) > 1 &&
+                        wrong++ == 0)
+                        first = std::to_string(i) + "," + std::to_string(j) + ": " +
+                                std::to_string(channel(ripple, 1024, i, j, c)) + " instead of " +
+                                std::to_string(channel(expected, 1024, i, j, c));
+            }
+        EXPECT_GT(lit, 20000) << "the squares show";
         EXPECT_EQ(wrong, 0) << "first at " << first;
     }
 }
