@@ -424,6 +424,22 @@ TEST_F(ImportScene, EmbeddedTexturesAreWrittenOutAsFiles) {
               std::string::npos) << r.err;
 }
 
+// The material "wood" on one triangle, in Collada, with one or two texture
+// coordinate sets (both the same coordinates).
+std::string colladaTriangle(int coordinateSets) {
+    std::string sets = R"(<input semantic="TEXCOORD" source="#tri-uv" offset="1" set="0"/>)";
+    if (coordinateSets == 2) sets += R"(<input semantic="TEXCOORD" source="#tri-uv" offset="1" set="1"/>)";
+    return R"(  <library_materials><material id="wood" name="wood"><instance_effect url="#wood-fx"/></material></library_materials>
+  <library_geometries><geometry id="tri" name="tri"><mesh>
+    <source id="tri-pos"><float_array id="tri-pos-a" count="9">0 0 0 1 0 0 0 1 0</float_array>
+      <technique_common><accessor source="#tri-pos-a" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+    <source id="tri-uv"><float_array id="tri-uv-a" count="6">0 0 1 0 0 1</float_array>
+      <technique_common><accessor source="#tri-uv-a" count="3" stride="2"><param name="S" type="float"/><param name="T" type="float"/></accessor></technique_common></source>
+    <vertices id="tri-v"><input semantic="POSITION" source="#tri-pos"/></vertices>
+    <triangles material="wood" count="1"><input semantic="VERTEX" source="#tri-v" offset="0"/>)" + sets + R"(<p>0 0 1 1 2 2</p></triangles>
+  </mesh></geometry></library_geometries>)";
+}
+
 // Collada: a parent and a child that turns about Y from 0 to 90 degrees in
 // one second, with a textured Phong material.
 TEST_F(ImportScene, ColladaScenesImportLikeGltf) {
@@ -440,15 +456,7 @@ TEST_F(ImportScene, ColladaScenesImportLikeGltf) {
       <specular><color>0.5 0.25 0.125 1</color></specular>
       <shininess><float>38</float></shininess>
     </phong></technique></profile_COMMON></effect></library_effects>
-  <library_materials><material id="wood" name="wood"><instance_effect url="#wood-fx"/></material></library_materials>
-  <library_geometries><geometry id="tri" name="tri"><mesh>
-    <source id="tri-pos"><float_array id="tri-pos-a" count="9">0 0 0 1 0 0 0 1 0</float_array>
-      <technique_common><accessor source="#tri-pos-a" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
-    <source id="tri-uv"><float_array id="tri-uv-a" count="6">0 0 1 0 0 1</float_array>
-      <technique_common><accessor source="#tri-uv-a" count="3" stride="2"><param name="S" type="float"/><param name="T" type="float"/></accessor></technique_common></source>
-    <vertices id="tri-v"><input semantic="POSITION" source="#tri-pos"/></vertices>
-    <triangles material="wood" count="1"><input semantic="VERTEX" source="#tri-v" offset="0"/><input semantic="TEXCOORD" source="#tri-uv" offset="1" set="0"/><p>0 0 1 1 2 2</p></triangles>
-  </mesh></geometry></library_geometries>
+)" << colladaTriangle(1) << R"(
   <library_animations><animation id="spin">
     <source id="spin-in"><float_array id="spin-in-a" count="2">0 1</float_array>
       <technique_common><accessor source="#spin-in-a" count="2" stride="1"><param name="TIME" type="float"/></accessor></technique_common></source>
@@ -522,15 +530,7 @@ TEST_F(ImportScene, TexturesOnASecondCoordinateSetAreSaid) {
       <ambient><texture texture="gsamp" texcoord=")" << c.lightSet << R"("/></ambient>
       <diffuse><texture texture="samp" texcoord=")" << c.colourSet << R"("/></diffuse>
     </phong></technique></profile_COMMON></effect></library_effects>
-  <library_materials><material id="wood" name="wood"><instance_effect url="#wood-fx"/></material></library_materials>
-  <library_geometries><geometry id="tri" name="tri"><mesh>
-    <source id="tri-pos"><float_array id="tri-pos-a" count="9">0 0 0 1 0 0 0 1 0</float_array>
-      <technique_common><accessor source="#tri-pos-a" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
-    <source id="tri-uv"><float_array id="tri-uv-a" count="6">0 0 1 0 0 1</float_array>
-      <technique_common><accessor source="#tri-uv-a" count="3" stride="2"><param name="S" type="float"/><param name="T" type="float"/></accessor></technique_common></source>
-    <vertices id="tri-v"><input semantic="POSITION" source="#tri-pos"/></vertices>
-    <triangles material="wood" count="1"><input semantic="VERTEX" source="#tri-v" offset="0"/><input semantic="TEXCOORD" source="#tri-uv" offset="1" set="0"/><input semantic="TEXCOORD" source="#tri-uv" offset="1" set="1"/><p>0 0 1 1 2 2</p></triangles>
-  </mesh></geometry></library_geometries>
+)" << colladaTriangle(2) << R"(
   <library_visual_scenes><visual_scene id="scene">
     <node id="lit" name="lit"><instance_geometry url="#tri"><bind_material><technique_common><instance_material symbol="wood" target="#wood"><bind_vertex_input semantic="UVMap" input_semantic="TEXCOORD" input_set="0"/><bind_vertex_input semantic="UV2" input_semantic="TEXCOORD" input_set="1"/></instance_material></technique_common></bind_material></instance_geometry></node>
   </visual_scene></library_visual_scenes>
