@@ -21,7 +21,7 @@ program again. From it:
 - every gap of more than 100 ms between two pictures, and the first frame of
   the demo against the first sound of its music.
 
-    av-sync-analyse.py WORK START END SOUNDTRACK.wav SYNC.txt COMPOSITION.cpp
+    av-sync-analyse.py WORK START END SOUNDTRACK.wav SYNC.txt SCHEDULE_TIMES.txt
 """
 
 import math
@@ -159,10 +159,16 @@ class SoundMap:
 
 
 def schedule_boundaries(path):
+    """The times where the schedule changes, from the build's times file
+    (entry, layer, start ms, end ms, capture s per line)."""
     bounds = set()
-    for start, end in re.findall(r'\{"[^"]+",\s*\d+,\s*(\d+),\s*(\d+)\}', open(path).read()):
-        bounds.add(int(start) / 1000.0)
-        bounds.add((int(end) + 1) / 1000.0)
+    for line in read_lines(path):
+        parts = line.split()
+        if len(parts) == 5 and not line.startswith("#"):
+            bounds.add(int(parts[2]) / 1000.0)
+            bounds.add((int(parts[3]) + 1) / 1000.0)
+    if not bounds:
+        sys.exit(f"av-sync-analyse: no schedule entries in {path}")
     # One entry's end and the next one's start a millisecond apart are one change.
     merged = []
     for b in sorted(bounds):
@@ -196,13 +202,13 @@ def quartiles(values):
 
 
 def main():
-    work, first, last, soundtrack_path, sync_path, composition_path = sys.argv[1:7]
+    work, first, last, soundtrack_path, sync_path, schedule_path = sys.argv[1:7]
     first, last = float(first), float(last)
     times, frames = load_video(work)
     samples, sample_times, drift = load_audio(work)
     soundtrack = load_wav_mono(soundtrack_path)
     marks = phases(work)
-    bounds = schedule_boundaries(composition_path)
+    bounds = schedule_boundaries(schedule_path)
 
     luma = frames.mean(axis=1)
     change = np.concatenate([[True], np.abs(np.diff(frames, axis=0)).mean(axis=1) > CHANGED])
