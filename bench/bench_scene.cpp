@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bench/bench_gl_context.h"
+#include "bench/bench_scene_frames.h"
 #include "render/render_target.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
@@ -148,13 +149,7 @@ void BM_DrawScene200kTriangles(benchmark::State& state) {
         state.SkipWithError("no GL context (run under a display)");
         return;
     }
-    f.target.bind();
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        kelm::drawScene(f.scene, 0.0f, false);
-        glFinish();
-    }
-    f.target.unbind();
+    kelm::bench::drawSceneFrames(state, f.target, f.scene, 0.0f);
     state.counters["triangles"] = double(f.scene.objects[1].indexCount() / 3);
 }
 
@@ -228,13 +223,7 @@ void drawFrames(benchmark::State& state, const kelm::Scene& scene) {
         state.SkipWithError("no GL context (run under a display)");
         return;
     }
-    f.target.bind();
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        kelm::drawScene(scene, 0.0f, false);
-        glFinish();
-    }
-    f.target.unbind();
+    kelm::bench::drawSceneFrames(state, f.target, scene, 0.0f);
 }
 
 void BM_DrawAllChildrenOfEachOther(benchmark::State& state) { drawFrames(state, fixture().cyclic); }

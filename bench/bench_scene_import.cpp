@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/bench_gl_context.h"
+#include "bench/bench_scene_frames.h"
 #include "render/render_target.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
@@ -158,13 +159,8 @@ void BM_DrawImportedScene100kTriangles(benchmark::State& state) {
         state.SkipWithError("no GL context (run under a display) or the import failed");
         return;
     }
-    f.target.bind();
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        kelm::drawScene(f.scene, 1.5f, false);  // mid-animation: every key search and interpolation runs
-        glFinish();
-    }
-    f.target.unbind();
+    // Mid-animation: every key search and interpolation runs.
+    kelm::bench::drawSceneFrames(state, f.target, f.scene, 1.5f);
 }
 
 // Every mesh's model-view matrix at time t, found once through the renderer's
