@@ -64,13 +64,17 @@ const char* usageText() {
            "                     FIFOs DIR/go and DIR/done (bench/ab_frames.py; implies\n"
            "                     --benchmark)\n"
            "  --samples N        multisampling of the window: 0, 2, 4 (default) or 8\n"
+           "  --clean-leftovers  with -editor: remove the undo and redo snapshots that\n"
+           "                     earlier runs left in editor/ (never a recovery file of\n"
+           "                     unsaved edits) and end\n"
            "  --help             show this text\n"
            "\n"
            "The program runs from the folder that holds data/ and editor/.\n"
            "KELM_ARCHIVE_PASSWORD overrides the data archive's password.\n"
            "\n"
            "Exit status: 0 the demo played (or Leave was chosen); 1 it could not run\n"
-           "(no display for the dialog, a layer failed to load, frames not written);\n"
+           "(no display for the dialog, another run using the run folder, a layer\n"
+           "failed to load, frames not written);\n"
            "2 a malformed command line; 3 it played, but files it needs were missing,\n"
            "damaged or could not be written (each named on standard error).\n";
 }
@@ -103,6 +107,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.benchmark = true;
         } else if (std::strcmp(arg, "--verbose") == 0) {
             out.verbose = true;
+        } else if (std::strcmp(arg, "--clean-leftovers") == 0) {
+            out.cleanLeftovers = true;
         } else if (std::strcmp(arg, "--width") == 0 || std::strcmp(arg, "--height") == 0) {
             const char* v = value(arg);
             int n = 0;
@@ -182,6 +188,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             return false;
         }
         // Any other argument is ignored, as it always was.
+    }
+    if (out.cleanLeftovers && !out.editorMode) {
+        error = "--clean-leftovers goes with -editor (kelm -editor --clean-leftovers)";
+        return false;
     }
     if (out.startSeconds && out.endSeconds && *out.endSeconds < *out.startSeconds) {
         error = "--end lies before --start";
