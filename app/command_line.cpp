@@ -46,10 +46,17 @@ const char* usageText() {
            "                     time step; no sound device needed (implies --no-dialog)\n"
            "  --fps N            frames per second of --capture and --render (default 30)\n"
            "  --render OUT.mp4   render the frames of --capture with the soundtrack into one\n"
-           "                     video file (H.264 and AAC; .mkv and .mov work too); no\n"
+           "                     video file (.mp4, .mkv or .mov; H.264 and AAC unless told); no\n"
            "                     display or sound device needed (implies --no-dialog)\n"
-           "  --quality Q        constant quality of --render: 0 (best) to 51\n"
-           "                     (smallest); 18 by default\n"
+           "  --quality Q        constant quality of --render's h264 and h265: 0 (best) to\n"
+           "                     51 (smallest); 18 by default\n"
+           "  --video-codec C    h264 (default), h265, ffv1 (.mkv only) or prores (.mov only)\n"
+           "  --pixel-format F   yuv420p (default), yuv444p or yuv420p10; prores takes\n"
+           "                     yuv422p10 (default) or yuv444p10\n"
+           "  --preset P         x264's and x265's preset, ultrafast ... placebo (medium)\n"
+           "  --audio-codec C    aac (default), opus (.mp4, .mkv), flac (.mkv) or pcm\n"
+           "                     (.mov, .mkv)\n"
+           "  --audio-bitrate K  kbit/s of aac (192 by default) and opus (160), 32 to 510\n"
            "  --benchmark        render each section of the timeline with a fixed step as\n"
            "                     fast as possible and print milliseconds per frame\n"
            "                     (implies --no-dialog)\n"
@@ -139,11 +146,43 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.renderPath = v;
         } else if (std::strcmp(arg, "--quality") == 0) {
             const char* v = value(arg);
+            int q = 0;
             if (!v) return false;
-            if (!parseInt(v, 0, 51, out.quality)) {
+            if (!parseInt(v, 0, kMaxVideoQuality, q)) {
                 error = std::string("--quality takes a whole number from 0 to 51, not \"") + v + "\"";
                 return false;
             }
+            out.videoFormat.quality = q;
+        } else if (std::strcmp(arg, "--video-codec") == 0 || std::strcmp(arg, "--pixel-format") == 0 ||
+                   std::strcmp(arg, "--audio-codec") == 0) {
+            const char* v = value(arg);
+            if (!v) return false;
+            VideoFormat& f = out.videoFormat;
+            PixelFormat pixels{};
+            const bool ok = arg[2] == 'v'   ? parseVideoCodec(v, f.videoCodec)
+                            : arg[2] == 'a' ? parseAudioCodec(v, f.audioCodec)
+                                            : parsePixelFormat(v, pixels);
+            if (!ok) {
+                const std::string names = arg[2] == 'v' ? videoCodecNames()
+                                          : arg[2] == 'a' ? audioCodecNames()
+                                                          : pixelFormatNames();
+                error = std::string(arg) + " takes " + names + ", not \"" + v + "\"";
+                return false;
+            }
+            if (arg[2] == 'p') f.pixelFormat = pixels;
+        } else if (std::strcmp(arg, "--preset") == 0) {
+            const char* v = value(arg);
+            if (!v) return false;
+            out.videoFormat.preset = v;
+        } else if (std::strcmp(arg, "--audio-bitrate") == 0) {
+            const char* v = value(arg);
+            int k = 0;
+            if (!v) return false;
+            if (!parseInt(v, kMinAudioBitrateKbps, kMaxAudioBitrateKbps, k)) {
+                error = std::string("--audio-bitrate takes whole kbit/s from 32 to 510, not \"") + v + "\"";
+                return false;
+            }
+            out.videoFormat.audioBitrateKbps = k;
         } else if (std::strcmp(arg, "--fps") == 0) {
             const char* v = value(arg);
             if (!v) return false;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/video/video_encoder.h"
+#include "app/video/video_format.h"
 
 namespace kelm {
 
@@ -23,7 +23,7 @@ struct CommandLine {
     bool benchmark = false;
     bool verbose = false;  // the debug output on standard error
     std::string renderPath;  // empty: no video file
-    int quality = kDefaultVideoQuality;
+    VideoFormat videoFormat;  // codecs and their knobs of --render
     // Milliseconds the sound reaches the listener later than the audio path reports.
     std::optional<int> audioOffsetMs;
     std::string benchmarkJson;   // empty: the table on standard output only
