@@ -347,11 +347,11 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     CommandLine options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "kelm: %s\n%s", error.c_str(), usageText());
+        std::fprintf(stderr, "kelm: %s (kelm --help lists the options)\n", error.c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
+
+#include "tests/support/work_dir.h"
 
 namespace kelm {
 namespace {
@@ -174,6 +177,50 @@ TEST(CommandLine, RenderTakesCodecsAndTheirKnobsByName) {
         EXPECT_NE(r.error.find(b.reason), std::string::npos) << r.error;
     }
     EXPECT_EQ(plain.options.fps, 30);
+}
+
+TEST(CommandLine, HelpAndItsAliasAndUnknownOptions) {
+    for (const char* arg : {"--help", "-h"}) {
+        Parsed p = parse({"--windowed", arg});
+        ASSERT_TRUE(p.ok) << arg;
+        EXPECT_TRUE(p.options.help) << arg;
+    }
+    Parsed unknown = parse({"--widht", "800"});
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.error, "unknown option --widht");
+    Parsed missing = parse({"--fps"});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, "--fps needs a value");
+}
+
+TEST(CommandLine, HelpListsEveryOptionOfTheTable) {
+    const std::string help = usageText();
+    EXPECT_EQ(help.rfind("usage: kelm [-editor] [options]\n", 0), 0u) << help;
+    for (const CommandLineOption& option : commandLineOptions()) {
+        const std::string lead = "\n  " + optionSynopsis(option.doc);
+        const std::size_t at = help.find(lead);
+        ASSERT_NE(at, std::string::npos) << option.doc.name;
+        const char after = help[at + lead.size()];
+        EXPECT_TRUE(after == ' ' || after == '\n') << option.doc.name;
+    }
+}
+
+// The README's table of the program's options is the one the code writes:
+// "| option | meaning |" and the rows under it.
+TEST(CommandLine, ReadmeTableIsTheTableOfTheCode) {
+    std::ifstream readme(test::sourcePath("README.md"));
+    ASSERT_TRUE(readme) << "no README.md";
+    std::string line, table;
+    bool inTable = false;
+    while (std::getline(readme, line)) {
+        if (line == "| option | meaning |") inTable = true;
+        if (inTable && line.rfind("|", 0) != 0) break;
+        if (inTable) table += line + "\n";
+    }
+    std::vector<OptionDoc> docs;
+    for (const CommandLineOption& option : commandLineOptions()) docs.push_back(option.doc);
+    const std::string expected = markdownOptionTable(docs);
+    EXPECT_EQ(table, expected) << "README.md's table of options should read:\n" << expected;
 }
 
 }  // namespace
