@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "anim/controller_set.h"
+#include "anim/sync_file.h"
 #include "app/demo.h"
 #include "editor/editor.h"
 #include "platform/file_io.h"
@@ -254,6 +255,17 @@ void Editor::dropRedoIfEdited() {
     if (redoSteps_.empty() || openStep_ != OpenStep::None) return;
     const ControllerSet* set = demo.controllerSet();
     if (set && !redoBase_.matches(*set)) dropRedo();
+}
+
+bool Editor::roomForKeys(std::size_t keys, const char* refused) {
+    const ControllerSet* set = demo.controllerSet();
+    if (!set || !currentController) return true;
+    const std::uint64_t after = syncFileBytes(*set) + syncFileBytesOfKeys(currentController->keyCount(), keys);
+    if (after <= kSyncFileMaxBytes) return true;
+    notice.show(std::string(refused) + ": the controllers would take more than the " +
+                    std::to_string(kSyncFileMaxBytes) + " bytes a sync file may hold",
+                EditorNotice::Kind::Failed);
+    return false;
 }
 
 void Editor::saveSync() {
