@@ -183,25 +183,25 @@ std::uint64_t syncFileBytes(const ControllerSet& set) {
     return bytes;
 }
 
-bool ControllerSet::writeSyncFile(const std::string& path) const {
+bool ControllerSet::writeSyncFile(const std::string& path, std::string* why) const {
+    auto refuse = [&](const std::string& reason) {
+        warningOutput("Sync file " + path + ": not written, " + reason + "; the previous file is unchanged\n");
+        if (why) *why = reason;
+        return false;
+    };
     // A file the reader would refuse loses every controller at the next start.
     const std::uint64_t size = syncFileBytes(*this);
-    if (size > kSyncFileMaxBytes) {
-        warningOutput("Sync file " + path + ": not written, the controllers take " + std::to_string(size) +
-                      " bytes, more than the " + std::to_string(kSyncFileMaxBytes) + " a sync file may hold\n");
-        return false;
-    }
+    if (size > kSyncFileMaxBytes)
+        return refuse("the controllers take " + std::to_string(size) + " bytes, more than the " +
+                      std::to_string(kSyncFileMaxBytes) + " a sync file may hold");
     Writer out;
     out.bytes.reserve(static_cast<std::size_t>(size));
     out.u32(count());
     for (const auto& controller : controllers_) {
         const std::string& name = controller->name();
         // The reader could not take a longer name back; refuse rather than write a file it rejects.
-        if (name.size() + 1 > kSyncNameLengthMax) {
-            warningOutput("Sync file " + path + ": not written, controller name longer than " +
-                        std::to_string(kSyncNameLengthMax - 1) + " bytes\n");
-            return false;
-        }
+        if (name.size() + 1 > kSyncNameLengthMax)
+            return refuse("a controller name is longer than " + std::to_string(kSyncNameLengthMax - 1) + " bytes");
         out.u32(static_cast<std::uint32_t>(name.size() + 1));
         out.bytes.insert(out.bytes.end(), name.begin(), name.end());
         out.bytes.push_back(0);
@@ -219,10 +219,9 @@ bool ControllerSet::writeSyncFile(const std::string& path) const {
             }
         }
     }
-    if (!writeFileAtomically(path, out.bytes.data(), out.bytes.size())) {
-        warningOutput("Sync file " + path + ": could not be written; the previous file is unchanged\n");
-        return false;
-    }
+    std::string reason;
+    if (!writeFileAtomically(path, out.bytes.data(), out.bytes.size(), AtomicWrite{Durability::Synced, &reason}))
+        return refuse(reason);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "app/script_facts.h"
 #include "platform/key_codes.h"
 #include "platform/gl_driver_pin.h"
+#include "platform/run_signals.h"
 
 namespace kelm {
 
@@ -213,6 +214,8 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
                 stateInputFact(e);
                 any = true;
             }
+            // Ctrl+C or SIGTERM at the dialog: it closes, and the run says why.
+            if (stopSignal()) model.close();
             if (!any && !model.finished()) SDL_Delay(10);
         }
         painter.reset();

@@ -396,7 +396,9 @@ TEST_F(SyncFile, FailedWriteToADirectoryLeavesItAndSaysSo) {
     std::filesystem::create_directories("data/demosynch.dat/inner");
     EXPECT_FALSE(set.writeSyncFile("data/demosynch.dat"));
     EXPECT_TRUE(std::filesystem::is_directory("data/demosynch.dat/inner"));
-    EXPECT_NE(syncDebug().find("Sync file data/demosynch.dat: could not be written"), std::string::npos);
+    EXPECT_NE(syncDebug().find("Sync file data/demosynch.dat: not written, a folder, not a regular file; refused"),
+              std::string::npos)
+        << syncDebug();
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator("data")) (void)e, ++entries;
     EXPECT_EQ(entries, 1);  // no temporary left behind
