@@ -199,7 +199,7 @@ TEST_F(KelmSync, FailedWriteLeavesTheOldFile) {
 TEST_F(KelmSync, WrongArgumentsPrintUsageWithStatusTwo) {
     dir.write("e.dat", std::string(4, '\0'));
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"dump"}, {"dump", "a", "b"}, {"build", "t.txt"}, {"eval", "e.dat", "name"}, {"frobnicate", "x"}, {"--help"}};
+        {}, {"dump"}, {"dump", "a", "b"}, {"build", "t.txt"}, {"eval", "e.dat", "name"}, {"frobnicate", "x"}, {"--help", "x"}};
     for (const auto& args : cases) expectOneLineError(run(args), 2, "usage: kelm-sync");
     expectOneLineError(run({"eval", "e.dat", "a", "1", "soon"}), 2, "not a time");
 }
