@@ -58,6 +58,15 @@ bool nonEmpty(const char* name, const char* what, const char* v, std::string& in
     return true;
 }
 
+// A value that is one of a list of names.
+template <typename T>
+bool named(const char* option, const char* v, bool (*parse)(const std::string&, T&), const std::string& names, T& into,
+           std::string& error) {
+    if (parse(v, into)) return true;
+    error = std::string(option) + " takes " + names + ", not \"" + v + "\"";
+    return false;
+}
+
 using C = CommandLine;
 using E = std::string;
 
@@ -96,15 +105,50 @@ const std::vector<CommandLineOption>& commandLineOptions() {
          }},
         {{"--render", "OUT.mp4",
           "the frames of `--capture` (same `--fps`, `--start`, `--end` and size) encoded with the soundtrack into "
-          "one video file: H.264 and AAC; `.mkv` and `.mov` names give those containers. No display or sound "
+          "one video file (`.mp4`, `.mkv` or `.mov`; H.264 and AAC unless told). No display or sound "
           "device needed (implies `--no-dialog`)"},
          [](C& o, const char* v, E& e) { return nonEmpty("--render", "a file name", v, o.renderPath, e); }, false,
          &C::renderPath},
-        {{"--quality", "Q", "constant quality of `--render`: 0 (best) to 51 (smallest), 18 by default"},
+        {{"--quality", "Q",
+          "constant quality of `--render`'s H.264 and H.265: 0 (best) to 51 (smallest), 18 by default"},
          [](C& o, const char* v, E& e) {
-             if (parseInt(v, 0, 51, o.quality)) return true;
-             e = std::string("--quality takes a whole number from 0 to 51, not \"") + v + "\"";
-             return false;
+             int q = 0;
+             if (!parseInt(v, 0, kMaxVideoQuality, q)) {
+                 e = std::string("--quality takes a whole number from 0 to 51, not \"") + v + "\"";
+                 return false;
+             }
+             o.videoFormat.quality = q;
+             return true;
+         }},
+        {{"--video-codec", "C",
+          "the picture of `--render`: `h264` (the default), `h265`, `ffv1` (`.mkv` only) or `prores` (`.mov` only)"},
+         [](C& o, const char* v, E& e) { return named("--video-codec", v, parseVideoCodec, videoCodecNames(),
+                                                      o.videoFormat.videoCodec, e); }},
+        {{"--pixel-format", "F",
+          "pixel format of `--render`: `yuv420p` (the default), `yuv444p` or `yuv420p10`; ProRes takes "
+          "`yuv422p10` (its default) or `yuv444p10`"},
+         [](C& o, const char* v, E& e) {
+             PixelFormat f{};
+             if (!named("--pixel-format", v, parsePixelFormat, pixelFormatNames(), f, e)) return false;
+             o.videoFormat.pixelFormat = f;
+             return true;
+         }},
+        {{"--preset", "P", "x264's and x265's preset for `--render`, `ultrafast` ... `placebo` (`medium`)"},
+         [](C& o, const char* v, E&) { o.videoFormat.preset = v; return true; }},
+        {{"--audio-codec", "C",
+          "the sound of `--render`: `aac` (the default), `opus` (`.mp4`, `.mkv`), `flac` (`.mkv`) or `pcm` "
+          "(`.mov`, `.mkv`)"},
+         [](C& o, const char* v, E& e) { return named("--audio-codec", v, parseAudioCodec, audioCodecNames(),
+                                                      o.videoFormat.audioCodec, e); }},
+        {{"--audio-bitrate", "K", "kbit/s of `--render`'s AAC (192 by default) and Opus (160), 32 to 510"},
+         [](C& o, const char* v, E& e) {
+             int k = 0;
+             if (!parseInt(v, kMinAudioBitrateKbps, kMaxAudioBitrateKbps, k)) {
+                 e = std::string("--audio-bitrate takes whole kbit/s from 32 to 510, not \"") + v + "\"";
+                 return false;
+             }
+             o.videoFormat.audioBitrateKbps = k;
+             return true;
          }},
         {{"--benchmark", nullptr,
           "draw each section of the timeline (the stretch between two schedule boundaries) with a driven clock as "

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/video/video_encoder.h"
+#include "app/video/video_format.h"
 #include "platform/option_table.h"
 
 namespace kelm {
@@ -31,7 +31,7 @@ struct CommandLine {
     bool benchmark = false;
     bool verbose = false;  // the debug output on standard error
     std::string renderPath;  // empty: no video file
-    int quality = kDefaultVideoQuality;
+    VideoFormat videoFormat;  // codecs and their knobs of --render
     // Milliseconds the sound reaches the listener later than the audio path reports.
     std::optional<int> audioOffsetMs;
     std::string benchmarkJson;   // empty: the table on standard output only

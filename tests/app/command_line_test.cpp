@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -131,11 +132,50 @@ TEST(CommandLine, RenderTakesAFileAQualityAndSkipsTheDialog) {
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.options.renderPath, "out/demo.mp4");
     EXPECT_EQ(p.options.fps, 60);
-    EXPECT_EQ(p.options.quality, 23);
+    EXPECT_EQ(p.options.videoFormat.quality, 23);
     EXPECT_TRUE(p.options.noDialog);
     Parsed plain = parse({"--render", "demo.mkv"});
     ASSERT_TRUE(plain.ok) << plain.error;
-    EXPECT_EQ(plain.options.quality, 18);
+    EXPECT_FALSE(plain.options.videoFormat.quality) << "unset: the encoder's default applies";
+    // Both ends of the quality's range are taken.
+    for (const char* q : {"0", "51"}) {
+        Parsed edge = parse({"--render", "demo.mp4", "--quality", q});
+        ASSERT_TRUE(edge.ok) << q << ": " << edge.error;
+        EXPECT_EQ(edge.options.videoFormat.quality, std::atoi(q));
+    }
+}
+
+TEST(CommandLine, RenderTakesCodecsAndTheirKnobsByName) {
+    Parsed p = parse({"--render", "a.mkv", "--video-codec", "ffv1", "--pixel-format", "yuv420p10", "--audio-codec",
+                      "opus", "--audio-bitrate", "96", "--preset", "slow"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.videoFormat.videoCodec, VideoCodec::Ffv1);
+    EXPECT_EQ(p.options.videoFormat.pixelFormat, PixelFormat::Yuv420p10);
+    EXPECT_EQ(p.options.videoFormat.audioCodec, AudioCodec::Opus);
+    EXPECT_EQ(p.options.videoFormat.audioBitrateKbps, 96);
+    EXPECT_EQ(p.options.videoFormat.preset, "slow");
+    // Left out: the defaults.
+    Parsed plain = parse({"--render", "a.mp4"});
+    EXPECT_EQ(plain.options.videoFormat.videoCodec, VideoCodec::H264);
+    EXPECT_FALSE(plain.options.videoFormat.pixelFormat);
+    EXPECT_EQ(plain.options.videoFormat.audioCodec, AudioCodec::Aac);
+    EXPECT_FALSE(plain.options.videoFormat.audioBitrateKbps);
+    struct Bad {
+        std::vector<const char*> args;
+        const char* reason;
+    } bad[] = {
+        {{"--video-codec", "vp9"}, "--video-codec takes h264|h265|ffv1|prores, not \"vp9\""},
+        {{"--pixel-format", "rgb24"}, "--pixel-format takes yuv420p|yuv444p|yuv420p10|yuv422p10|yuv444p10"},
+        {{"--audio-codec", "mp3"}, "--audio-codec takes aac|opus|flac|pcm, not \"mp3\""},
+        {{"--audio-bitrate", "31"}, "from 32 to 510"},
+        {{"--audio-bitrate", "511"}, "from 32 to 510"},
+        {{"--preset"}, "--preset needs a value"},
+    };
+    for (const Bad& b : bad) {
+        Parsed r = parse(b.args);
+        EXPECT_FALSE(r.ok) << b.args[0];
+        EXPECT_NE(r.error.find(b.reason), std::string::npos) << r.error;
+    }
     EXPECT_EQ(plain.options.fps, 30);
 }
 

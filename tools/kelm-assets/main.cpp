@@ -4,7 +4,8 @@
 //   kelm-assets mesh-info OBJ [MTL]
 //
 //   kelm-assets scene-info FILE    (what a scene file holds)
-//   kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S]
+//   kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S] [--textures DIR]
+//   kelm-assets import-scene IN... --out-dir DIR [...]
 //   kelm-assets example-gltf DIR   (the bundled example scene, as glTF)
 //
 //   kelm-assets contact-sheet OUT.png --times LIST --frames DIR
@@ -32,7 +33,7 @@
 #include "tools/kelm-assets/lettering.h"
 #include "tools/kelm-assets/mesh_info.h"
 #include "tools/kelm-assets/run_command.h"
-#include "tools/kelm-assets/scene_import.h"
+#include "tools/kelm-assets/import/import_command.h"
 #include "tools/kelm-assets/scenes.h"
 #include "tools/kelm-assets/settings_text.h"
 #include "tools/kelm-assets/soundtrack.h"
@@ -75,7 +76,8 @@ kelm::ProgramManual manual() {
         "kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN [--keep-staging]",
         "kelm-assets mesh-info OBJ [MTL]",
         "kelm-assets scene-info FILE",
-        "kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S]",
+        "kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S] [--textures DIR]",
+        "kelm-assets import-scene IN... --out-dir DIR [--fps N] [--scale S] [--textures DIR]",
         "kelm-assets example-gltf DIR",
         "kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]",
         "kelm-assets schedule-times CAPTURE_SECONDS OUT",
@@ -95,7 +97,8 @@ kelm::ProgramManual manual() {
         {"scene-info", "FILE",
          "what a scene file holds: counts, the object tree from the drawing root, materials, key ranges"},
         {"import-scene", "IN OUT.kelm",
-         "a scene from a 3D package (glTF 2.0, FBX, Collada, OBJ) as a scene file, its textures beside it"},
+         "a scene from a 3D package (glTF 2.0, FBX, Collada, OBJ) as a scene file, its textures beside it; "
+         "with `--out-dir DIR` each of several sources IN as DIR/NAME.kelm"},
         {"example-gltf", "DIR", "write the bundled example scene's glTF source into DIR"},
         {"contact-sheet", "OUT.png", "lay captured frames out in a grid with each schedule entry's name and time"},
         {"schedule-times", "CAPTURE_SECONDS OUT", "the demo's schedule as text, with a capture second for each entry"},
@@ -105,6 +108,10 @@ kelm::ProgramManual manual() {
     m.options.insert(m.options.end(), {
         {"--fps", "N", "import-scene: samples per second of node animation, 1 to 240 (default 24)"},
         {"--scale", "S", "import-scene: multiply every length by S"},
+        {"--textures", "DIR",
+         "import-scene: where to look for a texture the source names by a path that is absolute or climbs out "
+         "of its folder, after beside the source"},
+        {"--out-dir", "DIR", "import-scene: write each source's scene file into DIR"},
         {"--times", "LIST", "contact-sheet: the schedule's times file"},
         {"--frames", "DIR", "contact-sheet: the captured frames, `DIR/entry_NN.png`"},
         {"--columns", "N", "contact-sheet: frames per row, 1 to 64"},
