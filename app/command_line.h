@@ -38,6 +38,7 @@ struct CommandLine {
     std::string benchmarkTurns;  // empty: frames run freely (see benchmark_turns.h)
     int samples = 4;             // the window's multisampling: 0, 2, 4 or 8
     std::string runDir;          // empty: chosen as run_folder_choice.h says
+    bool cleanLeftovers = false;  // -editor --clean-leftovers: remove earlier runs' snapshots and end
 };
 
 // One option: its documentation and what it does to the command line.
