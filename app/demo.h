@@ -18,6 +18,7 @@ class MusicStream;
 class TextureManager;
 class DemoEditor;
 class FrameHost;
+class FrameFacts;
 class LoadingScreen;
 
 enum class DemoState { Created = 0, Loaded = 1, Running = 2, Paused = 3, Stopped = 4 };
@@ -129,6 +130,8 @@ private:
     bool holdAtEnd_ = false;
     FrameHost* host_ = nullptr;
     WindowProcedure procedure_ = nullptr;
+    // Lines for scripts (app/script_facts.h); null unless they are wanted.
+    FrameFacts* facts_ = nullptr;
 };
 
 // The program's one demo and the window procedure that reaches it.

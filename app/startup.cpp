@@ -113,7 +113,7 @@ private:
     // A bad output name or folder is told before anything is loaded.
     bool checkRenderOutput() {
         if (options_.renderPath.empty()) return true;
-        render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.quality},
+        render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.videoFormat},
                                                 demo_, window_);
         std::string error;
         if (render_->check(width_, height_, error)) return true;
@@ -147,10 +147,18 @@ private:
             height_ = window_.height();
         }
         composition_(demo_, width_, height_);
-        if (options_.endSeconds) demo_.limitEndMs(toMs(*options_.endSeconds));
+        if (options_.endSeconds) limitEnd(toMs(*options_.endSeconds));
         // An author at the editor keeps working when the timeline runs out; an
         // end asked for, and the automated runs, end there.
         demo_.setHoldAtEnd(options_.editorMode && !automated_ && !options_.endSeconds);
+    }
+
+    // An end past the timeline's is the timeline's, and said so.
+    void limitEnd(std::uint32_t endMs) {
+        if (endMs > demo_.lastEndMs() && !demo_.schedule().empty())
+            std::fprintf(stderr, "kelm: --end %.3f s lies past the end of the timeline; ending at %.3f s\n",
+                         endMs / 1000.0, demo_.lastEndMs() / 1000.0);
+        demo_.limitEndMs(endMs);
     }
 
     // The loading phase behind the loading screen, then each layer warmed up
@@ -339,11 +347,11 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     CommandLine options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "kelm: %s\n%s", error.c_str(), usageText());
+        std::fprintf(stderr, "kelm: %s (kelm --help lists the options)\n", error.c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);

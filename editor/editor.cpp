@@ -11,6 +11,7 @@
 #include "archive/protected_access.h"
 #include "audio/music_stream.h"
 #include "editor/editor_help.h"
+#include "editor/editor_key_split.h"
 #include "editor/editor_layout.h"
 #include "editor/editor_leftovers.h"
 #include "editor/editor_unit_square.h"
@@ -83,10 +84,10 @@ Editor::~Editor() {
     // The edits are kept before the snapshots that led to them go.
     refreshUnsaved();
     if (unsavedChanges) writeRecoveryFile();
-    for (const std::string& file : snapshotFiles) deleteFile(file);
-    snapshotFiles.clear();
+    for (const Step& step : undoSteps_) deleteFile(step.file);
+    undoSteps_.clear();
+    openStep_ = OpenStep::None;
     dropRedo();
-    if (!recordSnapshot.empty()) deleteFile(recordSnapshot);
     timeline.labelFont = nullptr;
     if (smallFont) smallFont->deleteLists();
     if (largeFont) largeFont->deleteLists();
@@ -235,17 +236,24 @@ void Editor::drawFrame() {
 // the key state shows (none came as a message) is taken at this frame.
 void Editor::captureRecordedKeys() {
     const bool spaceDown = host_.asyncKeyState(VK_SPACE) != 0;
+    if (!hasMusicStream() || !currentController) {
+        // Nothing plays to tap to, or nothing to tap into: the presses add nothing.
+        pendingPressCount = 0;
+        spaceLatch = spaceDown;
+        return;
+    }
+    // A recorded key splits its segment like an inserted one, with value 0.
+    auto record = [&](float t) { addSplittingKey(*currentController, t, 0.0f); };
     bool added = false;
     if (pendingPressCount > 0) {
-        if (currentController)
-            for (std::size_t i = 0; i < pendingPressCount; ++i) currentController->addKey(pendingPresses[i], 0.0f);
-        added = currentController != nullptr;
+        for (std::size_t i = 0; i < pendingPressCount; ++i) record(pendingPresses[i]);
+        added = true;
         pendingPressCount = 0;
         spaceLatch = spaceDown;
     } else if (!spaceLatch && spaceDown) {
         spaceLatch = true;
-        if (currentController) currentController->addKey(recordingTime(), 0.0f);
-        added = currentController != nullptr;
+        record(recordingTime());
+        added = true;
     } else if (!spaceDown && spaceLatch) {
         spaceLatch = false;
     }

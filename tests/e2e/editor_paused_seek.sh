@@ -25,34 +25,40 @@ screenshot() {
   done
   fail "no screenshot_$1.tga"
 }
-seek() { xdotool keydown Tab; at "$1" 0.7; press 1; release 1; xdotool keyup Tab; }
+# A click with Tab held puts the play position there; the frame drawn after
+# it shows the new time.
+seek() { key_down Tab; at "$1" 0.7; press 1; release 1; key_up Tab; }
 
-# The layers' picture: F11 while F5 holds the editor back.
+# The layers' picture: F11 while F5 holds the editor back, after a frame or
+# two drawn without it.
 layers_screenshot() {
-  xdotool keydown F5
-  sleep 3  # a frame or two without the editor, also when frames are slow
+  key_down F5
+  wait_for_frames 2
   screenshot "$1"
-  xdotool keyup F5
+  key_up F5
 }
 
 at 0.943 0.89; press 1; release 1  # pause
 # x = pixel / 640 of the 240 s soundtrack: 216 is 81 s, 376 is 141 s.
 seek 0.3375
-sleep 1
 layers_screenshot 0
 seek 0.5875
-sleep 1
 layers_screenshot 1
 "$build/bin/kelm-framecheck" --not-black screenshot_1.tga >/dev/null 2>&1 || fail "the paused picture at 141 s is black"
 
 seek "$(awk 'BEGIN{printf "%.5f", 238.5/240}')"
 at 0.91 0.89; press 1; release 1  # play
-sleep 5
+# Into the end: the editor holds there, frames go on at 240 s. (A frame a
+# fraction of a millisecond before the end shows as 240.000 s too; the next
+# one is held.)
+wait_for_time 240
+wait_for_frames 2
 kill -0 "$kelm_pid" 2>/dev/null || fail "the editor ended at the end of the timeline"
 screenshot 2
-sleep 1.5
+wait_for_frames 20
 screenshot 3
 cmp -s screenshot_2.tga screenshot_3.tga || fail "the picture moves on after the end of the timeline"
+[ "$(fact_time)" = 240.000 ] || fail "the time moved on past the end to $(fact_time) s"
 xdotool key --window "$win" Escape
 wait_for_exit 20 || fail "ESC did not end the editor at the end of the timeline"
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after ESC"

@@ -730,8 +730,9 @@ TEST(EditorPicture, KeptDrawingFollowsEveryChange) {
         {"a key removed", [](Editor&, Controller& a) { a.removeKey(0); }, {0.5f, 0.75f}},
         {"an edit undone",
          [](Editor& e, Controller& a) {
-             e.pushSnapshot();
+             e.beginStep("key moved");
              a.setKeyTime(1, 6.0f);
+             e.settleStep();
              e.drawFrame();
              e.undo();
          },

@@ -270,9 +270,23 @@ TEST(EditorRecovery, StatusLineShowsUnsavedChangesNoticesShowOutcomes) {
     EXPECT_STREQ(e.statusText, "0.60 0.70 - 0") << "undone back to the saved curves";
     h.keyUp('Z');
     h.keyUp(VK_CONTROL);
+    const std::size_t saved = e.undoSteps().size();
     e.reloadSync();
-    EXPECT_EQ(e.notice.text, "reset: read data/demosynch.dat again");
+    EXPECT_EQ(e.notice.text, "reset: data/demosynch.dat holds what is shown; nothing changed");
+    EXPECT_EQ(e.undoSteps().size(), saved) << "a reset that changed nothing is no step";
+
+    // A reset that throws an edit away is one undo step.
+    insertKey(h, 0.3f);
+    const std::size_t steps = e.undoSteps().size();
+    e.reloadSync();
+    EXPECT_EQ(e.notice.text, "reset: read data/demosynch.dat again; Control+Z brings the edits back");
+    h.move(0.6f, 0.7f);
     EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    ASSERT_EQ(e.undoSteps().size(), steps + 1);
+    e.undo();
+    EXPECT_EQ(e.notice.text, "undo: reset to data/demosynch.dat on A");
+    h.move(0.6f, 0.7f);
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the edit is back";
 }
 
 TEST(EditorRecovery, ANoticeShowsForAFewSecondsFromTheFrameThatFirstDrawsIt) {
