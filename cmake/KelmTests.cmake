@@ -111,6 +111,10 @@ foreach(script ${e2e_scripts})
   endif()
 endforeach()
 
+# The README's table of contents lists its headings.
+add_test(NAME scripts.readme_contents
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/readme-contents.py --check ${CMAKE_SOURCE_DIR}/README.md)
+
 # The beat-driven blocks of the sync text are what the beat script writes from
 # the soundtrack's own bar and section starts.
 add_test(NAME scripts.sync_beat_keys
