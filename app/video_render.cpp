@@ -7,6 +7,7 @@
 #include "app/demo_window.h"
 #include "platform/debug_output.h"
 #include "platform/run_failures.h"
+#include "platform/run_folder.h"
 
 namespace kelm {
 
@@ -65,7 +66,7 @@ bool VideoRender::begin(std::uint32_t startMs, std::uint32_t endMs, const std::s
     if (!check(w, h, error) || !file_.create(request_.path, error)) return false;
     auto reader = std::make_unique<SoundtrackReader>();
     std::string why;
-    if (!reader->open(soundtrack, startMs, why)) {
+    if (!reader->open(readablePath(soundtrack), startMs, why)) {
         // A track named and not usable is a file the run needed, as in play;
         // none named is a silent demo by choice.
         const std::string line = "render: " + why + "; the video has no sound\n";

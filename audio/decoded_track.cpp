@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/run_folder.h"
 
 namespace kelm {
 namespace {
@@ -35,7 +36,7 @@ bool decodeTrack(const char* path, DecodedTrack& track, std::string& error) {
     }
     // A regular file only, as every data file: never a FIFO or a device,
     // which would wait or read for ever, and never a link.
-    const int fd = openRegularFile(path, &error);
+    const int fd = openRegularFile(readablePath(path), &error);
     if (fd < 0) return false;
     SF_INFO info{};
     SndFileCloser file{sf_open_fd(fd, SFM_READ, &info, SF_TRUE)};
