@@ -73,7 +73,8 @@ void removeLeftoversOfDeadRuns() {
 int statusAfterFailedFiles(int status) {
     const std::size_t failed = fileFailureCount();
     if (failed == 0) return status;
-    warningPrintf("Kelm: %zu file%s missing, damaged or not written (named above); the demo did not play as packed\n",
+    warningPrintf("Kelm: %zu failure%s named above (files missing, damaged, refused or not written, settings "
+                  "refused); the demo did not play as packed\n",
                   failed, failed == 1 ? "" : "s");
     return status != 0 ? status : kStatusFilesFailed;
 }

@@ -12,6 +12,13 @@
 
 namespace kelm {
 
+namespace {
+// Far beyond any set the scenes have (a few hundred units across) and any
+// light a picture can show, yet well inside what the renderer computes with.
+constexpr float kFarthestFog = 1.0e9f;
+constexpr float kStrongestLight = 1000.0f;
+}  // namespace
+
 Layer_ScenePlayer::Layer_ScenePlayer(const char* sectionName, Layer_Base* innerLayer)
     : sectionName_(sectionName ? sectionName : ""), innerLayer_(innerLayer) {}
 
@@ -31,11 +38,13 @@ bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controller
     skybox_ = readSettingString(s, "SKYBOX", "");
     readColour(s, "AMBIENT_COLOR", ambient_);
     readColour(s, "DEPTH_FOG_COLOR", fogColour_);
-    fogStart_ = readSettingFloat(s, "DEPTH_FOG_START", 10000.0f);
-    fogEnd_ = readSettingFloat(s, "DEPTH_FOG_END", 1000000.0f);
-    lightIntensity_ = readSettingFloat(s, "LIGHT_INTENSITY", 1.0f);
-    specularIntensity_ = readSettingFloat(s, "SPECULAR_INTENSITY", 1.0f);
-    alphaThreshold_ = readSettingFloat(s, "ALPHA_TEST", 0.1f);
+    // Numbers no scene means (an overflow read as infinity, a huge or negative
+    // light) are refused with the key named, and the default drawn instead.
+    fogStart_ = readSettingFloatInRange(s, "DEPTH_FOG_START", 10000.0f, -kFarthestFog, kFarthestFog);
+    fogEnd_ = readSettingFloatInRange(s, "DEPTH_FOG_END", 1000000.0f, -kFarthestFog, kFarthestFog);
+    lightIntensity_ = readSettingFloatInRange(s, "LIGHT_INTENSITY", 1.0f, 0.0f, kStrongestLight);
+    specularIntensity_ = readSettingFloatInRange(s, "SPECULAR_INTENSITY", 1.0f, 0.0f, kStrongestLight);
+    alphaThreshold_ = readSettingFloatInRange(s, "ALPHA_TEST", 0.1f, 0.0f, 1.0f);
     backgroundOn_ = readColour(s, "BACKGROUND", background_);
 
     initSceneShader();
