@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "anim/controller_set.h"
@@ -35,6 +37,7 @@
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
+#include "platform/run_activity.h"
 #include "platform/run_failures.h"
 #include "platform/run_folder.h"
 #include "platform/run_signals.h"
@@ -100,12 +103,32 @@ public:
           height_(display.height),
           fullScreen_(display.fullScreen) {}
 
+    // Memory that runs out anywhere ends the run with a line that says so
+    // and what it was doing; the editor's unsaved edits are kept if they can be.
     int run() {
+        try {
+            return runSteps();
+        } catch (const std::bad_alloc&) {
+            return outOfMemory("");
+        } catch (const std::system_error& e) {
+            // A thread that cannot be started for want of memory.
+            if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory)
+                throw;
+            return outOfMemory(std::string(" (") + e.what() + ")");
+        }
+    }
+
+private:
+    int runSteps() {
         int status = 0;
         if (!checkRenderOutput()) return 1;
+        setRunActivity("creating the window and its OpenGL context");
         openWindowAndSound();
+        setRunActivity("reading the settings and the controllers and creating the layers");
         composeDemo();
+        setRunActivity("loading the layers");
         loadLayers();
+        setRunActivity("opening the music");
         startMusic();
         // The settings file's extracted copy goes (one that lay there before
         // stays): no setting is read after this point.
@@ -114,7 +137,9 @@ public:
         // new file of its own); the editor keeps it until it closes.
         if (!options_.editorMode) folderLock_.release();
         if (!beginMode()) status = 1;
+        setRunActivity("playing the demo");
         playFrames();
+        setRunActivity("ending the run");
         if (!reportModes()) status = 1;
         if (stoppedBySignal()) status = 1;
         // A demo that never got past loading did not run, in every mode.
@@ -123,7 +148,17 @@ public:
         return statusAfterFailedFiles(status);
     }
 
-private:
+    int outOfMemory(const std::string& detail) {
+        std::fprintf(stderr, "kelm: out of memory while %s%s\n", runActivity(), detail.c_str());
+        try {
+            if (demo_.state() != DemoState::Stopped) demo_.shutdown();
+            shutDown();
+        } catch (const std::exception&) {
+            // Nothing more can be kept.
+        }
+        return 1;
+    }
+
     // A bad output name or folder is told before anything is loaded.
     bool checkRenderOutput() {
         if (options_.renderPath.empty()) return true;
@@ -439,6 +474,7 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.
     installStopSignalHandlers();
+    installCrashNote();
     RunFolderLock folderLock;
     RunFolderLockDesc lockDesc;
     lockDesc.giveUp = [] { return stopSignal() != 0; };
