@@ -64,6 +64,12 @@ TEST(BeatGrid, ANegativeOffsetStartsTheGridAtItsFirstPointAfterZero) {
     EXPECT_FLOAT_EQ(grid.snap(0.0f, 0.5), 0.2f);
     EXPECT_FLOAT_EQ(grid.snap(0.6f, 0.5), 0.7f);
     EXPECT_FLOAT_EQ(grid.snap(-0.3f, 0.5), -0.3f) << "a time before 0 s is left alone";
+    // Beats at -0.1, 0.4 s: 0.05 s lies nearest the beat before 0 s, which is
+    // no grid point, and more than half a beat before the first one after it.
+    const BeatGrid early = BeatGrid::fromTempo(120.0, -0.1);
+    EXPECT_FLOAT_EQ(early.snap(0.05f, 0.5), 0.05f) << "never onto a point before 0 s";
+    EXPECT_FLOAT_EQ(early.snap(0.2f, 0.5), 0.4f);
+    EXPECT_FLOAT_EQ(early.snap(0.0f, 0.125), 0.025f) << "quarters: the first one after 0 s";
 }
 
 TEST(BeatGrid, QuartersWhenTheyLieEightPixelsApart) {
@@ -133,25 +139,25 @@ struct SnappingEditor {
 
 TEST(GridSnapping, GTogglesItAndTheStatusLineSaysSo) {
     SnappingEditor s;
-    EXPECT_TRUE(s.e->gridSnap);
+    EXPECT_TRUE(s.e->gridSnap());
     s.h.move(0.6f, 0.7f);
-    EXPECT_STREQ(s.e->statusText, "0.60 0.70 - 0 - grid snap");
+    EXPECT_STREQ(s.e->statusText(), "0.60 0.70 - 0 - grid snap");
     s.h.keyDown('G');
-    EXPECT_FALSE(s.e->gridSnap);
-    EXPECT_STREQ(s.e->statusText, "0.60 0.70 - 0");
+    EXPECT_FALSE(s.e->gridSnap());
+    EXPECT_STREQ(s.e->statusText(), "0.60 0.70 - 0");
     // Control+G and Alt+G are left alone.
     s.h.keyDown(VK_CONTROL);
     s.h.keyDown('G');
     s.h.keyUp(VK_CONTROL);
-    EXPECT_FALSE(s.e->gridSnap);
+    EXPECT_FALSE(s.e->gridSnap());
 }
 
 TEST(GridSnapping, WithoutAGridGSaysWhyAndStaysOff) {
     EditorHarness h;
     Editor& e = h.start();
     h.keyDown('G');
-    EXPECT_FALSE(e.gridSnap);
-    EXPECT_EQ(e.notice.text.rfind("no beat grid", 0), 0u) << e.notice.text;
+    EXPECT_FALSE(e.gridSnap());
+    EXPECT_EQ(e.notice().text.rfind("no beat grid", 0), 0u) << e.notice().text;
 }
 
 TEST(GridSnapping, AnInsertedKeyLandsOnTheGrid) {
@@ -180,7 +186,7 @@ TEST(GridSnapping, AnInsertSnappedOntoAKeyAddsNothingAndNoUndoStep) {
     SnappingEditor s(500);
     s.a->addKey(1.25f, 0.2f);
     s.h.move(0.118f, kInsert);  // 1.18 s: off the handles, nearest beat 1.25 s
-    ASSERT_EQ(s.e->timeline.keyAt(0.118f, 0.23f), -1);
+    ASSERT_EQ(s.e->timeline().keyAt(0.118f, 0.23f), -1);
     s.h.send(WM_MBUTTONDOWN);
     EXPECT_EQ(s.a->keyCount(), 3u);
     EXPECT_EQ(s.h.snapshotsOnDisk(), 0);
@@ -188,7 +194,7 @@ TEST(GridSnapping, AnInsertSnappedOntoAKeyAddsNothingAndNoUndoStep) {
 
 TEST(GridSnapping, ATimeDragSnapsAndAnyNearCompareKeyWins) {
     SnappingEditor s;
-    s.e->timeline.toggleCompare(s.h.controllers.controllerAt(1));  // B: a key at 4.1 s
+    s.e->timeline().toggleCompare(s.h.controllers.controllerAt(1));  // B: a key at 4.1 s
     s.h.move(0.1f, kKeyBand);
     s.h.send(WM_LBUTTONDOWN);
     s.h.move(0.563f, kKeyBand);
