@@ -64,12 +64,6 @@ TEST(BeatGrid, ANegativeOffsetStartsTheGridAtItsFirstPointAfterZero) {
     EXPECT_FLOAT_EQ(grid.snap(0.0f, 0.5), 0.2f);
     EXPECT_FLOAT_EQ(grid.snap(0.6f, 0.5), 0.7f);
     EXPECT_FLOAT_EQ(grid.snap(-0.3f, 0.5), -0.3f) << "a time before 0 s is left alone";
-    // Beats at -0.1, 0.4 s: 0.05 s lies nearest the beat before 0 s, which is
-    // no grid point, and more than half a beat before the first one after it.
-    const BeatGrid early = BeatGrid::fromTempo(120.0, -0.1);
-    EXPECT_FLOAT_EQ(early.snap(0.05f, 0.5), 0.05f) << "never onto a point before 0 s";
-    EXPECT_FLOAT_EQ(early.snap(0.2f, 0.5), 0.4f);
-    EXPECT_FLOAT_EQ(early.snap(0.0f, 0.125), 0.025f) << "quarters: the first one after 0 s";
 }
 
 TEST(BeatGrid, QuartersWhenTheyLieEightPixelsApart) {

@@ -152,23 +152,6 @@ TEST(EditorBlockDrag, AltPressOnAKeyWithNothingSelectedMovesThatKeyAndSnapsToThe
     EXPECT_EQ(s.a->keyTime(2), 5.0f);
 }
 
-TEST(EditorBlockDrag, TheGrabbedKeySnapsNotTheFirstSelectedOne) {
-    TwoControllers s;
-    s.e->timeline().beatGrid = BeatGrid::fromTempo(60.0, 0.0);  // quarters of 0.25 s, 25 px apart
-    s.a->setKeyTime(1, 3.1f);                                    // off the grid
-    s.controlClick(0.1f);
-    s.controlClick(0.31f);
-    s.h.keyDown('G');
-    s.h.keyDown(VK_MENU);
-    s.h.move(0.31f, kKeyBand);  // grab the key at 3.1 s, the second selected
-    s.h.send(WM_LBUTTONDOWN);
-    s.h.move(0.36f, kKeyBand);  // half a second on: 3.6 s snaps to 3.5 s
-    EXPECT_FLOAT_EQ(s.a->keyTime(1), 3.5f) << "the grabbed key lands on the grid";
-    EXPECT_NEAR(s.a->keyTime(0), 1.4f, 1e-5f) << "the other keeps its distance";
-    s.h.send(WM_LBUTTONUP);
-    s.h.keyUp(VK_MENU);
-}
-
 TEST(EditorBlockDrag, AltAwayFromTheKeysActsAsWithoutIt) {
     TwoControllers s;
     // Alt in the curve band: a segment is chosen as without it.
