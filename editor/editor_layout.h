@@ -143,7 +143,7 @@ constexpr Point kGridNumberPx{4.0f, 1.0f};
 constexpr float kValueAxisPx = 44.0f;
 // The value lines lie this far apart at least, and their numbers a text's
 // ascent and this much more.
-constexpr double kValueLinePx = 10.0;
+constexpr double kValueLinePx = 6.0;
 constexpr double kValueNumberGapPx = 2.0;
 
 // The two presses of a double click lie this many pixels apart at most.

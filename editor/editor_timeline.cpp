@@ -610,14 +610,14 @@ void EditorTimeline::drawBackground() const {
     glDisable(GL_BLEND);
 
     // Lines on the grid's values in view, brighter towards 1; the zero line
-    // and the one line stand out.
+    // stands out.
     const double step = valueSteps().lines;
     glBegin(GL_LINES);
     for (double k = std::ceil(values.low / step); k * step <= values.high; k += 1.0) {
         const float v = static_cast<float>(k * step);
         const float c = std::clamp(v, 0.0f, 1.0f);
-        if (std::fabs(v) < step / 2.0 || std::fabs(v - 1.0f) < step / 2.0)
-            glColor3f(0.15f + 0.1f * c, 0.15f + 0.1f * c, 0.12f + 0.08f * c);
+        if (std::fabs(v) < step / 2.0)
+            glColor3f(0.25f, 0.25f, 0.2f);
         else
             glColor3f(0.1f * c + 0.05f, 0.1f * c + 0.05f, 0.1f * c + 0.025f);
         glVertex2f(0.0f, valueToY(v));
