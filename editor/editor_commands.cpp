@@ -77,6 +77,7 @@ void Editor::pasteClipboard() {
         notice_.show(said, EditorNotice::Kind::Failed);
         return;
     }
+    if (!roomForKeys(clipboard_.keys.size(), "nothing pasted")) return;
     beginStep("keys pasted");
     const unsigned pasted = pasteKeys(*currentController_, clipboard_, at, latest);
     describeStep(std::to_string(pasted) + (pasted == 1 ? " key pasted" : " keys pasted"));

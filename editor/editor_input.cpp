@@ -647,7 +647,7 @@ void Editor::onMiddleDown() {
         if (gridSnap_)
             for (unsigned i = 0; i < currentController_->keyCount(); ++i)
                 taken = taken || currentController_->keyTime(i) == t;
-        if (!taken) {
+        if (!taken && roomForKeys(1, "key not added")) {
             beginStep("key added");
             const int added = insertKeyOnCurve(*currentController_, t);
             // The new key is selected, to be typed into with Enter or moved.
