@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +23,20 @@
 #include "app/headless_video.h"
 #include "app/layer_warm_up.h"
 #include "app/loading_screen_std.h"
+#include "app/run_folder_choice.h"
 #include "app/settings.h"
 #include "app/video_render.h"
 #include "render/texture_manager.h"
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
 #include "archive/protected_access.h"
+#include "archive/run_folder_lock.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "platform/hangup_signal.h"
 #include "platform/message_box.h"
 #include "platform/run_failures.h"
+#include "platform/run_folder.h"
 
 namespace kelm {
 
@@ -41,6 +46,8 @@ constexpr const char* kSettingsFile = "data/demo.ini";
 constexpr float kAspect = 16.0f / 9.0f;
 // The run played, but without some of the files it needs.
 constexpr int kStatusFilesFailed = 3;
+
+LeftoverCleaner g_leftoverCleaner = nullptr;
 
 MusicStream& theMusicStream() {
     static MusicStream music;
@@ -82,10 +89,11 @@ struct DisplayChoice {
 class StartupSequence {
 public:
     StartupSequence(const CommandLine& options, CompositionFunction composition, bool automated,
-                    const DisplayChoice& display)
+                    const DisplayChoice& display, RunFolderLock& folderLock)
         : options_(options),
           composition_(composition),
           automated_(automated),
+          folderLock_(folderLock),
           width_(display.width),
           height_(display.height),
           fullScreen_(display.fullScreen) {}
@@ -100,6 +108,9 @@ public:
         // The settings file's extracted copy goes (one that lay there before
         // stays): no setting is read after this point.
         if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
+        // The demo writes nothing more in the run folder (a screenshot is a
+        // new file of its own); the editor keeps it until it closes.
+        if (!options_.editorMode) folderLock_.release();
         if (!beginMode()) status = 1;
         playFrames();
         if (!reportModes()) status = 1;
@@ -306,6 +317,7 @@ private:
     const CommandLine& options_;
     const CompositionFunction composition_;
     const bool automated_;
+    RunFolderLock& folderLock_;
     Demo& demo_ = theDemo();
     DemoWindow& window_ = theDemoWindow();
     MusicStream& music_ = theMusicStream();
@@ -327,8 +339,37 @@ private:
     std::string soundtrack_;
 };
 
+// Chooses the run folder (run_folder_choice.h), makes it when it is the
+// user's or --run-dir's and missing, and makes it the working directory; the
+// installed data, if any, lie beneath it. False, said, when it cannot be had.
+bool enterRunFolder(CommandLine& options) {
+    const RunFolderInputs inputs = runFolderInputsOfThisProcess(options.runDir);
+    RunFolderChoice choice;
+    std::string error;
+    bool made = false;
+    if (!chooseRunFolder(inputs, choice, error) || !prepareRunFolder(choice, made, error)) {
+        std::fprintf(stderr, "kelm: %s\n", error.c_str());
+        return false;
+    }
+    if (choice.source != RunFolderSource::CurrentFolder) {
+        resolveStartFolderPaths(options, inputs.currentFolder);
+        if (::chdir(choice.folder.c_str()) != 0) {
+            std::fprintf(stderr, "kelm: cannot enter the run folder %s: %s\n", choice.folder.c_str(),
+                         systemErrorText(errno).c_str());
+            return false;
+        }
+    }
+    setInstalledDataFolder(choice.installedData);
+    if (made)
+        warningOutput("kelm: made the run folder " + choice.folder +
+                      ": saves, snapshots and screenshots go there\n");
+    debugOutput("Run folder: " + choice.folder +
+                (choice.installedData.empty() ? std::string() : ", installed data: " + choice.installedData) + "\n");
+    return true;
+}
+
 // The display settings, the command line's or the dialog's, then the run.
-int runSequence(const CommandLine& options, CompositionFunction composition) {
+int runSequence(const CommandLine& options, CompositionFunction composition, RunFolderLock& folderLock) {
     const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
     DisplayChoice display{options.width.value_or(automated ? 1280 : 1920),
                           options.height.value_or(automated ? 720 : 1200), options.fullScreen.value_or(!automated)};
@@ -337,10 +378,12 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (!options.noDialog && !showDisplayDialog(display.width, display.height, display.fullScreen, &shown))
         return shown ? 0 : 1;
     installHangupHandler();
-    return StartupSequence(options, composition, automated, display).run();
+    return StartupSequence(options, composition, automated, display, folderLock).run();
 }
 
 }  // namespace
+
+void setEditorLeftoverCleaner(LeftoverCleaner cleaner) { g_leftoverCleaner = cleaner; }
 
 int programMain(int argc, char** argv, CompositionFunction composition) {
     std::setlocale(LC_NUMERIC, "C");
@@ -350,15 +393,26 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
         std::fprintf(stderr, "kelm: %s (kelm --help lists the options)\n", error.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
+    if (options.help || options.manPage || options.version) {
+        const std::string text = options.help      ? usageText()
+                                 : options.manPage ? manPage(programManual(), programVersion())
+                                                   : std::string("kelm ") + programVersion() + "\n";
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
+    if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
+    // Before anything in the folder is read, removed or written.
+    RunFolderLock folderLock;
+    if (!folderLock.acquire(RunFolderLockDesc{}, error)) {
+        std::fprintf(stderr, "kelm: %s\n", error.c_str());
+        return 1;
+    }
     removeLeftoversOfDeadRuns();
-    return runSequence(options, composition);
+    if (options.cleanLeftovers) return g_leftoverCleaner ? g_leftoverCleaner() : 0;
+    return runSequence(options, composition, folderLock);
 }
 
 }  // namespace kelm

@@ -71,12 +71,14 @@ public:
     // kept when it added keys. Without a music stream nothing can be tapped
     // to it, and the notice line says so.
     void switchRecordMode();
-    // The snapshot file name for a number and a UTC time.
-    static std::string snapshotName(int number, const UtcTime& time);
-    // "editor/redo--<number>--<UTC time>.dat", numbered apart from undo's.
-    static std::string redoSnapshotName(int number, const UtcTime& time);
-    // Where unsaved edits go when the editor closes: "editor/unsaved-<UTC time>.dat".
-    static std::string recoveryName(const UtcTime& time);
+    // The snapshot file name for a number, a UTC time and the run's process
+    // id: "editor/--<number>--<UTC time>-pid<pid>.dat".
+    static std::string snapshotName(int number, const UtcTime& time, int pid);
+    // "editor/redo--<number>--<UTC time>-pid<pid>.dat", numbered apart from undo's.
+    static std::string redoSnapshotName(int number, const UtcTime& time, int pid);
+    // Where unsaved edits go when the editor closes:
+    // "editor/unsaved-<UTC time>-pid<pid>.dat".
+    static std::string recoveryName(const UtcTime& time, int pid);
     // Writes the whole set to a fresh recovery file and says where on standard
     // error; false (and said so) when it could not be written.
     bool writeRecoveryFile();

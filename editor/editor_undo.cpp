@@ -1,5 +1,7 @@
 // Undo snapshots on disk, saving and reloading the sync file. A snapshot is
 // the whole controller set in the sync file's format, written before an edit.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,21 +22,24 @@ int g_redoCounter = 0;
 int editorSnapshotCounter() { return g_snapshotCounter; }
 int editorRedoSnapshotCounter() { return g_redoCounter; }
 
-std::string Editor::snapshotName(int number, const UtcTime& t) {
+// The pid keeps the files of two runs apart, also when they start in the
+// same second in one folder.
+std::string Editor::snapshotName(int number, const UtcTime& t, int pid) {
     char name[128];
-    std::snprintf(name, sizeof name, "%s/--%d--%02d-%02d-%02d!%02d-%02d-%02d.dat", kEditorFolder, number, t.year,
-                  t.month, t.day, t.hour, t.minute, t.second);
+    std::snprintf(name, sizeof name, "%s/--%d--%02d-%02d-%02d!%02d-%02d-%02d-pid%d.dat", kEditorFolder, number,
+                  t.year, t.month, t.day, t.hour, t.minute, t.second, pid);
     return name;
 }
 
-std::string Editor::redoSnapshotName(int number, const UtcTime& t) {
-    return std::string(kEditorFolder) + "/redo" + snapshotName(number, t).substr(std::string(kEditorFolder).size() + 1);
+std::string Editor::redoSnapshotName(int number, const UtcTime& t, int pid) {
+    return std::string(kEditorFolder) + "/redo" +
+           snapshotName(number, t, pid).substr(std::string(kEditorFolder).size() + 1);
 }
 
-std::string Editor::recoveryName(const UtcTime& t) {
+std::string Editor::recoveryName(const UtcTime& t, int pid) {
     char name[128];
-    std::snprintf(name, sizeof name, "%s/unsaved-%d-%02d-%02d!%02d-%02d-%02d.dat", kEditorFolder, t.year, t.month,
-                  t.day, t.hour, t.minute, t.second);
+    std::snprintf(name, sizeof name, "%s/unsaved-%d-%02d-%02d!%02d-%02d-%02d-pid%d.dat", kEditorFolder, t.year,
+                  t.month, t.day, t.hour, t.minute, t.second, pid);
     return name;
 }
 
@@ -49,7 +54,7 @@ bool Editor::writeRecoveryFile() {
     // Runs in the destructor: the error-code forms, which never throw.
     std::error_code ec;
     std::filesystem::create_directories(kEditorFolder, ec);
-    std::string name = recoveryName(host_.utcTime());
+    std::string name = recoveryName(host_.utcTime(), ::getpid());
     // An earlier recovery from the same second is never replaced.
     const std::string stem = name.substr(0, name.size() - 4);
     bool taken = std::filesystem::exists(name, ec) || ec;
@@ -90,7 +95,7 @@ bool writeSetTo(ControllerSet* set, const std::string& name, const char* kind, c
 
 std::string Editor::writeSnapshot() {
     ++g_snapshotCounter;
-    const std::string name = snapshotName(g_snapshotCounter, host_.utcTime());
+    const std::string name = snapshotName(g_snapshotCounter, host_.utcTime(), ::getpid());
     // Its undo will find no file and change nothing.
     writeSetTo(demo.controllerSet(), name, "undo", "this edit cannot be undone", notice, host_);
     return name;
@@ -98,7 +103,7 @@ std::string Editor::writeSnapshot() {
 
 std::string Editor::writeRedoSnapshot(bool& written) {
     ++g_redoCounter;
-    const std::string name = redoSnapshotName(g_redoCounter, host_.utcTime());
+    const std::string name = redoSnapshotName(g_redoCounter, host_.utcTime(), ::getpid());
     written = writeSetTo(demo.controllerSet(), name, "redo", "this undo cannot be redone", notice, host_);
     return name;
 }

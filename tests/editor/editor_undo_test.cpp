@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -35,9 +36,28 @@ Controller& twoKeys(EditorHarness& h) {
     return c;
 }
 
-TEST(EditorUndo, SnapshotNames) {
-    EXPECT_EQ(Editor::snapshotName(1, UtcTime{2026, 1, 2, 3, 4, 5, 0}), "editor/--1--2026-01-02!03-04-05.dat");
-    EXPECT_EQ(Editor::snapshotName(127, UtcTime{987, 12, 31, 23, 59, 9, 0}), "editor/--127--987-12-31!23-59-09.dat");
+TEST(EditorUndo, SnapshotNamesCarryTheNumberTheTimeAndThePid) {
+    EXPECT_EQ(Editor::snapshotName(1, UtcTime{2026, 1, 2, 3, 4, 5, 0}, 4242),
+              "editor/--1--2026-01-02!03-04-05-pid4242.dat");
+    EXPECT_EQ(Editor::snapshotName(127, UtcTime{987, 12, 31, 23, 59, 9, 0}, 7),
+              "editor/--127--987-12-31!23-59-09-pid7.dat");
+    EXPECT_EQ(Editor::redoSnapshotName(3, UtcTime{2026, 1, 2, 3, 4, 5, 0}, 99),
+              "editor/redo--3--2026-01-02!03-04-05-pid99.dat");
+}
+
+TEST(EditorUndo, TheSnapshotsOfThisRunCarryItsPid) {
+    EditorHarness h;
+    Controller& c = twoKeys(h);
+    Editor& e = h.start();
+    e.beginStep("key added");
+    c.addKey(5.0f, 0.1f);
+    ASSERT_TRUE(e.settleStep());
+    const std::string pid = "-pid" + std::to_string(::getpid()) + ".dat";
+    ASSERT_EQ(e.undoSteps().size(), 1u);
+    EXPECT_NE(e.undoSteps()[0].file.find(pid), std::string::npos) << e.undoSteps()[0].file;
+    e.undo();
+    ASSERT_EQ(e.redoSteps().size(), 1u);
+    EXPECT_NE(e.redoSteps()[0].file.find(pid), std::string::npos) << e.redoSteps()[0].file;
 }
 
 TEST(EditorUndo, TwoSnapshotsInOneSecondGetDifferentNumbers) {
@@ -52,7 +72,7 @@ TEST(EditorUndo, TwoSnapshotsInOneSecondGetDifferentNumbers) {
     }
     EXPECT_EQ(editorSnapshotCounter(), before + 2);
     ASSERT_EQ(e.undoSteps().size(), 2u);
-    EXPECT_EQ(e.undoSteps()[1].file, Editor::snapshotName(before + 2, h.host.time));
+    EXPECT_EQ(e.undoSteps()[1].file, Editor::snapshotName(before + 2, h.host.time, ::getpid()));
     EXPECT_NE(e.undoSteps()[0].file, e.undoSteps()[1].file);
     EXPECT_EQ(h.snapshotsOnDisk(), 2);
 }
@@ -149,7 +169,7 @@ TEST(EditorUndo, AnUnwrittenSnapshotIsDroppedByItsUndo) {
     e.undo();
     EXPECT_TRUE(e.undoSteps().empty());
     EXPECT_EQ(c.keyCount(), 3u);
-    EXPECT_EQ(e.notice.text.rfind("UNDO FAILED: " + Editor::snapshotName(editorSnapshotCounter(), h.host.time), 0), 0u)
+    EXPECT_EQ(e.notice.text.rfind("UNDO FAILED: " + Editor::snapshotName(editorSnapshotCounter(), h.host.time, ::getpid()), 0), 0u)
         << e.notice.text;
 }
 
@@ -388,7 +408,7 @@ TEST(EditorRedo, AnUnwrittenRedoSnapshotRedoesNothing) {
     ASSERT_EQ(c.keyCount(), 4u);
     e.undo();  // redo snapshot written
     // A folder where the next redo snapshot goes.
-    h.dir.write(Editor::redoSnapshotName(editorRedoSnapshotCounter() + 1, h.host.time) + "/blocker", "x");
+    h.dir.write(Editor::redoSnapshotName(editorRedoSnapshotCounter() + 1, h.host.time, ::getpid()) + "/blocker", "x");
     e.undo();
     EXPECT_EQ(e.notice.text.rfind("undo: key added on A; redo snapshot not written", 0), 0u) << e.notice.text;
     EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
