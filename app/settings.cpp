@@ -185,14 +185,19 @@ float readSettingFloatInRange(const std::string& section, const std::string& key
                               float hi) {
     const float value = readSettingFloat(section, key, defaultValue);
     if (std::isfinite(value) && value >= lo && value <= hi) return value;
+    const std::string& path = settingsPath();
+    reportSettingOnce(path + " [" + section + "] " + key, path,
+                      "Settings: " + path + ": " + refusedSettingLine(section, key, value, lo, hi, defaultValue));
+    return defaultValue;
+}
+
+std::string refusedSettingLine(const std::string& section, const std::string& key, float value, float lo, float hi,
+                               float defaultValue) {
     char said[160];
     std::snprintf(said, sizeof said, " reads %g, not a number from %g to %g; the default %g is used\n",
                   static_cast<double>(value), static_cast<double>(lo), static_cast<double>(hi),
                   static_cast<double>(defaultValue));
-    const std::string& path = settingsPath();
-    reportSettingOnce(path + " [" + section + "] " + key, path,
-                      "Settings: " + path + ": " + key + " in [" + section + "]" + said);
-    return defaultValue;
+    return key + " in [" + section + "]" + said;
 }
 
 double textToDouble(const char* text) {

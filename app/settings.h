@@ -36,6 +36,10 @@ float readSettingFloat(const std::string& section, const std::string& key, float
 // counted among the run's failures), and the default is used.
 float readSettingFloatInRange(const std::string& section, const std::string& key, float defaultValue, float lo,
                               float hi);
+// The words of such a refusal, ending in "\n": "LIGHT_INTENSITY in [ARENA]
+// reads inf, not a number from 0 to 1000; the default 1 is used".
+std::string refusedSettingLine(const std::string& section, const std::string& key, float value, float lo, float hi,
+                               float defaultValue);
 std::string readSettingString(const std::string& section, const std::string& key,
                               const std::string& defaultValue);
 std::vector<float>& readSettingFloatList(const std::string& section, const std::string& key,
