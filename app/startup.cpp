@@ -471,13 +471,19 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
-    // The viewer writes nothing: no run folder is made, entered or locked.
-    if (!options.viewScene.empty()) return runViewScene(options);
+    installStopSignalHandlers();
+    installCrashNote();
+    // The viewer writes nothing: no run folder is made, entered or locked. A
+    // signal ends it as it ends every mode.
+    if (!options.viewScene.empty()) {
+        const int status = runViewScene(options);
+        if (stopSignal() == 0) return status;
+        std::fprintf(stderr, "kelm: stopped by %s\n", stopSignalName(stopSignal()));
+        return 1;
+    }
     if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.
-    installStopSignalHandlers();
-    installCrashNote();
     RunFolderLock folderLock;
     RunFolderLockDesc lockDesc;
     lockDesc.giveUp = [] { return stopSignal() != 0; };
