@@ -23,6 +23,8 @@
 #include "app/loading_screen_std.h"
 #include "app/settings.h"
 #include "app/video_render.h"
+#include "app/video_render_jobs.h"
+#include "app/video_render_join.h"
 #include "render/texture_manager.h"
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
@@ -48,6 +50,12 @@ MusicStream& theMusicStream() {
 }
 
 std::uint32_t toMs(double seconds) { return static_cast<std::uint32_t>(seconds * 1000.0); }
+
+// This run's command line, for --jobs to run the pieces with.
+std::vector<std::string>& pieceCommandLine() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
 
 // What runs that died left in the run folder, removed before anything is
 // read: extracted copies that a later run would take for loose files, and the
@@ -93,6 +101,7 @@ public:
     int run() {
         int status = 0;
         if (!checkRenderOutput()) return 1;
+        if (options_.join || options_.jobs) return renderPieces();
         openWindowAndSound();
         composeDemo();
         loadLayers();
@@ -110,15 +119,45 @@ public:
     }
 
 private:
+    RenderRequest renderRequest() const {
+        RenderRequest r;
+        r.path = options_.renderPath;
+        r.fps = options_.fps;
+        r.format = options_.videoFormat;
+        r.startSeconds = options_.startSeconds;
+        r.endSeconds = options_.endSeconds;
+        r.pieces = options_.pieces;
+        r.piece = options_.piece;
+        return r;
+    }
+
     // A bad output name or folder is told before anything is loaded.
     bool checkRenderOutput() {
         if (options_.renderPath.empty()) return true;
-        render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.videoFormat},
-                                                demo_, window_);
+        RenderRequest request = renderRequest();
+        // --jobs: what its first piece would be asked.
+        if (options_.jobs) request.piece = 1;
+        render_ = std::make_unique<VideoRender>(request, demo_, window_);
         std::string error;
-        if (render_->check(width_, height_, error)) return true;
+        if (options_.join || render_->check(width_, height_, error)) return true;
         std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options_.renderPath.c_str(), error.c_str());
         return false;
+    }
+
+    // --jobs renders the pieces in processes of their own; then, as
+    // --join, they are joined here with the settings' soundtrack.
+    int renderPieces() {
+        render_.reset();
+        const RenderRequest request = renderRequest();
+        if (options_.jobs && !renderPiecesInJobs(request, options_.jobs, pieceCommandLine(), options_.keepPieces))
+            return 1;
+        settings_ = protectedAccess(kSettingsFile, "r");
+        reportUnavailable(kSettingsFile, settings_);
+        JoinOptions join{width_, height_, readSettingString("MUSIC", "SOUNDTRACK", ""), options_.keepPieces};
+        if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
+        const bool ok = joinRenderPieces(request, join);
+        closeExtractionJournal();
+        return statusAfterFailedFiles(ok ? 0 : 1);
     }
 
     // The sound library (automated runs need no device and follow the
@@ -176,7 +215,8 @@ private:
             demo_.textureManager()->stopPrefetch();
         }
         startMs_ = options_.startSeconds ? toMs(*options_.startSeconds) : demo_.firstStartMs();
-        warmUpLayers(demo_, startMs_);
+        // A piece of a render starts at its own first frame.
+        warmUpLayers(demo_, render_ ? render_->firstFrameMs(startMs_, demo_.lastEndMs()) : startMs_);
         host_.setBeforePresentHook(nullptr);
         loadMs_ = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                   static_cast<double>(systemCounter().frequency());
@@ -356,6 +396,7 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
+    pieceCommandLine() = pieceArguments(argc, argv);
     setSettingsPath(kSettingsFile);
     removeLeftoversOfDeadRuns();
     return runSequence(options, composition);
