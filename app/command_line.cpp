@@ -221,6 +221,10 @@ const std::vector<CommandLineOption>& commandLineOptions() {
              o.audioOffsetMs = ms;
              return true;
          }},
+        {{"--clean-leftovers", nullptr,
+          "with `-editor`: remove the undo and redo snapshots that earlier runs left in `editor/` (never a "
+          "recovery file of unsaved edits), naming each, and end"},
+         [](C& o, const char*, E&) { o.cleanLeftovers = true; return true; }},
         {{"--help", nullptr, "show this list and exit", "-h"}, [](C& o, const char*, E&) { o.help = true; return true; }},
     };
     return options;
@@ -248,8 +252,8 @@ ProgramManual programManual() {
          "is `--verbose`.",
          true},
         {"EXIT STATUS",
-         "0 the demo played (or Leave was chosen); 1 it could not run (no display for the dialog, a layer failed "
-         "to load, frames not written); 2 a malformed command line; 3 it played, but files it needs were "
+         "0 the demo played (or Leave was chosen); 1 it could not run (no display for the dialog, another run "
+         "using the run folder, a layer failed to load, frames not written); 2 a malformed command line; 3 it played, but files it needs were "
          "missing, damaged or could not be written (each named on standard error).",
          true},
         {"SEE ALSO", "kelm-assets(1), kelm-pack(1), kelm-sync(1)"},
@@ -317,6 +321,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             value = argv[++i];
         }
         if (!option->apply(out, value, error)) return false;
+    }
+    if (out.cleanLeftovers && !out.editorMode) {
+        error = "--clean-leftovers goes with -editor (kelm -editor --clean-leftovers)";
+        return false;
     }
     if (out.startSeconds && out.endSeconds && *out.endSeconds < *out.startSeconds) {
         error = "--end lies before --start";

@@ -45,6 +45,7 @@ struct CommandLine {
     std::string benchmarkJson;   // empty: the table on standard output only
     std::string benchmarkTurns;  // empty: frames run freely (see benchmark_turns.h)
     int samples = 4;             // the window's multisampling: 0, 2, 4 or 8
+    bool cleanLeftovers = false;  // -editor --clean-leftovers: remove earlier runs' snapshots and end
 };
 
 // One option: its documentation and what it does to the command line.

@@ -29,6 +29,7 @@
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
 #include "archive/protected_access.h"
+#include "archive/run_folder_lock.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "platform/hangup_signal.h"
@@ -43,6 +44,8 @@ constexpr const char* kSettingsFile = "data/demo.ini";
 constexpr float kAspect = 16.0f / 9.0f;
 // The run played, but without some of the files it needs.
 constexpr int kStatusFilesFailed = 3;
+
+LeftoverCleaner g_leftoverCleaner = nullptr;
 
 MusicStream& theMusicStream() {
     static MusicStream music;
@@ -90,10 +93,11 @@ struct DisplayChoice {
 class StartupSequence {
 public:
     StartupSequence(const CommandLine& options, CompositionFunction composition, bool automated,
-                    const DisplayChoice& display)
+                    const DisplayChoice& display, RunFolderLock& folderLock)
         : options_(options),
           composition_(composition),
           automated_(automated),
+          folderLock_(folderLock),
           width_(display.width),
           height_(display.height),
           fullScreen_(display.fullScreen) {}
@@ -109,6 +113,9 @@ public:
         // The settings file's extracted copy goes (one that lay there before
         // stays): no setting is read after this point.
         if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
+        // The demo writes nothing more in the run folder (a screenshot is a
+        // new file of its own); the editor keeps it until it closes.
+        if (!options_.editorMode) folderLock_.release();
         if (!beginMode()) status = 1;
         playFrames();
         if (!reportModes()) status = 1;
@@ -346,6 +353,7 @@ private:
     const CommandLine& options_;
     const CompositionFunction composition_;
     const bool automated_;
+    RunFolderLock& folderLock_;
     Demo& demo_ = theDemo();
     DemoWindow& window_ = theDemoWindow();
     MusicStream& music_ = theMusicStream();
@@ -368,7 +376,7 @@ private:
 };
 
 // The display settings, the command line's or the dialog's, then the run.
-int runSequence(const CommandLine& options, CompositionFunction composition) {
+int runSequence(const CommandLine& options, CompositionFunction composition, RunFolderLock& folderLock) {
     const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
     DisplayChoice display{options.width.value_or(automated ? 1280 : 1920),
                           options.height.value_or(automated ? 720 : 1200), options.fullScreen.value_or(!automated)};
@@ -377,10 +385,12 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (!options.noDialog && !showDisplayDialog(display.width, display.height, display.fullScreen, &shown))
         return shown ? 0 : 1;
     installHangupHandler();
-    return StartupSequence(options, composition, automated, display).run();
+    return StartupSequence(options, composition, automated, display, folderLock).run();
 }
 
 }  // namespace
+
+void setEditorLeftoverCleaner(LeftoverCleaner cleaner) { g_leftoverCleaner = cleaner; }
 
 int programMain(int argc, char** argv, CompositionFunction composition) {
     std::setlocale(LC_NUMERIC, "C");
@@ -398,8 +408,15 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     if (options.verbose) setVerboseOutput(true);
     pieceCommandLine() = pieceArguments(argc, argv);
     setSettingsPath(kSettingsFile);
+    // Before anything in the folder is read, removed or written.
+    RunFolderLock folderLock;
+    if (!folderLock.acquire(RunFolderLockDesc{}, error)) {
+        std::fprintf(stderr, "kelm: %s\n", error.c_str());
+        return 1;
+    }
     removeLeftoversOfDeadRuns();
-    return runSequence(options, composition);
+    if (options.cleanLeftovers) return g_leftoverCleaner ? g_leftoverCleaner() : 0;
+    return runSequence(options, composition, folderLock);
 }
 
 }  // namespace kelm

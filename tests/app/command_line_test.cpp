@@ -107,6 +107,16 @@ TEST(CommandLine, BenchmarkOutputsAndMultisampling) {
     for (const char* n : {"2", "8"}) EXPECT_TRUE(parse({"--samples", n}).ok) << n;
 }
 
+TEST(CommandLine, CleaningLeftoversIsAnEditorCommand) {
+    Parsed p = parse({"-editor", "--clean-leftovers"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_TRUE(p.options.cleanLeftovers);
+    EXPECT_FALSE(parse({"-editor"}).options.cleanLeftovers);
+    Parsed plain = parse({"--clean-leftovers"});
+    EXPECT_FALSE(plain.ok);
+    EXPECT_EQ(plain.error, "--clean-leftovers goes with -editor (kelm -editor --clean-leftovers)");
+}
+
 TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> bad = {
         {"--width"},          {"--width", "abc"},          {"--width", "12"},     {"--height", "-5"},

@@ -26,7 +26,7 @@ cd "$work"
 # a run folder (an author's save, editor snapshots and recovery files,
 # screenshots, journals and temporary files of a run that died) stays out of
 # the copy, so runs of the demo from build/run cannot change what they see.
-rm -f data/demosynch.dat data/*.journal data/*.extract-* data/*.tmp-* editor/*.dat editor/*.tmp-* screenshot_*.tga
+rm -f kelm-run.pid data/demosynch.dat data/*.journal data/*.extract-* data/*.tmp-* editor/*.dat editor/*.tmp-* screenshot_*.tga
 
 # Waits up to $2 seconds for a visible window whose name matches $1; prints its id.
 wait_for_window() {
