@@ -156,12 +156,21 @@ private:
     int renderPieces() {
         render_.reset();
         const RenderRequest request = renderRequest();
-        if (options_.jobs && !renderPiecesInJobs(request, options_.jobs, pieceCommandLine(), options_.keepPieces))
-            return 1;
+        if (options_.jobs) {
+            // Each piece's process takes the run folder while it loads.
+            folderLock_.release();
+            if (!renderPiecesInJobs(request, options_.jobs, pieceCommandLine(), options_.keepPieces)) return 1;
+            std::string error;
+            if (!folderLock_.acquire(RunFolderLockDesc{}, error)) {
+                std::fprintf(stderr, "kelm: %s\n", error.c_str());
+                return 1;
+            }
+        }
         settings_ = protectedAccess(kSettingsFile, "r");
         reportUnavailable(kSettingsFile, settings_);
         JoinOptions join{width_, height_, readSettingString("MUSIC", "SOUNDTRACK", ""), options_.keepPieces};
         if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
+        folderLock_.release();
         const bool ok = joinRenderPieces(request, join);
         closeExtractionJournal();
         return statusAfterFailedFiles(ok ? 0 : 1);

@@ -242,6 +242,8 @@ bool renderPiecesInJobs(const RenderRequest& request, int jobs, const std::vecto
         int status = 0;
         while (::waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
         }
+        // One that completed before it was told to stop made its piece.
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finished.push_back(job.piece);
         if (job.progress >= 0) ::close(job.progress);
         if (job.errors >= 0) ::close(job.errors);
     }

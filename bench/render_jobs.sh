@@ -20,7 +20,8 @@ cd "$work"
 tree_rss() {
   local total=0 pid kids
   for pid in "$@"; do
-    total=$((total + $(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)))
+    # A process that just ended has no VmRSS line, or no status at all.
+    total=$((total + $(awk '/^VmRSS/ {r = $2} END {print r + 0}' "/proc/$pid/status" 2>/dev/null || echo 0)))
     kids="$(cat /proc/"$pid"/task/*/children 2>/dev/null | tr '\n' ' ')"
     [ -n "${kids// /}" ] && total=$((total + $(tree_rss $kids)))
   done
