@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "anim/controller.h"
 #include "app/layer_base.h"
 #include "layers/additive_cells.h"
 #include "render/render_target.h"
@@ -39,8 +40,12 @@ public:
     }
     void release() override {}
 
+    // The camera's height over the surface for an eased dive.
+    static float cameraHeight(float easedDive) { return 3.0f - 5.0f * easedDive; }
+
     float localTime() const { return localTime_; }
-    float dive() const { return dive_; }
+    float dive() const { return dive_; }  // 0 to 1 from 134 to 135 s
+    float easedDive() const { return smoothStep(0.0f, 1.0f, dive_); }
     float ripple() const { return ripple_; }
     bool under() const { return under_; }
     bool ballDrawn() const { return ballDrawn_; }  // in the last draw

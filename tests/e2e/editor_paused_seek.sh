@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Paused, the editor shows the picture at the time it is set to: a Tab + click
 # at 81 s gives the frame that a fresh capture at 81 s gives, and one at 141 s
-# (the underwater section, whose layers had not run yet) is not black. The
+# (the underwater section, whose layers had not run yet) is not black and is
+# the frame a fresh capture there gives. The
 # layers' picture is taken with F11 while F5 hides the editor. Played into
 # the end of the timeline, the editor stays, paused at 240 s, until ESC ends
 # it at once.
@@ -62,11 +63,18 @@ xdotool key --window "$win" Escape
 wait_for_exit 20 || fail "ESC did not end the editor at the end of the timeline"
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after ESC"
 
-SDL_AUDIODRIVER=nonexistent "$kelm" --capture "$work/fresh" --fps 25 --start 81 --end 81 --width $width --height $height \
-  >"$work/capture.txt" 2>&1 || fail "the fresh capture at 81 s failed"
-"$build/bin/kelm-framecheck" "$work/fresh/frame_000000.png" screenshot_0.tga >"$work/check.txt" 2>&1 || {
-  cp screenshot_0.tga "$build/e2e-paused-seek.tga"
-  cat "$work/check.txt" >&2
-  fail "the paused picture at 81 s is unlike a fresh one (kept as $build/e2e-paused-seek.tga)"
+# like_fresh SECONDS SCREENSHOT: the paused picture against a run started there.
+like_fresh() {
+  SDL_AUDIODRIVER=nonexistent "$kelm" --capture "$work/fresh_$1" --fps 25 --start "$1" --end "$1" --width $width \
+    --height $height >"$work/capture.txt" 2>&1 || fail "the fresh capture at $1 s failed"
+  "$build/bin/kelm-framecheck" "$work/fresh_$1/frame_000000.png" "$2" >"$work/check.txt" 2>&1 || {
+    cp "$2" "$build/e2e-paused-seek-$1.tga"
+    cat "$work/check.txt" >&2
+    fail "the paused picture at $1 s is unlike a fresh one (kept as $build/e2e-paused-seek-$1.tga)"
+  }
 }
+like_fresh 81 screenshot_0.tga
+# Under water, seeked into from before its span: the ripples on the surface
+# go by the side of it the camera is on at 141 s, not by the last frame drawn.
+like_fresh 141 screenshot_1.tga
 echo "editor_paused_seek: ok"
