@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "app/headless_video.h"
 #include "app/layer_warm_up.h"
 #include "app/loading_screen_std.h"
+#include "app/run_folder_choice.h"
 #include "app/settings.h"
 #include "app/video_render.h"
 #include "app/video_render_jobs.h"
@@ -35,6 +38,7 @@
 #include "platform/hangup_signal.h"
 #include "platform/message_box.h"
 #include "platform/run_failures.h"
+#include "platform/run_folder.h"
 
 namespace kelm {
 
@@ -54,10 +58,15 @@ MusicStream& theMusicStream() {
 
 std::uint32_t toMs(double seconds) { return static_cast<std::uint32_t>(seconds * 1000.0); }
 
-// This run's command line, for --jobs to run the pieces with.
+// This run's command line and the folder it started in, for --jobs to run
+// the pieces with.
 std::vector<std::string>& pieceCommandLine() {
     static std::vector<std::string> arguments;
     return arguments;
+}
+std::string& pieceStartFolder() {
+    static std::string folder;
+    return folder;
 }
 
 // What runs that died left in the run folder, removed before anything is
@@ -159,7 +168,8 @@ private:
         if (options_.jobs) {
             // Each piece's process takes the run folder while it loads.
             folderLock_.release();
-            if (!renderPiecesInJobs(request, options_.jobs, pieceCommandLine(), options_.keepPieces)) return 1;
+            if (!renderPiecesInJobs(request, options_.jobs, PieceCommand{pieceCommandLine(), pieceStartFolder()},
+                                    options_.keepPieces)) return 1;
             std::string error;
             if (!folderLock_.acquire(RunFolderLockDesc{}, error)) {
                 std::fprintf(stderr, "kelm: %s\n", error.c_str());
@@ -384,6 +394,35 @@ private:
     std::string soundtrack_;
 };
 
+// Chooses the run folder (run_folder_choice.h), makes it when it is the
+// user's or --run-dir's and missing, and makes it the working directory; the
+// installed data, if any, lie beneath it. False, said, when it cannot be had.
+bool enterRunFolder(CommandLine& options) {
+    const RunFolderInputs inputs = runFolderInputsOfThisProcess(options.runDir);
+    RunFolderChoice choice;
+    std::string error;
+    bool made = false;
+    if (!chooseRunFolder(inputs, choice, error) || !prepareRunFolder(choice, made, error)) {
+        std::fprintf(stderr, "kelm: %s\n", error.c_str());
+        return false;
+    }
+    if (choice.source != RunFolderSource::CurrentFolder) {
+        resolveStartFolderPaths(options, inputs.currentFolder);
+        if (::chdir(choice.folder.c_str()) != 0) {
+            std::fprintf(stderr, "kelm: cannot enter the run folder %s: %s\n", choice.folder.c_str(),
+                         systemErrorText(errno).c_str());
+            return false;
+        }
+    }
+    setInstalledDataFolder(choice.installedData);
+    if (made)
+        warningOutput("kelm: made the run folder " + choice.folder +
+                      ": saves, snapshots and screenshots go there\n");
+    debugOutput("Run folder: " + choice.folder +
+                (choice.installedData.empty() ? std::string() : ", installed data: " + choice.installedData) + "\n");
+    return true;
+}
+
 // The display settings, the command line's or the dialog's, then the run.
 int runSequence(const CommandLine& options, CompositionFunction composition, RunFolderLock& folderLock) {
     const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
@@ -409,13 +448,22 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
         std::fprintf(stderr, "kelm: %s (kelm --help lists the options)\n", error.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
+    if (options.help || options.manPage || options.version) {
+        const std::string text = options.help      ? usageText()
+                                 : options.manPage ? manPage(programManual(), programVersion())
+                                                   : std::string("kelm ") + programVersion() + "\n";
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
+    // Before the run folder is entered: the pieces start where this run did.
     pieceCommandLine() = pieceArguments(argc, argv);
+    if (char* here = ::getcwd(nullptr, 0)) {
+        pieceStartFolder() = here;
+        std::free(here);
+    }
+    if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.
     RunFolderLock folderLock;

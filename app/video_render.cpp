@@ -9,6 +9,7 @@
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/video/piece_plan.h"
+#include "platform/run_folder.h"
 
 namespace kelm {
 
@@ -135,7 +136,7 @@ bool VideoRender::begin(std::uint32_t startMs, std::uint32_t endMs, const std::s
     } else {
         reader = std::make_unique<SoundtrackReader>();
         std::string why;
-        if (!reader->open(soundtrack, startMs, why)) {
+        if (!reader->open(readablePath(soundtrack), startMs, why)) {
             std::fprintf(stderr, "render: %s; the video has no sound\n", why.c_str());
             reader.reset();
         }

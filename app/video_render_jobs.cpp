@@ -47,7 +47,8 @@ std::string programPath() {
 
 // Starts the program on one piece, its progress on kProgressFd and its
 // standard error into pipes of ours.
-bool start(Job& job, const std::vector<std::string>& arguments, int pieces, std::string& error) {
+bool start(Job& job, const PieceCommand& command, int pieces, std::string& error) {
+    const std::vector<std::string>& arguments = command.arguments;
     int progress[2], errors[2];
     if (::pipe2(progress, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -79,6 +80,7 @@ bool start(Job& job, const std::vector<std::string>& arguments, int pieces, std:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, progress[1], kProgressFd);
     posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+    if (!command.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.folder.c_str());
     const int rc = posix_spawn(&job.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(progress[1]);
@@ -164,8 +166,7 @@ std::vector<std::string> pieceArguments(int argc, const char* const* argv) {
     return out;
 }
 
-bool renderPiecesInJobs(const RenderRequest& request, int jobs, const std::vector<std::string>& arguments,
-                        bool keepPieces) {
+bool renderPiecesInJobs(const RenderRequest& request, int jobs, const PieceCommand& command, bool keepPieces) {
     StopSignals signals;
     ProgressLine progress(stderr, "render");
     const auto started = std::chrono::steady_clock::now();
@@ -187,7 +188,7 @@ bool renderPiecesInJobs(const RenderRequest& request, int jobs, const std::vecto
             Job job;
             job.piece = next++;
             std::string error;
-            if (!start(job, arguments, request.pieces, error)) {
+            if (!start(job, command, request.pieces, error)) {
                 failure = error;
                 break;
             }

@@ -14,9 +14,13 @@ namespace kelm {
 // that make it run pieces.
 std::vector<std::string> pieceArguments(int argc, const char* const* argv);
 
+struct PieceCommand {
+    std::vector<std::string> arguments;
+    std::string folder;  // where this run started: the arguments' paths are from there
+};
+
 // Every piece rendered; false, with what failed said on standard error and
 // the pieces made removed (unless keepPieces), otherwise.
-bool renderPiecesInJobs(const RenderRequest& request, int jobs, const std::vector<std::string>& arguments,
-                        bool keepPieces);
+bool renderPiecesInJobs(const RenderRequest& request, int jobs, const PieceCommand& command, bool keepPieces);
 
 }  // namespace kelm
