@@ -9,6 +9,8 @@
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/video/piece_plan.h"
+#include "platform/debug_output.h"
+#include "platform/run_failures.h"
 #include "platform/run_folder.h"
 
 namespace kelm {
@@ -137,7 +139,13 @@ bool VideoRender::begin(std::uint32_t startMs, std::uint32_t endMs, const std::s
         reader = std::make_unique<SoundtrackReader>();
         std::string why;
         if (!reader->open(readablePath(soundtrack), startMs, why)) {
-            std::fprintf(stderr, "render: %s; the video has no sound\n", why.c_str());
+            // A track named and not usable is a file the run needed, as in
+            // play; none named is a silent demo by choice.
+            const std::string line = "render: " + why + "; the video has no sound\n";
+            if (soundtrack.empty())
+                warningOutput(line);
+            else
+                reportFileFailure(soundtrack, line);
             reader.reset();
         }
     }

@@ -9,6 +9,8 @@
 #include "app/video/progress_line.h"
 #include "app/video/soundtrack_reader.h"
 #include "app/video/stop_signals.h"
+#include "platform/debug_output.h"
+#include "platform/run_failures.h"
 
 namespace kelm {
 
@@ -42,7 +44,12 @@ bool joinRenderPieces(const RenderRequest& request, const JoinOptions& options) 
     if (!file.create(request.path, error)) return fail(request, error);
     auto soundtrack = std::make_unique<SoundtrackReader>();
     if (!soundtrack->open(options.soundtrack, pieces.startMs(), error)) {
-        std::fprintf(stderr, "render: %s; the video has no sound\n", error.c_str());
+        // As in a whole render: a track named and not usable is a file the run needed.
+        const std::string line = "render: " + error + "; the video has no sound\n";
+        if (options.soundtrack.empty())
+            warningOutput(line);
+        else
+            reportFileFailure(options.soundtrack, line);
         soundtrack.reset();
     }
     StopSignals signals;

@@ -98,7 +98,7 @@ awk -v p="$worst" 'BEGIN{exit !(p == "inf" || p >= 35)}' || fail "a joined pictu
 mkdir -p "$work/out/bad.mp4.piece-2-of-3.mkv"
 refused "$work/out/bad.mp4" --jobs 3
 grep -q "^render: piece 2 of 3 ended with status 1; it said:" "$work/stderr.txt" || fail "no word of the failed piece"
-grep -q "bad.mp4.piece-2-of-3.mkv is a folder" "$work/stderr.txt" || fail "the failed piece's reason is not shown"
+grep -q "bad.mp4.piece-2-of-3.mkv: a folder" "$work/stderr.txt" || fail "the failed piece's reason is not shown"
 grep -q "^render: $work/out/bad.mp4 was not written" "$work/stderr.txt" || fail "no word of the output"
 [ "$(ls "$work/out" | grep -c bad)" -eq 1 ] || fail "left after the failed --jobs: $(ls "$work/out")"
 echo "render_pieces: ok (worst joined H.264 picture $worst dB)"
