@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # bench/render_jobs.sh [START END]: a render in pieces against one plain render.
+# RUNS="plain 5 3" picks the runs (default: plain 1 2 3 5).
 # Renders the range (the whole demo by default) at 1280 x 720, 30 frames a
 # second, without a display: once plainly, then with --jobs 1, 2, 3 and 5,
 # and prints the wall time of each and its peak memory (the resident memory of
@@ -50,6 +51,7 @@ run() {
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; range: ${range[*]:-the whole demo}"
 echo "| run       | wall time  | peak memory |"
 echo "|---|---|---|"
-run plain
-for jobs in 1 2 3 5; do run "jobs-$jobs" --jobs "$jobs"; done
+for r in ${RUNS:-plain 1 2 3 5}; do
+  if [ "$r" = plain ]; then run plain; else run "jobs-$r" --jobs "$r"; fi
+done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
