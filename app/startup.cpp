@@ -30,6 +30,7 @@
 #include "app/video_render.h"
 #include "app/video_render_jobs.h"
 #include "app/video_render_join.h"
+#include "app/view_scene_mode.h"
 #include "render/texture_manager.h"
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
@@ -503,6 +504,8 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
         pieceStartFolder() = here;
         std::free(here);
     }
+    // The viewer writes nothing: no run folder is made, entered or locked.
+    if (!options.viewScene.empty()) return runViewScene(options);
     if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.
