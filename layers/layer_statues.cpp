@@ -4,6 +4,7 @@
 
 #include "anim/controller.h"
 #include "anim/controller_set.h"
+#include "render/draw_shortcuts.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
 
@@ -45,7 +46,7 @@ void Layer_Statues::draw() {
     glColor3f(fade.below, fade.below, fade.below);
     // By a factor of 1 (vertex colours stop at 1), before the statues brighten
     // in, the picture below stays as it is.
-    if (!(fade.below >= 1.0f)) drawFullscreenQuad(false);
+    if (!(fade.below >= 1.0f) || !takeShortcut(Shortcut::SamePixels)) drawFullscreenQuad(false);
     glDisable(GL_BLEND);
     glClear(GL_DEPTH_BUFFER_BIT);
 
