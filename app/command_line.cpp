@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/video/piece_plan.h"
+
 namespace kelm {
 
 namespace {
@@ -67,6 +69,13 @@ bool named(const char* option, const char* v, bool (*parse)(const std::string&, 
     return false;
 }
 
+// A count from 1 to `most`.
+bool count(const char* option, const char* v, int most, int& into, std::string& error) {
+    if (parseInt(v, 1, most, into)) return true;
+    error = std::string(option) + " takes a whole number from 1 to " + std::to_string(most) + ", not \"" + v + "\"";
+    return false;
+}
+
 using C = CommandLine;
 using E = std::string;
 
@@ -95,7 +104,8 @@ const std::vector<CommandLineOption>& commandLineOptions() {
         {{"--capture", "DIR",
           "write every frame from the start up to and including the end as `DIR/frame_NNNNNN.png`, with a fixed "
           "time step of 1/`--fps` s; no sound device needed (implies `--no-dialog`)"},
-         [](C& o, const char* v, E& e) { return nonEmpty("--capture", "a folder", v, o.captureDir, e); }},
+         [](C& o, const char* v, E& e) { return nonEmpty("--capture", "a folder", v, o.captureDir, e); }, false,
+         &C::captureDir},
         {{"--fps", "N", "frames per second of `--capture` and `--render`, 1 to 1000 (default 30)"},
          [](C& o, const char* v, E& e) {
              if (parseInt(v, 1, 1000, o.fps)) return true;
@@ -106,7 +116,8 @@ const std::vector<CommandLineOption>& commandLineOptions() {
           "the frames of `--capture` (same `--fps`, `--start`, `--end` and size) encoded with the soundtrack into "
           "one video file (`.mp4`, `.mkv` or `.mov`; H.264 and AAC unless told). No display or sound "
           "device needed (implies `--no-dialog`)"},
-         [](C& o, const char* v, E& e) { return nonEmpty("--render", "a file name", v, o.renderPath, e); }},
+         [](C& o, const char* v, E& e) { return nonEmpty("--render", "a file name", v, o.renderPath, e); }, false,
+         &C::renderPath},
         {{"--quality", "Q",
           "constant quality of `--render`'s H.264 and H.265: 0 (best) to 51 (smallest), 18 by default"},
          [](C& o, const char* v, E& e) {
@@ -148,6 +159,24 @@ const std::vector<CommandLineOption>& commandLineOptions() {
              o.videoFormat.audioBitrateKbps = k;
              return true;
          }},
+        {{"--pieces", "N",
+          "split `--render` into N pieces of consecutive whole frames (1 to 999), rendered one by one with "
+          "`--piece` and joined with `--join`, or all at once with `--jobs`"},
+         [](C& o, const char* v, E& e) { return count("--pieces", v, kMaxPieces, o.pieces, e); }},
+        {{"--piece", "I",
+          "render only the I-th of the `--pieces` into `OUT.piece-I-of-N.mkv` beside OUT: its pictures only, "
+          "starting on a key frame"},
+         [](C& o, const char* v, E& e) { return count("--piece", v, kMaxPieces, o.piece, e); }},
+        {{"--join", nullptr,
+          "join the `--pieces` of the render into OUT: checks that all are there and of this render, copies their "
+          "pictures without encoding them again, encodes the soundtrack once, and removes the pieces"},
+         [](C& o, const char*, E&) { o.join = true; return true; }},
+        {{"--jobs", "J",
+          "render the `--pieces` (J of them unless told) in J processes at once on this machine, then join them; "
+          "one progress line for all"},
+         [](C& o, const char* v, E& e) { return count("--jobs", v, kMaxJobs, o.jobs, e); }},
+        {{"--keep-pieces", nullptr, "keep the piece files after `--join` or `--jobs`"},
+         [](C& o, const char*, E&) { o.keepPieces = true; return true; }},
         {{"--benchmark", nullptr,
           "draw each section of the timeline (the stretch between two schedule boundaries) with a driven clock as "
           "fast as it can, at its first millisecond and at 30 frames spread over its whole range, and print "
@@ -162,14 +191,16 @@ const std::vector<CommandLineOption>& commandLineOptions() {
          [](C& o, const char* v, E& e) {
              o.benchmark = true;
              return nonEmpty("--benchmark-json", "a path", v, o.benchmarkJson, e);
-         }},
+         },
+         false, &C::benchmarkJson},
         {{"--benchmark-turns", "DIR",
           "take turns frame by frame with another benchmark run through the FIFOs `DIR/go` and `DIR/done` "
           "(`bench/ab_frames.py` makes them; implies `--benchmark`)"},
          [](C& o, const char* v, E& e) {
              o.benchmark = true;
              return nonEmpty("--benchmark-turns", "a path", v, o.benchmarkTurns, e);
-         }},
+         },
+         false, &C::benchmarkTurns},
         {{"--samples", "N", "multisampling of the window: 0, 2, 4 (the default) or 8"},
          [](C& o, const char* v, E& e) {
              const int n = parseInt(v, 0, 8, o.samples) ? o.samples : -1;
@@ -194,11 +225,31 @@ const std::vector<CommandLineOption>& commandLineOptions() {
              o.audioOffsetMs = ms;
              return true;
          }},
+        {{"--run-dir", "DIR",
+          "read and write in DIR (made when missing) instead of the current folder or the user's run folder; an "
+          "installed program still reads what DIR lacks from its installed data"},
+         [](C& o, const char* v, E& e) { return nonEmpty("--run-dir", "a folder", v, o.runDir, e); }},
         {{"--clean-leftovers", nullptr,
           "with `-editor`: remove the undo and redo snapshots that earlier runs left in `editor/` (never a "
           "recovery file of unsaved edits), naming each, and end"},
          [](C& o, const char*, E&) { o.cleanLeftovers = true; return true; }},
+        {{"--view-scene", "FILE.kelm",
+          "show a scene file on its own, its animation in a loop: through its camera, or a free one that a left "
+          "drag orbits, the wheel zooms and F points at everything (C goes back to the scene's camera, space "
+          "pauses); its name, time and triangles on top. With `--capture` its frames from `--start` (0) to "
+          "`--end` (one pass); it writes nothing else (implies `--no-dialog`)"},
+         [](C& o, const char* v, E& e) { return nonEmpty("--view-scene", "a scene file", v, o.viewScene, e); }, false,
+         &C::viewScene},
+        {{"--section", "NAME", "the scene section of the settings whose lighting and fog `--view-scene` uses "
+                               "(`ARENA` by default)"},
+         [](C& o, const char* v, E& e) {
+             o.sectionGiven = true;
+             return nonEmpty("--section", "a section name", v, o.viewSection, e);
+         }},
         {{"--help", nullptr, "show this list and exit", "-h"}, [](C& o, const char*, E&) { o.help = true; return true; }},
+        {{"--man-page", nullptr, "write this manual page (roff) to standard output and exit (`kelm --man-page | man -l -`)"},
+         [](C& o, const char*, E&) { o.manPage = true; return true; }},
+        {{"--version", nullptr, "show the version and exit"}, [](C& o, const char*, E&) { o.version = true; return true; }},
     };
     return options;
 }
@@ -217,8 +268,21 @@ ProgramManual programManual() {
     for (const CommandLineOption& option : commandLineOptions()) m.options.push_back(option.doc);
     m.sections = {
         {"FILES",
-         "The program runs from the folder that holds `data/` (`data.rar`, the music, and any loose file that "
-         "overrides an archive member) and `editor/` (the soundtrack, the button images, undo snapshots).",
+         "A run reads and writes in one run folder: the folder `--run-dir` names; else the current folder when "
+         "it holds `data/data.rar`; else, for an installed program, the user's run folder `$XDG_DATA_HOME/kelm` "
+         "(`~/.local/share/kelm` without XDG_DATA_HOME), made on first use.\n"
+         "\n"
+         "An installed program reads what the run folder lacks from its installed data, `PREFIX/share/kelm` "
+         "beside its `PREFIX/bin` (`/usr/share/kelm` from the Debian package): the archive `data/data.rar`, the "
+         "music `data/music.ogg`, the dialog's artwork, the example scene, and the editor's soundtrack and button "
+         "images under `editor/`. A loose file in the run folder overrides the installed one, as a loose file "
+         "overrides an archive member. Nothing is ever written there.\n"
+         "\n"
+         "Into the run folder go the archive's copy of a file while it is read and the run's journal "
+         "`data/extracted-XXXXXX.journal` (both gone when the run ends), the editor's save `data/demosynch.dat`, "
+         "its undo and redo snapshots and recovery files under `editor/`, and the screenshots "
+         "`screenshot_N.tga`. The paths given to `--capture`, `--render`, `--benchmark-json` and "
+         "`--benchmark-turns` are named from the folder the program was started in.",
          true},
         {"ENVIRONMENT",
          "`KELM_ARCHIVE_PASSWORD` overrides the data archive's password; it is never printed. `KELM_VERBOSE=1` "
@@ -226,8 +290,10 @@ ProgramManual programManual() {
          true},
         {"EXIT STATUS",
          "0 the demo played (or Leave was chosen); 1 it could not run (no display for the dialog, another run "
-         "using the run folder, a layer failed to load, frames not written); 2 a malformed command line; 3 it played, but files it needs were "
-         "missing, damaged or could not be written (each named on standard error).",
+         "using the run folder, a layer failed to load, out of memory, frames or a video not written), or SIGINT, "
+         "SIGTERM or SIGHUP stopped it in order, in any mode; 2 a malformed command line; 3 it played, but files "
+         "it needs were missing, damaged or could not be written (each named on standard error); 128 + N a "
+         "second signal N ended it at once.",
          true},
         {"SEE ALSO", "kelm-assets(1), kelm-pack(1), kelm-sync(1)"},
     };
@@ -235,6 +301,46 @@ ProgramManual programManual() {
 }
 
 std::string usageText() { return helpText(programManual()); }
+
+const char* programVersion() { return KELM_VERSION; }
+
+void resolveStartFolderPaths(CommandLine& options, const std::string& startFolder) {
+    for (const CommandLineOption& option : commandLineOptions()) {
+        if (!option.startFolderPath) continue;
+        std::string& path = options.*option.startFolderPath;
+        if (!path.empty() && path[0] != '/') path = startFolder + "/" + path;
+    }
+}
+
+namespace {
+
+// --pieces, --piece, --join, --jobs and --keep-pieces only in the ways that mean something.
+bool checkPieces(CommandLine& out, std::string& error) {
+    const bool any = out.pieces || out.piece || out.join || out.jobs || out.keepPieces;
+    if (!any) return true;
+    if (out.renderPath.empty()) {
+        error = "--pieces, --piece, --join, --jobs and --keep-pieces go with --render";
+    } else if (out.jobs && (out.piece || out.join)) {
+        error = "--jobs renders and joins all pieces: it goes with neither --piece nor --join";
+    } else if (out.piece && out.join) {
+        error = "--piece renders one piece, --join joins them: one or the other";
+    } else if (!out.jobs && !out.pieces) {
+        error = "--piece and --join need --pieces N";
+    } else if (!out.jobs && !out.piece && !out.join) {
+        error = "--pieces N goes with --piece I, --join or --jobs J";
+    } else if (out.piece > out.pieces && !out.jobs) {
+        error = "--piece " + std::to_string(out.piece) + " of " + std::to_string(out.pieces) + ": there are only " +
+                std::to_string(out.pieces);
+    } else if (out.keepPieces && !out.join && !out.jobs) {
+        error = "--keep-pieces goes with --join or --jobs";
+    } else {
+        if (out.jobs && !out.pieces) out.pieces = out.jobs;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
     out = CommandLine{};
@@ -285,7 +391,17 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         error = "--render needs an even --width and --height";
         return false;
     }
-    if (!out.captureDir.empty() || out.benchmark || !out.renderPath.empty()) out.noDialog = true;
+    if (out.sectionGiven && out.viewScene.empty()) {
+        error = "--section goes with --view-scene";
+        return false;
+    }
+    if (!out.viewScene.empty() && (out.editorMode || out.benchmark || !out.renderPath.empty())) {
+        error = "--view-scene goes with neither -editor, --benchmark nor --render";
+        return false;
+    }
+    if (!checkPieces(out, error)) return false;
+    if (!out.captureDir.empty() || out.benchmark || !out.renderPath.empty() || !out.viewScene.empty())
+        out.noDialog = true;
     return true;
 }
 

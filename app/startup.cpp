@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +23,14 @@
 #include "app/headless_video.h"
 #include "app/layer_warm_up.h"
 #include "app/loading_screen_std.h"
+#include "app/run_folder_choice.h"
 #include "app/settings.h"
+#include "app/video/partial_file.h"
+#include "app/video/piece_plan.h"
 #include "app/video_render.h"
+#include "app/video_render_jobs.h"
+#include "app/video_render_join.h"
+#include "app/view_scene_mode.h"
 #include "render/texture_manager.h"
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
@@ -30,9 +38,10 @@
 #include "archive/run_folder_lock.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
-#include "platform/hangup_signal.h"
 #include "platform/message_box.h"
 #include "platform/run_failures.h"
+#include "platform/run_folder.h"
+#include "platform/run_signals.h"
 
 namespace kelm {
 
@@ -51,6 +60,17 @@ MusicStream& theMusicStream() {
 }
 
 std::uint32_t toMs(double seconds) { return static_cast<std::uint32_t>(seconds * 1000.0); }
+
+// This run's command line and the folder it started in, for --jobs to run
+// the pieces with.
+std::vector<std::string>& pieceCommandLine() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+std::string& pieceStartFolder() {
+    static std::string folder;
+    return folder;
+}
 
 // What runs that died left in the run folder, removed before anything is
 // read: extracted copies that a later run would take for loose files, and the
@@ -97,6 +117,7 @@ public:
     int run() {
         int status = 0;
         if (!checkRenderOutput()) return 1;
+        if (options_.join || options_.jobs) return renderPieces();
         openWindowAndSound();
         composeDemo();
         loadLayers();
@@ -110,6 +131,7 @@ public:
         if (!beginMode()) status = 1;
         playFrames();
         if (!reportModes()) status = 1;
+        if (stoppedBySignal()) status = 1;
         // A demo that never got past loading did not run, in every mode.
         if (demo_.state() == DemoState::Created) status = 1;
         shutDown();
@@ -117,15 +139,66 @@ public:
     }
 
 private:
+    RenderRequest renderRequest() const {
+        RenderRequest r;
+        r.path = options_.renderPath;
+        r.fps = options_.fps;
+        r.format = options_.videoFormat;
+        r.startSeconds = options_.startSeconds;
+        r.endSeconds = options_.endSeconds;
+        r.pieces = options_.pieces;
+        r.piece = options_.piece;
+        return r;
+    }
+
     // A bad output name or folder is told before anything is loaded.
     bool checkRenderOutput() {
         if (options_.renderPath.empty()) return true;
-        render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.videoFormat},
-                                                demo_, window_);
+        RenderRequest request = renderRequest();
+        // --jobs: what its first piece would be asked.
+        if (options_.jobs) request.piece = 1;
+        render_ = std::make_unique<VideoRender>(request, demo_, window_);
         std::string error;
-        if (render_->check(width_, height_, error)) return true;
-        std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options_.renderPath.c_str(), error.c_str());
-        return false;
+        if (!options_.join && !render_->check(width_, height_, error)) {
+            std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options_.renderPath.c_str(), error.c_str());
+            return false;
+        }
+        // What killed renders left: of the output, and of this piece.
+        std::vector<std::string> abandoned = PartialFile::removeAbandoned(options_.renderPath);
+        if (options_.piece)
+            for (const std::string& path :
+                 PartialFile::removeAbandoned(piecePath(options_.renderPath, options_.piece, options_.pieces)))
+                abandoned.push_back(path);
+        for (const std::string& path : abandoned)
+            warningOutput("render: removed " + path + ", which a render that did not finish left\n");
+        return true;
+    }
+
+    // --jobs renders the pieces in processes of their own; then, as
+    // --join, they are joined here with the settings' soundtrack.
+    int renderPieces() {
+        render_.reset();
+        const RenderRequest request = renderRequest();
+        if (options_.jobs) {
+            // Each piece's process takes the run folder while it loads.
+            folderLock_.release();
+            if (!renderPiecesInJobs(request, options_.jobs, PieceCommand{pieceCommandLine(), pieceStartFolder()},
+                                    options_.keepPieces)) return 1;
+            std::string error;
+            if (!folderLock_.acquire(RunFolderLockDesc{}, error)) {
+                std::fprintf(stderr, "kelm: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        settings_ = protectedAccess(kSettingsFile, "r");
+        reportUnavailable(kSettingsFile, settings_);
+        JoinOptions join{width_, height_, readablePath(readSettingString("MUSIC", "SOUNDTRACK", "")),
+                         options_.keepPieces};
+        if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
+        folderLock_.release();
+        const bool ok = joinRenderPieces(request, join);
+        closeExtractionJournal();
+        return statusAfterFailedFiles(ok ? 0 : 1);
     }
 
     // The sound library (automated runs need no device and follow the
@@ -183,7 +256,8 @@ private:
             demo_.textureManager()->stopPrefetch();
         }
         startMs_ = options_.startSeconds ? toMs(*options_.startSeconds) : demo_.firstStartMs();
-        warmUpLayers(demo_, startMs_);
+        // A piece of a render starts at its own first frame.
+        warmUpLayers(demo_, render_ ? render_->firstFrameMs(startMs_, demo_.lastEndMs()) : startMs_);
         host_.setBeforePresentHook(nullptr);
         loadMs_ = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                   static_cast<double>(systemCounter().frequency());
@@ -262,11 +336,25 @@ private:
         if (render_ && !render_->end()) ok = false;
         if (capture_) {
             capture_->end();
-            std::fprintf(stderr, "capture: %llu frames written to %s\n",
-                         static_cast<unsigned long long>(capture_->framesWritten()), options_.captureDir.c_str());
+            const auto written = static_cast<unsigned long long>(capture_->framesWritten());
+            if (const int signal = stopSignal())
+                std::fprintf(stderr, "capture: stopped by %s after %llu of %llu frames (in %s)\n", stopSignalName(signal),
+                             written, static_cast<unsigned long long>(capture_->framesPlanned()),
+                             options_.captureDir.c_str());
+            else
+                std::fprintf(stderr, "capture: %llu frames written to %s\n", written, options_.captureDir.c_str());
             if (capture_->failed()) ok = false;
         }
         return ok;
+    }
+
+    // A signal stopped the run before its end: it ended in order all the
+    // same, and it says so (capture with its count of frames).
+    bool stoppedBySignal() const {
+        const int signal = stopSignal();
+        if (signal == 0) return false;
+        if (!capture_) std::fprintf(stderr, "kelm: stopped by %s\n", stopSignalName(signal));
+        return true;
     }
 
     // The benchmark's table on standard output, and as JSON when asked for.
@@ -288,10 +376,18 @@ private:
         report.peakMemoryMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
         printBenchmarkTable(report, stdout);
         if (options_.benchmarkJson.empty()) return true;
-        std::FILE* json = std::fopen(options_.benchmarkJson.c_str(), "w");
+        // Made in memory, then a new file renamed into place: never written
+        // through a link or into a FIFO at the name.
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* json = ::open_memstream(&text, &size);
         if (json) writeBenchmarkJson(report, json);
-        if (!json || std::fclose(json) != 0) {
-            std::fprintf(stderr, "kelm: cannot write %s\n", options_.benchmarkJson.c_str());
+        std::string why = "out of memory";
+        const bool written = json && std::fclose(json) == 0 &&
+                             writeFileAtomically(options_.benchmarkJson, text, size, AtomicWrite{Durability::Synced, &why});
+        std::free(text);
+        if (!written) {
+            std::fprintf(stderr, "kelm: cannot write %s: %s\n", options_.benchmarkJson.c_str(), why.c_str());
             return false;
         }
         return true;
@@ -335,6 +431,35 @@ private:
     std::string soundtrack_;
 };
 
+// Chooses the run folder (run_folder_choice.h), makes it when it is the
+// user's or --run-dir's and missing, and makes it the working directory; the
+// installed data, if any, lie beneath it. False, said, when it cannot be had.
+bool enterRunFolder(CommandLine& options) {
+    const RunFolderInputs inputs = runFolderInputsOfThisProcess(options.runDir);
+    RunFolderChoice choice;
+    std::string error;
+    bool made = false;
+    if (!chooseRunFolder(inputs, choice, error) || !prepareRunFolder(choice, made, error)) {
+        std::fprintf(stderr, "kelm: %s\n", error.c_str());
+        return false;
+    }
+    if (choice.source != RunFolderSource::CurrentFolder) {
+        resolveStartFolderPaths(options, inputs.currentFolder);
+        if (::chdir(choice.folder.c_str()) != 0) {
+            std::fprintf(stderr, "kelm: cannot enter the run folder %s: %s\n", choice.folder.c_str(),
+                         systemErrorText(errno).c_str());
+            return false;
+        }
+    }
+    setInstalledDataFolder(choice.installedData);
+    if (made)
+        warningOutput("kelm: made the run folder " + choice.folder +
+                      ": saves, snapshots and screenshots go there\n");
+    debugOutput("Run folder: " + choice.folder +
+                (choice.installedData.empty() ? std::string() : ", installed data: " + choice.installedData) + "\n");
+    return true;
+}
+
 // The display settings, the command line's or the dialog's, then the run.
 int runSequence(const CommandLine& options, CompositionFunction composition, RunFolderLock& folderLock) {
     const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
@@ -342,9 +467,13 @@ int runSequence(const CommandLine& options, CompositionFunction composition, Run
                           options.height.value_or(automated ? 720 : 1200), options.fullScreen.value_or(!automated)};
     // Leaving is a normal end; a dialog nobody can see is a failure.
     bool shown = true;
-    if (!options.noDialog && !showDisplayDialog(display.width, display.height, display.fullScreen, &shown))
+    if (!options.noDialog && !showDisplayDialog(display.width, display.height, display.fullScreen, &shown)) {
+        if (const int signal = stopSignal()) {
+            std::fprintf(stderr, "kelm: stopped by %s\n", stopSignalName(signal));
+            return 1;
+        }
         return shown ? 0 : 1;
-    installHangupHandler();
+    }
     return StartupSequence(options, composition, automated, display, folderLock).run();
 }
 
@@ -360,16 +489,32 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
         std::fprintf(stderr, "kelm: %s (kelm --help lists the options)\n", error.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
+    if (options.help || options.manPage || options.version) {
+        const std::string text = options.help      ? usageText()
+                                 : options.manPage ? manPage(programManual(), programVersion())
+                                                   : std::string("kelm ") + programVersion() + "\n";
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
+    // Before the run folder is entered: the pieces start where this run did.
+    pieceCommandLine() = pieceArguments(argc, argv);
+    if (char* here = ::getcwd(nullptr, 0)) {
+        pieceStartFolder() = here;
+        std::free(here);
+    }
+    // The viewer writes nothing: no run folder is made, entered or locked.
+    if (!options.viewScene.empty()) return runViewScene(options);
+    if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.
+    installStopSignalHandlers();
     RunFolderLock folderLock;
-    if (!folderLock.acquire(RunFolderLockDesc{}, error)) {
+    RunFolderLockDesc lockDesc;
+    lockDesc.giveUp = [] { return stopSignal() != 0; };
+    if (!folderLock.acquire(lockDesc, error)) {
+        if (stopSignal()) error = std::string("stopped by ") + stopSignalName(stopSignal()) + " while " + error;
         std::fprintf(stderr, "kelm: %s\n", error.c_str());
         return 1;
     }

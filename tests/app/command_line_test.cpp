@@ -117,6 +117,35 @@ TEST(CommandLine, CleaningLeftoversIsAnEditorCommand) {
     EXPECT_EQ(plain.error, "--clean-leftovers goes with -editor (kelm -editor --clean-leftovers)");
 }
 
+TEST(CommandLine, ViewSceneTakesAFileASectionAndSkipsTheDialog) {
+    Parsed p = parse({"--view-scene", "art/hall.kelm", "--capture", "frames"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.viewScene, "art/hall.kelm");
+    EXPECT_EQ(p.options.viewSection, "ARENA");
+    EXPECT_TRUE(p.options.noDialog);
+    p = parse({"--section", "GREETZ", "--view-scene", "hall.kelm"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.viewSection, "GREETZ");
+    EXPECT_TRUE(p.options.noDialog);
+    const struct Row {
+        std::vector<const char*> args;
+        const char* error;
+    } rows[] = {
+        {{"--section", "GREETZ"}, "--section goes with --view-scene"},
+        {{"--view-scene", ""}, "--view-scene needs a scene file"},
+        {{"--view-scene", "a.kelm", "--section", ""}, "--section needs a section name"},
+        {{"-editor", "--view-scene", "a.kelm"}, "--view-scene goes with neither -editor, --benchmark nor --render"},
+        {{"--view-scene", "a.kelm", "--benchmark"}, "--view-scene goes with neither -editor, --benchmark nor --render"},
+        {{"--view-scene", "a.kelm", "--render", "a.mp4"},
+         "--view-scene goes with neither -editor, --benchmark nor --render"},
+    };
+    for (const Row& row : rows) {
+        const Parsed bad = parse(row.args);
+        EXPECT_FALSE(bad.ok) << row.error;
+        EXPECT_EQ(bad.error, row.error);
+    }
+}
+
 TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> bad = {
         {"--width"},          {"--width", "abc"},          {"--width", "12"},     {"--height", "-5"},
@@ -129,6 +158,10 @@ TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
         {"--samples", "3"},   {"--samples", "16"},         {"--samples", "-1"},   {"--samples", "1"},
         {"--samples"},        {"--benchmark-json", ""},    {"--benchmark-turns"},
         {"--capture", "x", "--benchmark-json", "b.json"},
+        {"--pieces", "3", "--join"},  {"--render", "a.mp4", "--pieces", "3"},   {"--render", "a.mp4", "--piece", "2"},
+        {"--render", "a.mp4", "--pieces", "2", "--piece", "3"}, {"--render", "a.mp4", "--jobs", "2", "--join"},
+        {"--render", "a.mp4", "--pieces", "2", "--piece", "1", "--join"}, {"--render", "a.mp4", "--keep-pieces"},
+        {"--render", "a.mp4", "--jobs", "0"}, {"--render", "a.mp4", "--pieces", "1000", "--join"},
     };
     for (const auto& args : bad) {
         Parsed p = parse(args);
@@ -153,6 +186,16 @@ TEST(CommandLine, RenderTakesAFileAQualityAndSkipsTheDialog) {
         ASSERT_TRUE(edge.ok) << q << ": " << edge.error;
         EXPECT_EQ(edge.options.videoFormat.quality, std::atoi(q));
     }
+}
+
+TEST(CommandLine, AJobsRenderHasAsManyPiecesAsJobsUnlessTold) {
+    Parsed p = parse({"--render", "a.mp4", "--jobs", "3"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.pieces, 3);
+    Parsed q = parse({"--render", "a.mp4", "--jobs", "3", "--pieces", "12", "--keep-pieces"});
+    ASSERT_TRUE(q.ok) << q.error;
+    EXPECT_EQ(q.options.pieces, 12);
+    EXPECT_TRUE(q.options.keepPieces);
 }
 
 TEST(CommandLine, RenderTakesCodecsAndTheirKnobsByName) {

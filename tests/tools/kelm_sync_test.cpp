@@ -137,9 +137,18 @@ TEST_F(KelmSync, EvalPrintsOneValuePerTimeInOrder) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1\n1\n1.5\n1.5\n");
 
-    r = run({"eval", "out.dat", "not there", "-1", "0", "100"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "0\n0\n0\n");
+}
+
+TEST_F(KelmSync, EvalOfANameTheFileLacksSaysSoAndNamesTheControllersThere) {
+    dir.write("curves.txt", kCanonical);
+    ASSERT_EQ(run({"build", "curves.txt", "out.dat"}).status, 0);
+    expectOneLineError(run({"eval", "out.dat", "not there", "-1", "0", "100"}), 1,
+                       "kelm-sync: out.dat: no controller \"not there\"; it has: \"Postprocessor: blur factor\", "
+                       "\"Stars\", \"empty\"\n");
+    // Names are compared exactly, as the demo finds them.
+    expectOneLineError(run({"eval", "out.dat", "stars", "1"}), 1, "no controller \"stars\"");
+    dir.write("none.dat", std::string(4, '\0'));
+    expectOneLineError(run({"eval", "none.dat", "a", "1"}), 1, "none.dat: no controller \"a\"; the file has no controllers");
 }
 
 TEST_F(KelmSync, UnreadableFilesGiveOneLineAndStatusOne) {
@@ -191,7 +200,8 @@ TEST_F(KelmSync, MalformedTextNamesTheLineAndLeavesTheOutputAlone) {
 TEST_F(KelmSync, FailedWriteLeavesTheOldFile) {
     dir.write("t.txt", "controller \"a\"\n");
     std::filesystem::create_directories("target.dat/inside");
-    expectOneLineError(run({"build", "t.txt", "target.dat"}), 1, "target.dat: could not be written");
+    expectOneLineError(run({"build", "t.txt", "target.dat"}), 1,
+                       "target.dat: not written, a folder, not a regular file; refused");
     EXPECT_TRUE(std::filesystem::is_directory("target.dat/inside"));
     expectOneLineError(run({"build", "t.txt", "no/such/dir/x.dat"}), 1, "x.dat");
 }
@@ -199,8 +209,10 @@ TEST_F(KelmSync, FailedWriteLeavesTheOldFile) {
 TEST_F(KelmSync, WrongArgumentsPrintUsageWithStatusTwo) {
     dir.write("e.dat", std::string(4, '\0'));
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"dump"}, {"dump", "a", "b"}, {"build", "t.txt"}, {"eval", "e.dat", "name"}, {"frobnicate", "x"}, {"--help"}};
+        {}, {"dump"}, {"dump", "a", "b"}, {"build", "t.txt"}, {"eval", "e.dat", "name"}, {"frobnicate", "x"}, {"--help", "x"}};
     for (const auto& args : cases) expectOneLineError(run(args), 2, "usage: kelm-sync");
+    expectOneLineError(run({"frobnicate", "x"}), 2,
+                       "kelm-sync: unknown command \"frobnicate\"; usage: kelm-sync dump FILE | kelm-sync build");
     expectOneLineError(run({"eval", "e.dat", "a", "1", "soon"}), 2, "not a time");
 }
 
