@@ -178,6 +178,9 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
     rippleCorners_.assign(kRippleQuads * widest * 7, 0.0f);
     rippleFirsts_.assign(kRippleQuads, 0);
     rippleCounts_.assign(kRippleQuads, 0);
+    rippleBandFirsts_.assign(kRippleQuads, 0);
+    rippleBandCounts_.assign(kRippleQuads, 0);
+    rippleBounds_.assign(kRippleQuads * 4, 0.0f);
     // The rays' polygons for each brightness class g = 1, 0.9, ... 0.1.
     const std::vector<std::uint8_t> rayTexels = texelsOf(*rayImage_);
     std::size_t rayCorners = 0;
@@ -306,7 +309,7 @@ void Layer_UnderWater::ripplePass(float t) {
             glScissor(b.column0, b.row0, b.column1 - b.column0, b.row1 - b.row0);
         }
         if (polygons)
-            drawRippleSquares();
+            drawRippleSquares(whole ? nullptr : &seen.boxes[static_cast<std::size_t>(band)]);
         else
             rippleSquaresTheLongWay(t, k, strength);
     }
@@ -363,8 +366,27 @@ void Layer_UnderWater::rippleSquares(float t, float k, float strength) {
             corner = addRippleSquare(corner, 0.0f, 0.0f, half, q);
 }
 
-void Layer_UnderWater::drawRippleSquares() const {
-    if (rippleSquares_ > 0) {
+void Layer_UnderWater::drawRippleSquares(const TexelBox* box) {
+    // In a box, only the squares that reach into it: the others would be set
+    // up only for the scissor to drop them.
+    const GLint* firsts = rippleFirsts_.data();
+    const GLsizei* counts = rippleCounts_.data();
+    std::size_t squares = rippleSquares_;
+    if (box) {
+        squares = 0;
+        for (std::size_t i = 0; i < rippleSquares_; ++i) {
+            const float* b = &rippleBounds_[i * 4];
+            if (b[1] < static_cast<float>(box->column0) || b[0] > static_cast<float>(box->column1) ||
+                b[3] < static_cast<float>(box->row0) || b[2] > static_cast<float>(box->row1))
+                continue;
+            rippleBandFirsts_[squares] = rippleFirsts_[i];
+            rippleBandCounts_[squares] = rippleCounts_[i];
+            ++squares;
+        }
+        firsts = rippleBandFirsts_.data();
+        counts = rippleBandCounts_.data();
+    }
+    if (squares > 0) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glClientActiveTexture(GL_TEXTURE0);
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -373,8 +395,7 @@ void Layer_UnderWater::drawRippleSquares() const {
         glVertexPointer(2, GL_FLOAT, 7 * sizeof(float), rippleCorners_.data());
         glTexCoordPointer(2, GL_FLOAT, 7 * sizeof(float), rippleCorners_.data() + 2);
         glColorPointer(3, GL_FLOAT, 7 * sizeof(float), rippleCorners_.data() + 4);
-        glMultiDrawArrays(GL_TRIANGLE_FAN, rippleFirsts_.data(), rippleCounts_.data(),
-                          static_cast<GLsizei>(rippleSquares_));
+        glMultiDrawArrays(GL_TRIANGLE_FAN, firsts, counts, static_cast<GLsizei>(squares));
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
@@ -405,6 +426,13 @@ float* Layer_UnderWater::addRippleSquare(float* corner, float cx, float cy, floa
     if (count < 3) return corner;  // no texel adds anything at this colour
     rippleFirsts_[rippleSquares_] = static_cast<GLint>((corner - rippleCorners_.data()) / 7);
     rippleCounts_[rippleSquares_] = static_cast<GLsizei>(count);
+    // Its texels, a texel round: the pass looks at -1..1, y = 1 at row 0.
+    const float w = static_cast<float>(rippleTarget_.width()), h = static_cast<float>(rippleTarget_.height());
+    float* bounds = &rippleBounds_[rippleSquares_ * 4];
+    bounds[0] = (cx - half + 1.0f) * 0.5f * w - 1.0f;
+    bounds[1] = (cx + half + 1.0f) * 0.5f * w + 1.0f;
+    bounds[2] = (1.0f - (cy + half)) * 0.5f * h - 1.0f;
+    bounds[3] = (1.0f - (cy - half)) * 0.5f * h + 1.0f;
     ++rippleSquares_;
     for (std::size_t i = 0; i < count; ++i) {
         const float u = static_cast<float>(polygon[i].column) / kRippleCells;

@@ -64,7 +64,8 @@ private:
     void ripplePass(float t);
     TexelBands rippleSeen() const;
     void rippleSquares(float t, float k, float strength);
-    void drawRippleSquares() const;
+    // All the squares, or only those that reach into `box`.
+    void drawRippleSquares(const TexelBox* box);
     void rippleSquaresTheLongWay(float t, float k, float strength);
     // Appends a ripple square of half size `half` about (cx, cy) in a grey of
     // `colour` as one polygon; returns where its corners end.
@@ -118,6 +119,9 @@ private:
     std::vector<float> rippleCorners_;
     std::vector<GLint> rippleFirsts_;
     std::vector<GLsizei> rippleCounts_;
+    std::vector<float> rippleBounds_;  // each square's columns and rows, from and to
+    std::vector<GLint> rippleBandFirsts_;
+    std::vector<GLsizei> rippleBandCounts_;
     std::size_t rippleSquares_ = 0;
     std::vector<float> rayCorners_;
 };
