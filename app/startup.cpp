@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "anim/controller_set.h"
@@ -26,7 +28,10 @@
 #include "app/run_folder_choice.h"
 #include "app/settings.h"
 #include "app/video/partial_file.h"
+#include "app/video/piece_plan.h"
 #include "app/video_render.h"
+#include "app/video_render_jobs.h"
+#include "app/video_render_join.h"
 #include "app/view_scene_mode.h"
 #include "render/texture_manager.h"
 #include "audio/music_stream.h"
@@ -36,6 +41,7 @@
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
+#include "platform/run_activity.h"
 #include "platform/run_failures.h"
 #include "platform/run_folder.h"
 #include "platform/run_signals.h"
@@ -58,6 +64,17 @@ MusicStream& theMusicStream() {
 
 std::uint32_t toMs(double seconds) { return static_cast<std::uint32_t>(seconds * 1000.0); }
 
+// This run's command line and the folder it started in, for --jobs to run
+// the pieces with.
+std::vector<std::string>& pieceCommandLine() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+std::string& pieceStartFolder() {
+    static std::string folder;
+    return folder;
+}
+
 // What runs that died left in the run folder, removed before anything is
 // read: extracted copies that a later run would take for loose files, and the
 // temporary files of saves cut short.
@@ -74,7 +91,8 @@ void removeLeftoversOfDeadRuns() {
 int statusAfterFailedFiles(int status) {
     const std::size_t failed = fileFailureCount();
     if (failed == 0) return status;
-    warningPrintf("Kelm: %zu file%s missing, damaged or not written (named above); the demo did not play as packed\n",
+    warningPrintf("Kelm: %zu failure%s named above (files missing, damaged, refused or not written, settings "
+                  "refused); the demo did not play as packed\n",
                   failed, failed == 1 ? "" : "s");
     return status != 0 ? status : kStatusFilesFailed;
 }
@@ -100,12 +118,33 @@ public:
           height_(display.height),
           fullScreen_(display.fullScreen) {}
 
+    // Memory that runs out anywhere ends the run with a line that says so
+    // and what it was doing; the editor's unsaved edits are kept if they can be.
     int run() {
+        try {
+            return runSteps();
+        } catch (const std::bad_alloc&) {
+            return outOfMemory("");
+        } catch (const std::system_error& e) {
+            // A thread that cannot be started for want of memory.
+            if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory)
+                throw;
+            return outOfMemory(std::string(" (") + e.what() + ")");
+        }
+    }
+
+private:
+    int runSteps() {
         int status = 0;
         if (!checkRenderOutput()) return 1;
+        if (options_.join || options_.jobs) return renderPieces();
+        setRunActivity("creating the window and its OpenGL context");
         openWindowAndSound();
+        setRunActivity("reading the settings and the controllers and creating the layers");
         composeDemo();
+        setRunActivity("loading the layers");
         loadLayers();
+        setRunActivity("opening the music");
         startMusic();
         // The settings file's extracted copy goes (one that lay there before
         // stays): no setting is read after this point.
@@ -114,7 +153,9 @@ public:
         // new file of its own); the editor keeps it until it closes.
         if (!options_.editorMode) folderLock_.release();
         if (!beginMode()) status = 1;
+        setRunActivity("playing the demo");
         playFrames();
+        setRunActivity("ending the run");
         if (!reportModes()) status = 1;
         if (stoppedBySignal()) status = 1;
         // A demo that never got past loading did not run, in every mode.
@@ -123,20 +164,77 @@ public:
         return statusAfterFailedFiles(status);
     }
 
-private:
+    int outOfMemory(const std::string& detail) {
+        std::fprintf(stderr, "kelm: out of memory while %s%s\n", runActivity(), detail.c_str());
+        try {
+            if (demo_.state() != DemoState::Stopped) demo_.shutdown();
+            shutDown();
+        } catch (const std::exception&) {
+            // Nothing more can be kept.
+        }
+        return 1;
+    }
+
+    RenderRequest renderRequest() const {
+        RenderRequest r;
+        r.path = options_.renderPath;
+        r.fps = options_.fps;
+        r.format = options_.videoFormat;
+        r.startSeconds = options_.startSeconds;
+        r.endSeconds = options_.endSeconds;
+        r.pieces = options_.pieces;
+        r.piece = options_.piece;
+        return r;
+    }
+
     // A bad output name or folder is told before anything is loaded.
     bool checkRenderOutput() {
         if (options_.renderPath.empty()) return true;
-        render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.videoFormat},
-                                                demo_, window_);
+        RenderRequest request = renderRequest();
+        // --jobs: what its first piece would be asked.
+        if (options_.jobs) request.piece = 1;
+        render_ = std::make_unique<VideoRender>(request, demo_, window_);
         std::string error;
-        if (!render_->check(width_, height_, error)) {
+        if (!options_.join && !render_->check(width_, height_, error)) {
             std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options_.renderPath.c_str(), error.c_str());
             return false;
         }
-        for (const std::string& path : PartialFile::removeAbandoned(options_.renderPath))
+        // What killed renders left: of the output, and of this piece.
+        std::vector<std::string> abandoned = PartialFile::removeAbandoned(options_.renderPath);
+        if (options_.piece)
+            for (const std::string& path :
+                 PartialFile::removeAbandoned(piecePath(options_.renderPath, options_.piece, options_.pieces)))
+                abandoned.push_back(path);
+        for (const std::string& path : abandoned)
             warningOutput("render: removed " + path + ", which a render that did not finish left\n");
         return true;
+    }
+
+    // --jobs renders the pieces in processes of their own; then, as
+    // --join, they are joined here with the settings' soundtrack.
+    int renderPieces() {
+        render_.reset();
+        const RenderRequest request = renderRequest();
+        if (options_.jobs) {
+            // Each piece's process takes the run folder while it loads.
+            folderLock_.release();
+            if (!renderPiecesInJobs(request, options_.jobs, PieceCommand{pieceCommandLine(), pieceStartFolder()},
+                                    options_.keepPieces)) return 1;
+            std::string error;
+            if (!folderLock_.acquire(RunFolderLockDesc{}, error)) {
+                std::fprintf(stderr, "kelm: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        settings_ = protectedAccess(kSettingsFile, "r");
+        reportUnavailable(kSettingsFile, settings_);
+        JoinOptions join{width_, height_, readablePath(readSettingString("MUSIC", "SOUNDTRACK", "")),
+                         options_.keepPieces};
+        if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
+        folderLock_.release();
+        const bool ok = joinRenderPieces(request, join);
+        closeExtractionJournal();
+        return statusAfterFailedFiles(ok ? 0 : 1);
     }
 
     // The sound library (automated runs need no device and follow the
@@ -194,7 +292,8 @@ private:
             demo_.textureManager()->stopPrefetch();
         }
         startMs_ = options_.startSeconds ? toMs(*options_.startSeconds) : demo_.firstStartMs();
-        warmUpLayers(demo_, startMs_);
+        // A piece of a render starts at its own first frame.
+        warmUpLayers(demo_, render_ ? render_->firstFrameMs(startMs_, demo_.lastEndMs()) : startMs_);
         host_.setBeforePresentHook(nullptr);
         loadMs_ = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                   static_cast<double>(systemCounter().frequency());
@@ -435,12 +534,25 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
-    // The viewer writes nothing: no run folder is made, entered or locked.
-    if (!options.viewScene.empty()) return runViewScene(options);
+    installStopSignalHandlers();
+    installCrashNote();
+    // Before the run folder is entered: the pieces start where this run did.
+    pieceCommandLine() = pieceArguments(argc, argv);
+    if (char* here = ::getcwd(nullptr, 0)) {
+        pieceStartFolder() = here;
+        std::free(here);
+    }
+    // The viewer writes nothing: no run folder is made, entered or locked. A
+    // signal ends it as it ends every mode.
+    if (!options.viewScene.empty()) {
+        const int status = runViewScene(options);
+        if (stopSignal() == 0) return status;
+        std::fprintf(stderr, "kelm: stopped by %s\n", stopSignalName(stopSignal()));
+        return 1;
+    }
     if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.
-    installStopSignalHandlers();
     RunFolderLock folderLock;
     RunFolderLockDesc lockDesc;
     lockDesc.giveUp = [] { return stopSignal() != 0; };
