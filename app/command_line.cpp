@@ -64,6 +64,8 @@ const char* usageText() {
            "                     FIFOs DIR/go and DIR/done (bench/ab_frames.py; implies\n"
            "                     --benchmark)\n"
            "  --samples N        multisampling of the window: 0, 2, 4 (default) or 8\n"
+           "  --no-watch         the editor does not take what changes in data/ while it\n"
+           "                     runs (images, scenes, the mesh, demo.ini, the sync file)\n"
            "  --help             show this text\n"
            "\n"
            "The program runs from the folder that holds data/ and editor/.\n"
@@ -103,6 +105,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.benchmark = true;
         } else if (std::strcmp(arg, "--verbose") == 0) {
             out.verbose = true;
+        } else if (std::strcmp(arg, "--no-watch") == 0) {
+            out.noWatch = true;
         } else if (std::strcmp(arg, "--width") == 0 || std::strcmp(arg, "--height") == 0) {
             const char* v = value(arg);
             int n = 0;

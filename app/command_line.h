@@ -29,6 +29,7 @@ struct CommandLine {
     std::string benchmarkJson;   // empty: the table on standard output only
     std::string benchmarkTurns;  // empty: frames run freely (see benchmark_turns.h)
     int samples = 4;             // the window's multisampling: 0, 2, 4 or 8
+    bool noWatch = false;        // the editor does not take what changes on disk
 };
 
 // False with a one-line reason in `error` when an option is malformed.

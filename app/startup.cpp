@@ -24,6 +24,7 @@
 #include "app/settings.h"
 #include "app/video_render.h"
 #include "render/texture_manager.h"
+#include "reload/live_reload.h"
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
 #include "archive/protected_access.h"
@@ -101,6 +102,7 @@ public:
         // stays): no setting is read after this point.
         if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
         if (!beginMode()) status = 1;
+        watchDataFiles();
         playFrames();
         if (!reportModes()) status = 1;
         // A demo that never got past loading did not run, in every mode.
@@ -229,10 +231,22 @@ private:
         return true;
     }
 
+    // At the editor, what an author changes in data/ shows without a
+    // restart; capture and render keep to the files they started with, and
+    // the demo on its own never looks.
+    void watchDataFiles() {
+        if (!options_.editorMode || options_.noWatch || !options_.captureDir.empty() || render_) return;
+        if (demo_.state() != DemoState::Loaded) return;
+        liveReload_ = std::make_unique<LiveReload>(demo_);
+        if (liveReload_->start()) demo_.setBetweenFrames(liveReload_.get());
+    }
+
     // The frame loop, until the timeline ends or the demo is stopped; then
     // the driven counters and the hooks, which belong to this run, let go.
     void playFrames() {
         demo_.run(window_.windowHandle(), startMs_);
+        demo_.setBetweenFrames(nullptr);
+        liveReload_.reset();
         host_.setBeforePresentHook(nullptr);
         host_.setAfterPresentHook(nullptr);
         host_.setLayerDrawHook(nullptr);
@@ -314,6 +328,7 @@ private:
     std::uint64_t loadingFrames_ = 0;
     std::size_t prefetched_ = 0;
     std::unique_ptr<LoadingScreen_STD> loadingScreen_;
+    std::unique_ptr<LiveReload> liveReload_;
     std::uint32_t startMs_ = 0;
     double loadMs_ = 0.0;
     std::string soundtrack_;

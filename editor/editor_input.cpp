@@ -140,7 +140,7 @@ void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
     refreshUnsaved();
 }
 
-// The keys that act once per press: F1, G, [, ], backslash, Control+C, Control+V.
+// The keys that act once per press: F1, G, [, ], backslash, R, Control+C, Control+V.
 void Editor::onKeyPressed(int key) {
     const bool control = keyDown[VK_CONTROL] != 0;
     const bool alt = keyDown[VK_MENU] != 0;
@@ -170,6 +170,9 @@ void Editor::onKeyPressed(int key) {
         std::snprintf(said, sizeof said, "loop ends at %.3fs%s", timeline.loop.end,
                       timeline.loop.hasStart ? "" : "; [ sets its start");
         notice.show(said, EditorNotice::Kind::Done);
+        break;
+    case 'R':
+        takeSyncFileFromDisk();
         break;
     case VK_OEM_5:
         if (timeline.loop.hasStart || timeline.loop.hasEnd) notice.show("no loop", EditorNotice::Kind::Done);

@@ -157,6 +157,7 @@ void Editor::saveSync() {
     errno = 0;
     if (set && set->writeSyncFile(kEditorSyncFile)) {
         saved_.takeAll(*set);
+        syncFileOffered_ = false;
         notice.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);
     } else {
         // The previous file stays as it was and the edits stay in memory: saving again may still work.
@@ -166,9 +167,10 @@ void Editor::saveSync() {
     refreshUnsaved();
 }
 
-void Editor::reloadSync() {
+bool Editor::reloadSync() {
     ControllerSet* set = demo.controllerSet();
-    if (set && set->readSyncFile(kEditorSyncFile)) {
+    const bool read = set && set->readSyncFile(kEditorSyncFile);
+    if (read) {
         // Controllers the file does not name keep their curves, edits included.
         ControllerSet fromFile;
         std::vector<std::string> named;
@@ -183,6 +185,9 @@ void Editor::reloadSync() {
     refreshUnsaved();
     demo.refreshWhilePaused();
     timeline.rebuild();
+    // What the file holds now is what was read.
+    if (read) syncFileOffered_ = false;
+    return read;
 }
 
 }  // namespace kelm

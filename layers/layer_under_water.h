@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/data_file_user.h"
 #include "app/layer_base.h"
 #include "layers/additive_cells.h"
 #include "render/render_target.h"
@@ -18,7 +19,7 @@ namespace kelm {
 
 class Texture;
 
-class Layer_UnderWater : public Layer_Base {
+class Layer_UnderWater : public Layer_Base, public DataFileUser {
 public:
     struct Point {
         float x = 0.0f;
@@ -39,6 +40,13 @@ public:
     }
     void release() override {}
 
+    // While an author works: the ball's mesh and its cache, and the two
+    // images whose texels decide where the ripples and rays are drawn.
+    void dataFiles(std::vector<std::string>& paths) const override;
+    bool slowToReload(const std::string& path) const override;
+    ReloadOutcome reloadDataFile(const std::string& path, TextureManager& textures) override;
+    static constexpr const char* kBallMesh = "data/waterball.obj";
+
     float localTime() const { return localTime_; }
     float dive() const { return dive_; }
     float ripple() const { return ripple_; }
@@ -55,6 +63,9 @@ public:
     const ShaderProgram& surfaceProgram() const { return surfaceProgram_; }
 
 private:
+    // The polygons round the cells of the ripple and ray images that add
+    // anything, from the images' texels.
+    void traceImages();
     void ripplePass(float t);
     // Appends a ripple square of half size `half` about (cx, cy) in a grey of
     // `colour` as one polygon; returns where its corners end.

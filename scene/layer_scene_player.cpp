@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "platform/debug_output.h"
 #include "scene/scene_file.h"
+#include "scene/scene_reload.h"
 #include "scene/scene_renderer.h"
 
 namespace kelm {
@@ -25,22 +26,64 @@ bool Layer_ScenePlayer::readColour(const std::string& section, const char* key, 
     return valid;
 }
 
-bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controllers) {
+void Layer_ScenePlayer::readSettings(std::string& scenePath, Look& l) const {
     const std::string& s = sectionName_;
-    scenePath_ = readSettingString(s, "SCENE", "");
-    skybox_ = readSettingString(s, "SKYBOX", "");
-    readColour(s, "AMBIENT_COLOR", ambient_);
-    readColour(s, "DEPTH_FOG_COLOR", fogColour_);
-    fogStart_ = readSettingFloat(s, "DEPTH_FOG_START", 10000.0f);
-    fogEnd_ = readSettingFloat(s, "DEPTH_FOG_END", 1000000.0f);
-    lightIntensity_ = readSettingFloat(s, "LIGHT_INTENSITY", 1.0f);
-    specularIntensity_ = readSettingFloat(s, "SPECULAR_INTENSITY", 1.0f);
-    alphaThreshold_ = readSettingFloat(s, "ALPHA_TEST", 0.1f);
-    backgroundOn_ = readColour(s, "BACKGROUND", background_);
+    scenePath = readSettingString(s, "SCENE", "");
+    l.skybox = readSettingString(s, "SKYBOX", "");
+    readColour(s, "AMBIENT_COLOR", l.ambient);
+    readColour(s, "DEPTH_FOG_COLOR", l.fogColour);
+    l.fogStart = readSettingFloat(s, "DEPTH_FOG_START", 10000.0f);
+    l.fogEnd = readSettingFloat(s, "DEPTH_FOG_END", 1000000.0f);
+    l.lightIntensity = readSettingFloat(s, "LIGHT_INTENSITY", 1.0f);
+    l.specularIntensity = readSettingFloat(s, "SPECULAR_INTENSITY", 1.0f);
+    l.alphaThreshold = readSettingFloat(s, "ALPHA_TEST", 0.1f);
+    l.backgroundOn = readColour(s, "BACKGROUND", l.background);
+}
+
+void Layer_ScenePlayer::takeLook(const Look& l) {
+    skybox_ = l.skybox;
+    lightIntensity_ = l.lightIntensity;
+    specularIntensity_ = l.specularIntensity;
+    alphaThreshold_ = l.alphaThreshold;
+    std::copy(l.ambient, l.ambient + 3, ambient_);
+    std::copy(l.fogColour, l.fogColour + 3, fogColour_);
+    fogStart_ = l.fogStart;
+    fogEnd_ = l.fogEnd;
+    backgroundOn_ = l.backgroundOn;
+    std::copy(l.background, l.background + 3, background_);
+}
+
+bool Layer_ScenePlayer::sameLook(const Look& a, const Look& b) {
+    auto same3 = [](const float* x, const float* y) { return std::equal(x, x + 3, y); };
+    return a.skybox == b.skybox && a.lightIntensity == b.lightIntensity && a.specularIntensity == b.specularIntensity &&
+           a.alphaThreshold == b.alphaThreshold && same3(a.ambient, b.ambient) && same3(a.fogColour, b.fogColour) &&
+           a.fogStart == b.fogStart && a.fogEnd == b.fogEnd && a.backgroundOn == b.backgroundOn &&
+           same3(a.background, b.background);
+}
+
+Layer_ScenePlayer::Look Layer_ScenePlayer::look() const {
+    Look l;
+    l.skybox = skybox_;
+    l.lightIntensity = lightIntensity_;
+    l.specularIntensity = specularIntensity_;
+    l.alphaThreshold = alphaThreshold_;
+    std::copy(ambient_, ambient_ + 3, l.ambient);
+    std::copy(fogColour_, fogColour_ + 3, l.fogColour);
+    l.fogStart = fogStart_;
+    l.fogEnd = fogEnd_;
+    l.backgroundOn = backgroundOn_;
+    std::copy(background_, background_ + 3, l.background);
+    return l;
+}
+
+bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controllers) {
+    Look l;
+    readSettings(scenePath_, l);
+    takeLook(l);
 
     initSceneShader();
     if (scenePath_.empty())
-        warningOutput("Scene player [" + s + "]: no SCENE set, nothing to draw\n");
+        warningOutput("Scene player [" + sectionName_ + "]: no SCENE set, nothing to draw\n");
     else
         scene_ = readScene(scenePath_);
     uploadSceneObjects(scene_.root(), textures);
@@ -97,5 +140,42 @@ void Layer_ScenePlayer::onMessage(std::uint32_t message, WordParam wordParam, Lo
 }
 
 void Layer_ScenePlayer::release() { releaseSceneShader(); }
+
+void Layer_ScenePlayer::dataFiles(std::vector<std::string>& paths) const { sceneDataFiles(scenePath_, scene_, paths); }
+
+bool Layer_ScenePlayer::slowToReload(const std::string& path) const { return path == scenePath_; }
+
+ReloadOutcome Layer_ScenePlayer::reloadDataFile(const std::string& path, TextureManager& textures) {
+    return reloadSceneData(sectionName_, scenePath_, path, scene_, textures);
+}
+
+ReloadOutcome Layer_ScenePlayer::applySettings(TextureManager& textures) {
+    (void)textures;
+    std::string scenePath;
+    Look now;
+    readSettings(scenePath, now);
+    const Look before = look();
+    const bool lookChanged = !sameLook(now, before);
+    takeLook(now);
+    ReloadOutcome outcome;
+    if (lookChanged) {
+        outcome.kind = ReloadOutcome::Kind::Reloaded;
+        outcome.line = sectionName_ + ": its settings apply again";
+    }
+    if (scenePath != scenePath_) {
+        scenePath_ = scenePath;
+        if (scenePath_.empty()) {
+            // Nothing to draw, as at a start without SCENE.
+            releaseSceneObjects(scene_);
+            scene_ = Scene();
+            outcome.kind = ReloadOutcome::Kind::Reloaded;
+            outcome.line = sectionName_ + ": no SCENE set, nothing to draw";
+        } else {
+            outcome.line = sectionName_ + ": reading its new scene " + scenePath_;
+            outcome.loadNext = scenePath_;
+        }
+    }
+    return outcome;
+}
 
 }  // namespace kelm

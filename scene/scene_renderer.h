@@ -27,6 +27,13 @@ void setSceneProgram(ShaderProgram* program);
 // False, uploading nothing, while the lighting program is not ready.
 bool uploadSceneObjects(SceneObject* object, TextureManager& textures);
 
+// Frees the buffer objects of the scene's uploaded objects, for a scene that
+// another one replaces.
+void releaseSceneObjects(const Scene& scene);
+// An uploaded object's textures looked up again: an image that was missing
+// when it was uploaded may be there now. True when one of them changed.
+bool refreshObjectTextures(SceneObject& object, TextureManager& textures);
+
 void applySceneSettings(const float ambient[3], float lightIntensity, float specularIntensity,
                         float alphaThreshold, const float fogColour[3], float fogStart, float fogEnd);
 
