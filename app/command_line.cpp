@@ -29,163 +29,249 @@ bool parseSeconds(const char* text, double& out) {
     return true;
 }
 
+bool pixels(const char* name, const char* v, std::optional<int>& into, std::string& error) {
+    int n = 0;
+    if (!parseInt(v, 64, 16384, n)) {
+        error = std::string(name) + " takes a whole number of pixels from 64 to 16384, not \"" + v + "\"";
+        return false;
+    }
+    into = n;
+    return true;
+}
+
+bool seconds(const char* name, const char* v, std::optional<double>& into, std::string& error) {
+    double s = 0;
+    if (!parseSeconds(v, s)) {
+        error = std::string(name) + " takes a time in seconds, not \"" + v + "\"";
+        return false;
+    }
+    into = s;
+    return true;
+}
+
+bool nonEmpty(const char* name, const char* what, const char* v, std::string& into, std::string& error) {
+    if (*v == '\0') {
+        error = std::string(name) + " needs " + what;
+        return false;
+    }
+    into = v;
+    return true;
+}
+
+// A value that is one of a list of names.
+template <typename T>
+bool named(const char* option, const char* v, bool (*parse)(const std::string&, T&), const std::string& names, T& into,
+           std::string& error) {
+    if (parse(v, into)) return true;
+    error = std::string(option) + " takes " + names + ", not \"" + v + "\"";
+    return false;
+}
+
+using C = CommandLine;
+using E = std::string;
+
 }  // namespace
 
-const char* usageText() {
-    return "usage: kelm [-editor] [options]\n"
-           "\n"
-           "  -editor            start the editor over the demo (first argument only)\n"
-           "  --no-dialog        skip the display dialog; use the given or default settings\n"
-           "  --width N          display width in pixels (default 1920)\n"
-           "  --height N         display height in pixels (default 1200)\n"
-           "  --windowed         run in a window\n"
-           "  --fullscreen       run full screen (the default)\n"
-           "  --start SECONDS    start the demo at this time\n"
-           "  --end SECONDS      end the demo at this time\n"
-           "  --capture DIR      write every frame as DIR/frame_NNNNNN.png with a fixed\n"
-           "                     time step; no sound device needed (implies --no-dialog)\n"
-           "  --fps N            frames per second of --capture and --render (default 30)\n"
-           "  --render OUT.mp4   render the frames of --capture with the soundtrack into one\n"
-           "                     video file (H.264 and AAC; .mkv and .mov work too); no\n"
-           "                     display or sound device needed (implies --no-dialog)\n"
-           "  --quality Q        constant quality of --render: 0 (best) to 51\n"
-           "                     (smallest); 18 by default\n"
-           "  --benchmark        render each section of the timeline with a fixed step as\n"
-           "                     fast as possible and print milliseconds per frame\n"
-           "                     (implies --no-dialog)\n"
-           "  --verbose          write the debug output (every data access, texture\n"
-           "                     loads, shader limits) to standard error; KELM_VERBOSE=1\n"
-           "                     in the environment does the same\n"
-           "  --audio-offset MS  the sound is heard MS milliseconds later (negative:\n"
-           "                     earlier) than the audio path reports; -1000 to 1000\n"
-           "  --benchmark-json FILE  also write the benchmark's table as JSON (implies\n"
-           "                     --benchmark)\n"
-           "  --benchmark-turns DIR  take turns with another benchmark run through the\n"
-           "                     FIFOs DIR/go and DIR/done (bench/ab_frames.py; implies\n"
-           "                     --benchmark)\n"
-           "  --samples N        multisampling of the window: 0, 2, 4 (default) or 8\n"
-           "  --no-watch         the editor does not take what changes in data/ while it\n"
-           "                     runs (images, scenes, the mesh, demo.ini, the sync file)\n"
-           "  --help             show this text\n"
-           "\n"
-           "The program runs from the folder that holds data/ and editor/.\n"
-           "KELM_ARCHIVE_PASSWORD overrides the data archive's password.\n"
-           "\n"
-           "Exit status: 0 the demo played (or Leave was chosen); 1 it could not run\n"
-           "(no display for the dialog, a layer failed to load, frames not written);\n"
-           "2 a malformed command line; 3 it played, but files it needs were missing,\n"
-           "damaged or could not be written (each named on standard error).\n";
+const std::vector<CommandLineOption>& commandLineOptions() {
+    static const std::vector<CommandLineOption> options = {
+        {{"-editor", nullptr, "start the editor over the demo (first argument only, in any letter case)"},
+         [](C& o, const char*, E&) { o.editorMode = true; return true; }, true},
+        {{"--no-dialog", nullptr, "skip the display dialog; use the given or default display settings"},
+         [](C& o, const char*, E&) { o.noDialog = true; return true; }},
+        {{"--width", "N",
+          "display width in pixels, 64 to 16384. Without it the dialog preselects 1920x1080; "
+          "`--no-dialog` plays at 1920x1200, and `--capture`, `--render` and `--benchmark` at 1280x720"},
+         [](C& o, const char* v, E& e) { return pixels("--width", v, o.width, e); }},
+        {{"--height", "N", "display height in pixels, 64 to 16384 (see `--width` for the default)"},
+         [](C& o, const char* v, E& e) { return pixels("--height", v, o.height, e); }},
+        {{"--windowed", nullptr, "run in a window (`--capture`, `--render` and `--benchmark` do by default)"},
+         [](C& o, const char*, E&) { o.fullScreen = false; return true; }},
+        {{"--fullscreen", nullptr, "run full screen (the default)"},
+         [](C& o, const char*, E&) { o.fullScreen = true; return true; }},
+        {{"--start", "SECONDS", "start the demo at this time of the timeline"},
+         [](C& o, const char* v, E& e) { return seconds("--start", v, o.startSeconds, e); }},
+        {{"--end", "SECONDS", "end the demo at this time of the timeline"},
+         [](C& o, const char* v, E& e) { return seconds("--end", v, o.endSeconds, e); }},
+        {{"--capture", "DIR",
+          "write every frame from the start up to and including the end as `DIR/frame_NNNNNN.png`, with a fixed "
+          "time step of 1/`--fps` s; no sound device needed (implies `--no-dialog`)"},
+         [](C& o, const char* v, E& e) { return nonEmpty("--capture", "a folder", v, o.captureDir, e); }},
+        {{"--fps", "N", "frames per second of `--capture` and `--render`, 1 to 1000 (default 30)"},
+         [](C& o, const char* v, E& e) {
+             if (parseInt(v, 1, 1000, o.fps)) return true;
+             e = std::string("--fps takes a whole number from 1 to 1000, not \"") + v + "\"";
+             return false;
+         }},
+        {{"--render", "OUT.mp4",
+          "the frames of `--capture` (same `--fps`, `--start`, `--end` and size) encoded with the soundtrack into "
+          "one video file (`.mp4`, `.mkv` or `.mov`; H.264 and AAC unless told). No display or sound "
+          "device needed (implies `--no-dialog`)"},
+         [](C& o, const char* v, E& e) { return nonEmpty("--render", "a file name", v, o.renderPath, e); }},
+        {{"--quality", "Q",
+          "constant quality of `--render`'s H.264 and H.265: 0 (best) to 51 (smallest), 18 by default"},
+         [](C& o, const char* v, E& e) {
+             int q = 0;
+             if (!parseInt(v, 0, kMaxVideoQuality, q)) {
+                 e = std::string("--quality takes a whole number from 0 to 51, not \"") + v + "\"";
+                 return false;
+             }
+             o.videoFormat.quality = q;
+             return true;
+         }},
+        {{"--video-codec", "C",
+          "the picture of `--render`: `h264` (the default), `h265`, `ffv1` (`.mkv` only) or `prores` (`.mov` only)"},
+         [](C& o, const char* v, E& e) { return named("--video-codec", v, parseVideoCodec, videoCodecNames(),
+                                                      o.videoFormat.videoCodec, e); }},
+        {{"--pixel-format", "F",
+          "pixel format of `--render`: `yuv420p` (the default), `yuv444p` or `yuv420p10`; ProRes takes "
+          "`yuv422p10` (its default) or `yuv444p10`"},
+         [](C& o, const char* v, E& e) {
+             PixelFormat f{};
+             if (!named("--pixel-format", v, parsePixelFormat, pixelFormatNames(), f, e)) return false;
+             o.videoFormat.pixelFormat = f;
+             return true;
+         }},
+        {{"--preset", "P", "x264's and x265's preset for `--render`, `ultrafast` ... `placebo` (`medium`)"},
+         [](C& o, const char* v, E&) { o.videoFormat.preset = v; return true; }},
+        {{"--audio-codec", "C",
+          "the sound of `--render`: `aac` (the default), `opus` (`.mp4`, `.mkv`), `flac` (`.mkv`) or `pcm` "
+          "(`.mov`, `.mkv`)"},
+         [](C& o, const char* v, E& e) { return named("--audio-codec", v, parseAudioCodec, audioCodecNames(),
+                                                      o.videoFormat.audioCodec, e); }},
+        {{"--audio-bitrate", "K", "kbit/s of `--render`'s AAC (192 by default) and Opus (160), 32 to 510"},
+         [](C& o, const char* v, E& e) {
+             int k = 0;
+             if (!parseInt(v, kMinAudioBitrateKbps, kMaxAudioBitrateKbps, k)) {
+                 e = std::string("--audio-bitrate takes whole kbit/s from 32 to 510, not \"") + v + "\"";
+                 return false;
+             }
+             o.videoFormat.audioBitrateKbps = k;
+             return true;
+         }},
+        {{"--benchmark", nullptr,
+          "draw each section of the timeline (the stretch between two schedule boundaries) with a driven clock as "
+          "fast as it can, at its first millisecond and at 30 frames spread over its whole range, and print "
+          "milliseconds per frame per section: median, 95th percentile, worst, the first frame (the one at the "
+          "change of layers), the main thread's CPU time per frame and its share of the frame; then the longest "
+          "frame at a section change, one more frame in the middle of each section timed layer by layer, the "
+          "loading phase against its sleeps, the post-processing cost against a plain copy, and the peak memory "
+          "(implies `--no-dialog`)"},
+         [](C& o, const char*, E&) { o.benchmark = true; return true; }},
+        {{"--benchmark-json", "FILE", "the benchmark's table also as JSON, each frame's time included (implies "
+                                      "`--benchmark`)"},
+         [](C& o, const char* v, E& e) {
+             o.benchmark = true;
+             return nonEmpty("--benchmark-json", "a path", v, o.benchmarkJson, e);
+         }},
+        {{"--benchmark-turns", "DIR",
+          "take turns frame by frame with another benchmark run through the FIFOs `DIR/go` and `DIR/done` "
+          "(`bench/ab_frames.py` makes them; implies `--benchmark`)"},
+         [](C& o, const char* v, E& e) {
+             o.benchmark = true;
+             return nonEmpty("--benchmark-turns", "a path", v, o.benchmarkTurns, e);
+         }},
+        {{"--samples", "N", "multisampling of the window: 0, 2, 4 (the default) or 8"},
+         [](C& o, const char* v, E& e) {
+             const int n = parseInt(v, 0, 8, o.samples) ? o.samples : -1;
+             if (n == 0 || n == 2 || n == 4 || n == 8) return true;
+             e = std::string("--samples takes 0, 2, 4 or 8, not \"") + v + "\"";
+             return false;
+         }},
+        {{"--verbose", nullptr,
+          "the debug output on standard error: every data access (`Protected Access: ...`), texture loads, the "
+          "logo tracer's steps, shader logs and limits; `KELM_VERBOSE=1` in the environment does the same"},
+         [](C& o, const char*, E&) { o.verbose = true; return true; }},
+        {{"--audio-offset", "MS",
+          "the sound reaches the listener MS milliseconds later (negative: earlier) than the audio path reports, "
+          "-1000 to 1000; for hardware latency no interface tells (the settings key `AUDIO_OFFSET_MS` in "
+          "`[MUSIC]` says the same; the option wins)"},
+         [](C& o, const char* v, E& e) {
+             int ms = 0;
+             if (!parseInt(v, -1000, 1000, ms)) {
+                 e = std::string("--audio-offset takes whole milliseconds from -1000 to 1000, not \"") + v + "\"";
+                 return false;
+             }
+             o.audioOffsetMs = ms;
+             return true;
+         }},
+        {{"--no-watch", nullptr,
+          "with `-editor`: do not take what changes in `data/` while the editor runs (images, scenes, the mesh, "
+          "`data/demo.ini`, the sync file); without it such changes show within a moment"},
+         [](C& o, const char*, E&) { o.noWatch = true; return true; }},
+        {{"--clean-leftovers", nullptr,
+          "with `-editor`: remove the undo and redo snapshots that earlier runs left in `editor/` (never a "
+          "recovery file of unsaved edits), naming each, and end"},
+         [](C& o, const char*, E&) { o.cleanLeftovers = true; return true; }},
+        {{"--help", nullptr, "show this list and exit", "-h"}, [](C& o, const char*, E&) { o.help = true; return true; }},
+    };
+    return options;
 }
+
+ProgramManual programManual() {
+    ProgramManual m;
+    m.name = "kelm";
+    m.summary = "a real-time demo of layered OpenGL effects in sync with its music, and its editor";
+    m.synopsis = {"kelm [-editor] [options]"};
+    m.description =
+        "Plays one music track and draws, in sync with it, a four-minute timeline of layered OpenGL effects "
+        "passed through a post-processing stage. Without options it shows the display dialog and plays the "
+        "demo full screen. Keys: ESC ends, PAUSE pauses, F10 (held) shows frame statistics, F11 writes "
+        "`screenshot_N.tga`. Started with `-editor`, it draws an editor over the demo for shaping the "
+        "controller curves to the music.";
+    for (const CommandLineOption& option : commandLineOptions()) m.options.push_back(option.doc);
+    m.sections = {
+        {"FILES",
+         "The program runs from the folder that holds `data/` (`data.rar`, the music, and any loose file that "
+         "overrides an archive member) and `editor/` (the soundtrack, the button images, undo snapshots).",
+         true},
+        {"ENVIRONMENT",
+         "`KELM_ARCHIVE_PASSWORD` overrides the data archive's password; it is never printed. `KELM_VERBOSE=1` "
+         "is `--verbose`.",
+         true},
+        {"EXIT STATUS",
+         "0 the demo played (or Leave was chosen); 1 it could not run (no display for the dialog, another run "
+         "using the run folder, a layer failed to load, frames not written); 2 a malformed command line; 3 it played, but files it needs were "
+         "missing, damaged or could not be written (each named on standard error).",
+         true},
+        {"SEE ALSO", "kelm-assets(1), kelm-pack(1), kelm-sync(1)"},
+    };
+    return m;
+}
+
+std::string usageText() { return helpText(programManual()); }
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
     out = CommandLine{};
-    int i = 1;
-    if (argc > 1 && strcasecmp(argv[1], "-editor") == 0) {
-        out.editorMode = true;
-        i = 2;
-    }
-    for (; i < argc; ++i) {
+    const std::vector<CommandLineOption>& options = commandLineOptions();
+    for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            out.help = true;
-        } else if (std::strcmp(arg, "--no-dialog") == 0) {
-            out.noDialog = true;
-        } else if (std::strcmp(arg, "--windowed") == 0) {
-            out.fullScreen = false;
-        } else if (std::strcmp(arg, "--fullscreen") == 0) {
-            out.fullScreen = true;
-        } else if (std::strcmp(arg, "--benchmark") == 0) {
-            out.benchmark = true;
-        } else if (std::strcmp(arg, "--verbose") == 0) {
-            out.verbose = true;
-        } else if (std::strcmp(arg, "--no-watch") == 0) {
-            out.noWatch = true;
-        } else if (std::strcmp(arg, "--width") == 0 || std::strcmp(arg, "--height") == 0) {
-            const char* v = value(arg);
-            int n = 0;
-            if (!v) return false;
-            if (!parseInt(v, 64, 16384, n)) {
-                error = std::string(arg) + " takes a whole number of pixels from 64 to 16384, not \"" + v + "\"";
-                return false;
-            }
-            (arg[2] == 'w' ? out.width : out.height) = n;
-        } else if (std::strcmp(arg, "--start") == 0 || std::strcmp(arg, "--end") == 0) {
-            const char* v = value(arg);
-            double s = 0;
-            if (!v) return false;
-            if (!parseSeconds(v, s)) {
-                error = std::string(arg) + " takes a time in seconds, not \"" + v + "\"";
-                return false;
-            }
-            (arg[2] == 's' ? out.startSeconds : out.endSeconds) = s;
-        } else if (std::strcmp(arg, "--capture") == 0) {
-            const char* v = value(arg);
-            if (!v) return false;
-            if (*v == '\0') {
-                error = "--capture needs a folder";
-                return false;
-            }
-            out.captureDir = v;
-        } else if (std::strcmp(arg, "--render") == 0) {
-            const char* v = value(arg);
-            if (!v) return false;
-            if (*v == '\0') {
-                error = "--render needs a file name";
-                return false;
-            }
-            out.renderPath = v;
-        } else if (std::strcmp(arg, "--quality") == 0) {
-            const char* v = value(arg);
-            if (!v) return false;
-            if (!parseInt(v, 0, 51, out.quality)) {
-                error = std::string("--quality takes a whole number from 0 to 51, not \"") + v + "\"";
-                return false;
-            }
-        } else if (std::strcmp(arg, "--fps") == 0) {
-            const char* v = value(arg);
-            if (!v) return false;
-            if (!parseInt(v, 1, 1000, out.fps)) {
-                error = std::string("--fps takes a whole number from 1 to 1000, not \"") + v + "\"";
-                return false;
-            }
-        } else if (std::strcmp(arg, "--audio-offset") == 0) {
-            const char* v = value(arg);
-            int ms = 0;
-            if (!v) return false;
-            if (!parseInt(v, -1000, 1000, ms)) {
-                error = std::string("--audio-offset takes whole milliseconds from -1000 to 1000, not \"") + v + "\"";
-                return false;
-            }
-            out.audioOffsetMs = ms;
-        } else if (std::strcmp(arg, "--benchmark-json") == 0 || std::strcmp(arg, "--benchmark-turns") == 0) {
-            const char* v = value(arg);
-            if (!v) return false;
-            if (*v == '\0') {
-                error = std::string(arg) + " needs a path";
-                return false;
-            }
-            (std::strcmp(arg, "--benchmark-json") == 0 ? out.benchmarkJson : out.benchmarkTurns) = v;
-            out.benchmark = true;
-        } else if (std::strcmp(arg, "--samples") == 0) {
-            const char* v = value(arg);
-            if (!v) return false;
-            const int n = parseInt(v, 0, 8, out.samples) ? out.samples : -1;
-            if (n != 0 && n != 2 && n != 4 && n != 8) {
-                error = std::string("--samples takes 0, 2, 4 or 8, not \"") + v + "\"";
-                return false;
-            }
-        } else if (std::strncmp(arg, "--", 2) == 0) {
-            error = std::string("unknown option ") + arg;
-            return false;
+        const CommandLineOption* option = nullptr;
+        for (const CommandLineOption& row : options)
+            if (row.firstArgumentOnly && i == 1 && strcasecmp(arg, row.doc.name) == 0) option = &row;
+        if (!option) {
+            option = findOption(options, arg);
+            if (option && option->firstArgumentOnly) option = nullptr;
         }
-        // Any other argument is ignored, as it always was.
+        if (!option) {
+            if (std::strncmp(arg, "--", 2) == 0) {
+                error = std::string("unknown option ") + arg;
+                return false;
+            }
+            continue;  // any other argument is ignored, as it always was
+        }
+        const char* value = nullptr;
+        if (option->doc.value) {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!option->apply(out, value, error)) return false;
+    }
+    if (out.cleanLeftovers && !out.editorMode) {
+        error = "--clean-leftovers goes with -editor (kelm -editor --clean-leftovers)";
+        return false;
     }
     if (out.startSeconds && out.endSeconds && *out.endSeconds < *out.startSeconds) {
         error = "--end lies before --start";

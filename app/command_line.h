@@ -2,10 +2,16 @@
 // The program's command line: "-editor" as first argument (any case), and long
 // options for people and scripts. Without options the program behaves as it
 // always does.
+//
+// The options are one table (commandLineOptions): the parser takes what it
+// lists, and --help, the manual page and the README's table are written from
+// it. A new option is a new row there.
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "app/video/video_encoder.h"
+#include "app/video/video_format.h"
+#include "platform/option_table.h"
 
 namespace kelm {
 
@@ -23,18 +29,36 @@ struct CommandLine {
     bool benchmark = false;
     bool verbose = false;  // the debug output on standard error
     std::string renderPath;  // empty: no video file
-    int quality = kDefaultVideoQuality;
+    VideoFormat videoFormat;  // codecs and their knobs of --render
     // Milliseconds the sound reaches the listener later than the audio path reports.
     std::optional<int> audioOffsetMs;
     std::string benchmarkJson;   // empty: the table on standard output only
     std::string benchmarkTurns;  // empty: frames run freely (see benchmark_turns.h)
     int samples = 4;             // the window's multisampling: 0, 2, 4 or 8
-    bool noWatch = false;        // the editor does not take what changes on disk
+    bool cleanLeftovers = false;  // -editor --clean-leftovers: remove earlier runs' snapshots and end
+    bool noWatch = false;         // the editor does not take what changes on disk
 };
+
+// One option: its documentation and what it does to the command line.
+struct CommandLineOption {
+    OptionDoc doc;
+    // Takes the option (its value when doc.value names one, else null) into
+    // `out`; false with a one-line reason in `error` when the value is malformed.
+    bool (*apply)(CommandLine& out, const char* value, std::string& error) = nullptr;
+    // Only as the program's first argument, in any letter case ("-editor");
+    // elsewhere the word is ignored like any other stray argument.
+    bool firstArgumentOnly = false;
+};
+
+const std::vector<CommandLineOption>& commandLineOptions();
+
+// The program's manual: synopsis, options, files, environment, exit status.
+ProgramManual programManual();
 
 // False with a one-line reason in `error` when an option is malformed.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 
-const char* usageText();
+// --help: the manual's synopsis, options and notes.
+std::string usageText();
 
 }  // namespace kelm

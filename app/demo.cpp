@@ -5,6 +5,7 @@
 #include "app/demo_editor.h"
 #include "app/frame_host.h"
 #include "app/loading_screen.h"
+#include "app/script_facts.h"
 #include "audio/music_stream.h"
 #include "platform/debug_output.h"
 #include "platform/key_codes.h"
@@ -153,6 +154,7 @@ void Demo::pumpMessages() {
             shutdown();
             continue;
         }
+        if (facts_) facts_->noteMessage(msg);
         procedure(window_, msg.message, msg.wordParam, msg.longParam);
     }
 }
@@ -257,6 +259,9 @@ void Demo::run(WindowHandle window, std::uint32_t startMs) {
     }
     if (music_) music_->play();
 
+    FrameFacts facts;
+    if (scriptFactsWanted()) facts_ = &facts;
+    bool firstFrame = true;
     while (state_ != DemoState::Stopped) {
         if (!holdAtEnd_ && secondsToMs(clock_.now()) > lastEndMs_) break;
         clock_.tick(state_ == DemoState::Running);
@@ -270,7 +275,15 @@ void Demo::run(WindowHandle window, std::uint32_t startMs) {
         refreshPending_ = false;
         if (state_ == DemoState::Running || refresh) evaluateControllers(controllerTimeAt(nowMs, refresh));
         drawFrame(nowMs, refresh);
+        if (!facts_) continue;
+        facts_->frameDrawn(clock_.now());
+        if (firstFrame) {
+            stateFact("frame loop started at %.3f s", static_cast<double>(clock_.now()));
+            if (editor_) stateFact("editor ready at %.3f s", static_cast<double>(clock_.now()));
+            firstFrame = false;
+        }
     }
+    facts_ = nullptr;
 }
 
 void Demo::setPaused(bool paused) {

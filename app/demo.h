@@ -19,6 +19,7 @@ class TextureManager;
 class DemoEditor;
 class BetweenFrames;
 class FrameHost;
+class FrameFacts;
 class LoadingScreen;
 
 enum class DemoState { Created = 0, Loaded = 1, Running = 2, Paused = 3, Stopped = 4 };
@@ -133,6 +134,8 @@ private:
     FrameHost* host_ = nullptr;
     BetweenFrames* betweenFrames_ = nullptr;
     WindowProcedure procedure_ = nullptr;
+    // Lines for scripts (app/script_facts.h); null unless they are wanted.
+    FrameFacts* facts_ = nullptr;
 };
 
 // The program's one demo and the window procedure that reaches it.

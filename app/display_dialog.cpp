@@ -11,6 +11,7 @@
 
 #include "app/display_dialog_model.h"
 #include "app/display_dialog_painter.h"
+#include "app/script_facts.h"
 #include "platform/key_codes.h"
 #include "platform/gl_driver_pin.h"
 
@@ -141,6 +142,16 @@ void reportNotShown(const char* why, const char* detail) {
     std::fprintf(stderr, "kelm: the display dialog cannot be shown: %s%s%s\n", why, detail[0] ? ": " : "", detail);
 }
 
+// For scripts: which key or button the dialog has taken (app/script_facts.h).
+void stateInputFact(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
+        stateFact("dialog took key %s 0x%x", e.type == SDL_KEYDOWN ? "down" : "up",
+                  static_cast<unsigned>(e.key.keysym.sym));
+    else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+        stateFact("dialog took button %s %d at %d,%d", e.type == SDL_MOUSEBUTTONDOWN ? "down" : "up", e.button.button,
+                  e.button.x, e.button.y);
+}
+
 }  // namespace
 
 bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer) {
@@ -188,6 +199,7 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
                 painter->draw(model, w, h);
                 if (observer) observer->frameDrawn(model, w, h);
                 SDL_GL_SwapWindow(window);
+                stateFact("dialog drawn");
                 dirty = false;
             }
             // Polled, not waited for: SDL 2.26's X11 wait sends itself a wake-up
@@ -198,6 +210,7 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
             bool any = false;
             while (!model.finished() && SDL_PollEvent(&e)) {
                 dirty |= handleEvent(e, model);
+                stateInputFact(e);
                 any = true;
             }
             if (!any && !model.finished()) SDL_Delay(10);

@@ -34,6 +34,11 @@ class Layer_Base {
 public:
     virtual ~Layer_Base() = default;
     virtual bool load(TextureManager& textures, ControllerSet& controllers) = 0;
+    // A frame is a function of its time: whatever a draw goes by is worked out
+    // here from this frame's record, never left by the frames before, so that
+    // a run that starts or seeks into an entry, a capture at any rate and a
+    // paused picture drawn again all show what playback shows. A layer that
+    // must keep something from frame to frame says so at its update.
     virtual void update(const FrameTime& frameTime) = 0;
     virtual void draw() = 0;
     virtual void onMessage(std::uint32_t message, WordParam wordParam, LongParam longParam) {

@@ -28,6 +28,7 @@
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
 #include "archive/protected_access.h"
+#include "archive/run_folder_lock.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "platform/hangup_signal.h"
@@ -42,6 +43,8 @@ constexpr const char* kSettingsFile = "data/demo.ini";
 constexpr float kAspect = 16.0f / 9.0f;
 // The run played, but without some of the files it needs.
 constexpr int kStatusFilesFailed = 3;
+
+LeftoverCleaner g_leftoverCleaner = nullptr;
 
 MusicStream& theMusicStream() {
     static MusicStream music;
@@ -83,10 +86,11 @@ struct DisplayChoice {
 class StartupSequence {
 public:
     StartupSequence(const CommandLine& options, CompositionFunction composition, bool automated,
-                    const DisplayChoice& display)
+                    const DisplayChoice& display, RunFolderLock& folderLock)
         : options_(options),
           composition_(composition),
           automated_(automated),
+          folderLock_(folderLock),
           width_(display.width),
           height_(display.height),
           fullScreen_(display.fullScreen) {}
@@ -101,6 +105,9 @@ public:
         // The settings file's extracted copy goes (one that lay there before
         // stays): no setting is read after this point.
         if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
+        // The demo writes nothing more in the run folder (a screenshot is a
+        // new file of its own); the editor keeps it until it closes.
+        if (!options_.editorMode) folderLock_.release();
         if (!beginMode()) status = 1;
         watchDataFiles();
         playFrames();
@@ -115,7 +122,7 @@ private:
     // A bad output name or folder is told before anything is loaded.
     bool checkRenderOutput() {
         if (options_.renderPath.empty()) return true;
-        render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.quality},
+        render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.videoFormat},
                                                 demo_, window_);
         std::string error;
         if (render_->check(width_, height_, error)) return true;
@@ -149,10 +156,18 @@ private:
             height_ = window_.height();
         }
         composition_(demo_, width_, height_);
-        if (options_.endSeconds) demo_.limitEndMs(toMs(*options_.endSeconds));
+        if (options_.endSeconds) limitEnd(toMs(*options_.endSeconds));
         // An author at the editor keeps working when the timeline runs out; an
         // end asked for, and the automated runs, end there.
         demo_.setHoldAtEnd(options_.editorMode && !automated_ && !options_.endSeconds);
+    }
+
+    // An end past the timeline's is the timeline's, and said so.
+    void limitEnd(std::uint32_t endMs) {
+        if (endMs > demo_.lastEndMs() && !demo_.schedule().empty())
+            std::fprintf(stderr, "kelm: --end %.3f s lies past the end of the timeline; ending at %.3f s\n",
+                         endMs / 1000.0, demo_.lastEndMs() / 1000.0);
+        demo_.limitEndMs(endMs);
     }
 
     // The loading phase behind the loading screen, then each layer warmed up
@@ -312,6 +327,7 @@ private:
     const CommandLine& options_;
     const CompositionFunction composition_;
     const bool automated_;
+    RunFolderLock& folderLock_;
     Demo& demo_ = theDemo();
     DemoWindow& window_ = theDemoWindow();
     MusicStream& music_ = theMusicStream();
@@ -335,7 +351,7 @@ private:
 };
 
 // The display settings, the command line's or the dialog's, then the run.
-int runSequence(const CommandLine& options, CompositionFunction composition) {
+int runSequence(const CommandLine& options, CompositionFunction composition, RunFolderLock& folderLock) {
     const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
     DisplayChoice display{options.width.value_or(automated ? 1280 : 1920),
                           options.height.value_or(automated ? 720 : 1200), options.fullScreen.value_or(!automated)};
@@ -344,28 +360,37 @@ int runSequence(const CommandLine& options, CompositionFunction composition) {
     if (!options.noDialog && !showDisplayDialog(display.width, display.height, display.fullScreen, &shown))
         return shown ? 0 : 1;
     installHangupHandler();
-    return StartupSequence(options, composition, automated, display).run();
+    return StartupSequence(options, composition, automated, display, folderLock).run();
 }
 
 }  // namespace
+
+void setEditorLeftoverCleaner(LeftoverCleaner cleaner) { g_leftoverCleaner = cleaner; }
 
 int programMain(int argc, char** argv, CompositionFunction composition) {
     std::setlocale(LC_NUMERIC, "C");
     CommandLine options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "kelm: %s\n%s", error.c_str(), usageText());
+        std::fprintf(stderr, "kelm: %s (kelm --help lists the options)\n", error.c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(usageText(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
     setSettingsPath(kSettingsFile);
+    // Before anything in the folder is read, removed or written.
+    RunFolderLock folderLock;
+    if (!folderLock.acquire(RunFolderLockDesc{}, error)) {
+        std::fprintf(stderr, "kelm: %s\n", error.c_str());
+        return 1;
+    }
     removeLeftoversOfDeadRuns();
-    return runSequence(options, composition);
+    if (options.cleanLeftovers) return g_leftoverCleaner ? g_leftoverCleaner() : 0;
+    return runSequence(options, composition, folderLock);
 }
 
 }  // namespace kelm

@@ -9,4 +9,9 @@ using CompositionFunction = void (*)(Demo& demo, int width, int height);
 
 int programMain(int argc, char** argv, CompositionFunction composition);
 
+// `kelm -editor --clean-leftovers`: the editor's clean-up of what earlier runs
+// left in editor/, run under the run folder's lock; returns the status.
+using LeftoverCleaner = int (*)();
+void setEditorLeftoverCleaner(LeftoverCleaner cleaner);
+
 }  // namespace kelm

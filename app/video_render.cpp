@@ -38,7 +38,7 @@ VideoSettings VideoRender::settings(int width, int height) const {
     s.width = width;
     s.height = height;
     s.fps = request_.fps;
-    s.quality = request_.quality;
+    s.format = request_.format;
     return s;
 }
 

@@ -24,7 +24,7 @@ class DemoWindow;
 struct RenderRequest {
     std::string path;
     int fps = 30;
-    int quality = kDefaultVideoQuality;
+    VideoFormat format;
 };
 
 class VideoRender {

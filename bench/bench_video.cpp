@@ -3,6 +3,7 @@
 // the frame loop's own cost per frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
         return position_;
     }
     std::int64_t size() override { return end_; }
+    // What was kept is nothing: zeros, as many as were written.
+    std::int64_t readAt(std::int64_t offset, std::uint8_t* data, std::size_t size, std::string&) override {
+        const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(static_cast<std::int64_t>(size), end_ - offset));
+        std::fill(data, data + n, 0);
+        return n;
+    }
 
 private:
     std::int64_t position_ = 0;

@@ -61,9 +61,14 @@ function(kelm_check_every_file_in_a_library)
   endif()
 endfunction()
 
-# A program is every .cpp in its folder.
+# A program is every .cpp in its folder that no library holds (it links the
+# library instead).
 function(kelm_tool name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  get_property(listed GLOBAL PROPERTY KELM_LIBRARY_FILES)
+  foreach(file ${listed})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${file})
+  endforeach()
   if(NOT sources)
     return()
   endif()

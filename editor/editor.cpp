@@ -11,6 +11,7 @@
 #include "archive/protected_access.h"
 #include "audio/music_stream.h"
 #include "editor/editor_help.h"
+#include "editor/editor_key_split.h"
 #include "editor/editor_layout.h"
 #include "editor/editor_leftovers.h"
 #include "editor/editor_unit_square.h"
@@ -54,26 +55,48 @@ Editor::Editor(Demo& owner, EditorHost& host)
     reportLeftovers();
 }
 
+// What earlier runs left, in at most three lines however much it is: the
+// newest recovery file, the newest undo snapshot of a run that was killed
+// since (each a state an author may want back), and a count of the rest.
 void Editor::reportLeftovers() {
     const std::vector<EditorLeftover> files = findEditorLeftovers(kEditorFolder);
     if (files.empty()) return;
-    std::string said = "Editor: " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") +
-                       " left in " + kEditorFolder + "/ by earlier runs, newest first:\n";
+    const std::size_t prefix = std::string(kEditorFolder).size() + 1;
+    const EditorLeftover* recovery = nullptr;
+    const EditorLeftover* snapshot = nullptr;
+    for (const EditorLeftover& f : files) {
+        if (f.kind == EditorLeftover::Kind::Recovery) {
+            recovery = &f;
+            break;  // newest first: what follows is older
+        }
+        if (!snapshot && f.kind == EditorLeftover::Kind::UndoSnapshot) snapshot = &f;
+    }
+    std::string said;
     std::string line = std::string("left in ") + kEditorFolder + "/ by earlier runs:";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const EditorLeftover& f = files[i];
-        switch (f.kind) {
-        case EditorLeftover::Kind::Recovery:
-            said += "  " + f.path + ": unsaved edits (copy it to " + kEditorSyncFile + " to keep them)\n";
-            break;
-        case EditorLeftover::Kind::UndoSnapshot:
-            said += "  " + f.path + ": undo snapshot of a run that did not close\n";
-            break;
-        case EditorLeftover::Kind::RedoSnapshot:
-            said += "  " + f.path + ": redo snapshot of a run that did not close\n";
+    std::size_t named = 0;
+    for (const EditorLeftover* f : {recovery, snapshot}) {
+        if (!f) continue;
+        said += "Editor: " + f->path +
+                (f == recovery ? ": unsaved edits of an earlier run (copy it to "
+                               : ": the last undo snapshot of a run that did not close, the state before its last "
+                                 "edit (copy it to ") +
+                kEditorSyncFile + " to take it up)\n";
+        line += (named == 0 ? " " : ", ") + f->path.substr(prefix);
+        ++named;
+    }
+    const EditorLeftover* newestOfRest = nullptr;
+    for (const EditorLeftover& f : files)
+        if (&f != recovery && &f != snapshot) {
+            newestOfRest = &f;
             break;
         }
-        line += (i == 0 ? " " : ", ") + f.path.substr(std::string(kEditorFolder).size() + 1);
+    if (newestOfRest) {
+        const std::size_t rest = files.size() - named;
+        const std::string count = std::to_string(rest) + (named ? " more" : "") + (rest == 1 ? " file" : " files");
+        said += "Editor: " + count + " of earlier runs in " + kEditorFolder +
+                "/ (undo and redo snapshots, older recovery files; the newest " + newestOfRest->path.substr(prefix) +
+                "); kelm -editor --clean-leftovers removes the snapshots\n";
+        line += (named ? " and " : " ") + count;
     }
     host_.tell(said);
     notice.show(line, EditorNotice::Kind::Done);
@@ -83,10 +106,10 @@ Editor::~Editor() {
     // The edits are kept before the snapshots that led to them go.
     refreshUnsaved();
     if (unsavedChanges) writeRecoveryFile();
-    for (const std::string& file : snapshotFiles) deleteFile(file);
-    snapshotFiles.clear();
+    for (const Step& step : undoSteps_) deleteFile(step.file);
+    undoSteps_.clear();
+    openStep_ = OpenStep::None;
     dropRedo();
-    if (!recordSnapshot.empty()) deleteFile(recordSnapshot);
     timeline.labelFont = nullptr;
     if (smallFont) smallFont->deleteLists();
     if (largeFont) largeFont->deleteLists();
@@ -235,17 +258,24 @@ void Editor::drawFrame() {
 // the key state shows (none came as a message) is taken at this frame.
 void Editor::captureRecordedKeys() {
     const bool spaceDown = host_.asyncKeyState(VK_SPACE) != 0;
+    if (!hasMusicStream() || !currentController) {
+        // Nothing plays to tap to, or nothing to tap into: the presses add nothing.
+        pendingPressCount = 0;
+        spaceLatch = spaceDown;
+        return;
+    }
+    // A recorded key splits its segment like an inserted one, with value 0.
+    auto record = [&](float t) { addSplittingKey(*currentController, t, 0.0f); };
     bool added = false;
     if (pendingPressCount > 0) {
-        if (currentController)
-            for (std::size_t i = 0; i < pendingPressCount; ++i) currentController->addKey(pendingPresses[i], 0.0f);
-        added = currentController != nullptr;
+        for (std::size_t i = 0; i < pendingPressCount; ++i) record(pendingPresses[i]);
+        added = true;
         pendingPressCount = 0;
         spaceLatch = spaceDown;
     } else if (!spaceLatch && spaceDown) {
         spaceLatch = true;
-        if (currentController) currentController->addKey(recordingTime(), 0.0f);
-        added = currentController != nullptr;
+        record(recordingTime());
+        added = true;
     } else if (!spaceDown && spaceLatch) {
         spaceLatch = false;
     }

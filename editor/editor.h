@@ -50,26 +50,37 @@ public:
     void handleMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
                        LongParam longParam) override;
 
-    // Undo snapshots, saving and reloading (editor_undo.cpp).
-    void pushSnapshot();
+    // Undo steps, saving and reloading (editor_undo.cpp). A gesture that may
+    // change the controllers opens a step: the set as it was goes to an undo
+    // snapshot. When the gesture is over the step is settled: kept when the
+    // set changed, dropped with its file when it did not.
+    void beginStep(const std::string& what);
+    // The open step's description, once the gesture knows it ("3 keys pasted").
+    void describeStep(const std::string& what);
+    // Keeps or drops the open step; true when it was kept.
+    bool settleStep();
+    // Takes back the newest step: the set as its snapshot holds it. The
+    // controller it changed is shown, and the notice line says what went.
     void undo();
     // Brings back what the last undo took back. Undo writes the set it
     // replaces to a redo snapshot first; a change to the controllers other
     // than undo and redo drops the redo snapshots.
     void redo();
     void saveSync();
-    // False (and said so) when the sync file could not be read.
-    bool reloadSync();
-    // Record mode on and off (the record button). A pass is one undo step:
-    // its snapshot holds the set as it was when record mode went on, and
-    // joins the undo history when record mode goes off.
+    // Reads the sync file again, as one undo step.
+    void reloadSync();
+    // Record mode on and off (the record button). A pass is one undo step,
+    // kept when it added keys. Without a music stream nothing can be tapped
+    // to it, and the notice line says so.
     void switchRecordMode();
-    // The snapshot file name for a number and a UTC time.
-    static std::string snapshotName(int number, const UtcTime& time);
-    // "editor/redo--<number>--<UTC time>.dat", numbered apart from undo's.
-    static std::string redoSnapshotName(int number, const UtcTime& time);
-    // Where unsaved edits go when the editor closes: "editor/unsaved-<UTC time>.dat".
-    static std::string recoveryName(const UtcTime& time);
+    // The snapshot file name for a number, a UTC time and the run's process
+    // id: "editor/--<number>--<UTC time>-pid<pid>.dat".
+    static std::string snapshotName(int number, const UtcTime& time, int pid);
+    // "editor/redo--<number>--<UTC time>-pid<pid>.dat", numbered apart from undo's.
+    static std::string redoSnapshotName(int number, const UtcTime& time, int pid);
+    // Where unsaved edits go when the editor closes:
+    // "editor/unsaved-<UTC time>-pid<pid>.dat".
+    static std::string recoveryName(const UtcTime& time, int pid);
     // Writes the whole set to a fresh recovery file and says where on standard
     // error; false (and said so) when it could not be written.
     bool writeRecoveryFile();
@@ -120,9 +131,6 @@ public:
     float rangeEnd = 0.0f;
     bool rangeSelecting = false;
     std::unique_ptr<TextureManager> buttonTextures;
-    std::vector<std::string> snapshotFiles;
-    // Redo snapshots, the one the next redo reads last.
-    std::vector<std::string> redoFiles;
     bool gridSnap = false;
     KeyBlock clipboard;
     bool helpVisible = false;
@@ -156,8 +164,19 @@ public:
     static constexpr std::size_t kPressesPerFrameMax = 32;
     std::array<float, kPressesPerFrameMax> pendingPresses{};
     std::size_t pendingPressCount = 0;
-    // The snapshot of the recording pass going on; empty outside record mode.
-    std::string recordSnapshot;
+    // One step of the history: the snapshot of the set before it, what it
+    // did and to which controller, for the notice line.
+    struct Step {
+        std::string file;
+        std::string what;
+        std::string controller;  // the one it changed (the shown one, when it changed several)
+        unsigned changedControllers = 0;
+    };
+    const std::vector<Step>& undoSteps() const { return undoSteps_; }
+    // Redo steps, the one the next redo reads last.
+    const std::vector<Step>& redoSteps() const { return redoSteps_; }
+    // A step is open: a gesture goes on (or a recording pass).
+    bool stepOpen() const { return openStep_ != OpenStep::None; }
 
 private:
     void fillWidgets();
@@ -174,9 +193,12 @@ private:
     void refreshUnsaved();
     void reportLeftovers();
     std::string writeSnapshot();
-    std::string writeRedoSnapshot();
-    void restoreNewest(std::vector<std::string>& files);
+    std::string writeRedoSnapshot(bool& written);
+    bool restoreNewest(std::vector<Step>& steps);
     void afterHistoryStep();
+    void showChanged(const Step& step);
+    enum class OpenStep { None, Gesture, RecordPass };
+    void openStep(const std::string& what, OpenStep kind);
     void dropRedo();
     void dropRedoIfEdited();
     void onKeyPressed(int key);
@@ -208,6 +230,13 @@ private:
     Readout keyTimeText_, keyValueText_, lengthText_, rangeText_, cursorText_, rangeStartText_, clockText_,
         valueText_;
     SavedCurves saved_;
+    std::vector<Step> undoSteps_;
+    std::vector<Step> redoSteps_;
+    OpenStep openStep_ = OpenStep::None;
+    // The set when the open step began, to see whether it changed anything.
+    SavedCurves stepBase_;
+    unsigned stepKeyCount_ = 0;  // keys in the set then
+    unsigned keysInSet() const;
     // The set as the last undo or redo left it: the redo snapshots fit it.
     SavedCurves redoBase_;
     // The demo time at the last frame, to see playback reach the loop's end.

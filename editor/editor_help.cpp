@@ -39,6 +39,7 @@ const HelpRow kKeyRows[] = {
     {"Ctrl+Y, Ctrl+Shift+Z", "redo"},
     {"Ctrl+C", "copy the selected keys"},
     {"Ctrl+V", "paste at the play position"},
+    {"Ctrl+S", "save"},
     {"G", "snap to the beat grid"},
     {"[ and ]", "loop start and end here"},
     {"\\", "no loop"},

@@ -9,6 +9,7 @@
 #include "app/demo.h"
 #include "audio/music_stream.h"
 #include "editor/editor.h"
+#include "editor/editor_key_split.h"
 #include "editor/editor_layout.h"
 #include "platform/key_codes.h"
 
@@ -44,27 +45,15 @@ constexpr int kWheelNotch = 120;
 constexpr double kZoomPerNotch = 0.8;
 constexpr double kPanPerNotch = 0.1;
 
-// Adds a key on the curve at t and leaves the curve as it was: both halves of
-// the segment that it splits keep that segment's modes, and a key before the
-// first or after the last one begins a flat segment. (addKey alone gives the
-// new segment the modes of segment 0, which the sync file reader relies on.)
-void insertKeyOnCurve(Controller& c, float t) {
-    unsigned atOrBefore = 0;
-    for (unsigned i = 0; i < c.keyCount(); ++i)
-        if (c.keyTime(i) <= t) ++atOrBefore;
-    const bool splits = atOrBefore > 0 && atOrBefore < c.keyCount();
-    std::uint32_t shape = linear, endpoints = valval;
-    if (splits) c.segmentMode(atOrBefore - 1, shape, endpoints);
-    c.evaluate(t);
-    const unsigned before = c.keyCount();
-    c.addKey(t, c.value());
-    if (c.keyCount() == before) return;
-    if (splits) {
-        c.setSegmentMode(atOrBefore - 1, shape, endpoints);
-        c.setSegmentMode(atOrBefore, shape, endpoints);
-    } else {
-        c.setSegmentMode(atOrBefore == 0 ? 0 : atOrBefore - 1, linear, valval);
-    }
+constexpr const char* kRecordedKeys = "keys recorded";
+
+// What a segment button does, for the undo history.
+std::string segmentButtonStep(int button) {
+    static const char* const kShapes[] = {"linear", "smoothstep", "exponential", "minexponential"};
+    static const char* const kEndpoints[] = {"valval", "valzero", "valone", "zeroval", "oneval", "oneone", "zerozero"};
+    if (button >= 0 && button <= 3) return std::string("segment shape set to ") + kShapes[button];
+    if (button >= 4 && button <= 10) return std::string("segment endpoints set to ") + kEndpoints[button - 4];
+    return "segment changed";
 }
 
 }  // namespace
@@ -136,11 +125,15 @@ void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
     default:
         break;
     }
+    // A gesture is over once no drag goes on; a recording pass goes on
+    // until record mode goes off, as a step of its own.
+    if (openStep_ == OpenStep::Gesture && dragState == 0) settleStep();
+    if (recordMode && openStep_ == OpenStep::None) openStep(kRecordedKeys, OpenStep::RecordPass);
     dropRedoIfEdited();
     refreshUnsaved();
 }
 
-// The keys that act once per press: F1, G, [, ], backslash, R, Control+C, Control+V.
+// The keys that act once per press: F1, G, [, ], backslash, R, Control+C, V and S.
 void Editor::onKeyPressed(int key) {
     const bool control = keyDown[VK_CONTROL] != 0;
     const bool alt = keyDown[VK_MENU] != 0;
@@ -151,6 +144,7 @@ void Editor::onKeyPressed(int key) {
     if (control && !alt) {
         if (key == 'C') copySelection();
         if (key == 'V') pasteClipboard();
+        if (key == 'S') saveSync();
         return;
     }
     if (control || alt) return;
@@ -232,8 +226,9 @@ void Editor::pasteClipboard() {
         notice.show(said, EditorNotice::Kind::Failed);
         return;
     }
-    pushSnapshot();
+    beginStep("keys pasted");
     const unsigned pasted = pasteKeys(*currentController, clipboard, at, latest);
+    describeStep(std::to_string(pasted) + (pasted == 1 ? " key pasted" : " keys pasted"));
     // The pasted keys stay selected, to be moved together or copied again.
     selectedKeys.clear();
     for (std::size_t j = 0; j < pasted; ++j) {
@@ -283,8 +278,8 @@ void Editor::onWheel(WordParam wordParam) {
 }
 
 void Editor::updateStatus() {
-    std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s%s%s", mouseX, mouseY, chosenControllerIndex,
-                  unsavedChanges ? " - unsaved" : "", recordMode && !hasMusicStream() ? " - demo clock" : "",
+    std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s%s", mouseX, mouseY, chosenControllerIndex,
+                  unsavedChanges ? " - unsaved" : "",
                   gridSnap ? " - grid snap" : "");
 }
 
@@ -296,16 +291,13 @@ void Editor::refreshUnsaved() {
     updateStatus();
 }
 
-// Where a recorded key goes: the music's position, or the demo clock's
-// without a music stream.
-float Editor::recordingTime() const {
-    return hasMusicStream() ? demo.musicStream()->timeSeconds() : demo.clock().now();
-}
+// Where a recorded key goes: the music's position.
+float Editor::recordingTime() const { return demo.musicStream()->timeSeconds(); }
 
 // A press handled now happened when its message says: the music has played
 // on since, unless the demo is paused.
 void Editor::notePress() {
-    if (pendingPressCount == pendingPresses.size()) return;
+    if (pendingPressCount == pendingPresses.size() || !hasMusicStream()) return;
     std::int32_t ageMs = static_cast<std::int32_t>(host_.tickCount() - host_.messageTime());
     if (ageMs < 0 || ageMs > kPressAgeMaxMs || demo.state() != DemoState::Running) ageMs = 0;
     pendingPresses[pendingPressCount++] =
@@ -317,16 +309,20 @@ void Editor::switchRecordMode() {
         // Presses that came before the click belong to the pass.
         captureRecordedKeys();
         recordMode = false;
-        snapshotFiles.push_back(recordSnapshot);
-        recordSnapshot.clear();
+        if (openStep_ == OpenStep::RecordPass) {
+            const unsigned before = stepKeyCount_;
+            const unsigned now = keysInSet();
+            if (now > before)
+                describeStep(std::to_string(now - before) + (now - before == 1 ? " key recorded" : " keys recorded"));
+            settleStep();
+        }
     } else {
-        recordSnapshot = writeSnapshot();
-        // The pass is a new edit.
-        dropRedo();
+        settleStep();
         recordMode = true;
         pendingPressCount = 0;
+        openStep(kRecordedKeys, OpenStep::RecordPass);
         if (!hasMusicStream())
-            notice.show("no music stream: keys are recorded on the demo clock", EditorNotice::Kind::Done);
+            notice.show("record mode: no music stream, so the space bar adds no keys", EditorNotice::Kind::Failed);
     }
     updateStatus();
 }
@@ -384,7 +380,7 @@ bool Editor::startBlockDrag() {
     if (under != -1) chosen.push_back(static_cast<std::uint32_t>(under));
     blockKeys = blockIndices(*currentController, chosen);
     if (blockKeys.empty()) return false;
-    pushSnapshot();
+    beginStep(blockKeys.size() == 1 ? "key moved" : std::to_string(blockKeys.size()) + " keys moved");
     blockFrom.clear();
     blockAnchor = 0;
     for (std::size_t j = 0; j < blockKeys.size(); ++j) {
@@ -460,7 +456,7 @@ void Editor::onLeftDown() {
     if (selectedSegment != -1 && currentController && mouseY > layout::kCurve.bottom) {
         const int b = segmentButtons.buttonAt(mouseX, mouseY);
         if (b != -1) {
-            pushSnapshot();
+            beginStep(segmentButtonStep(b));
             const unsigned s = static_cast<unsigned>(selectedSegment);
             if (b >= 0 && b <= 3) currentController->setSegmentMode(s, static_cast<std::uint32_t>(b + 1), 0);
             if (b >= 4 && b <= 10) currentController->setSegmentMode(s, 0, static_cast<std::uint32_t>(b - 3));
@@ -477,8 +473,8 @@ void Editor::onLeftDown() {
     } else if (mouseY < layout::kKeyZone.top) {
         const int k = timeline.keyAt(mouseX, mouseY);
         if (k != -1) selectedKeys.push_back(static_cast<std::uint32_t>(k));
-        if (!selectedKeys.empty() && keyDown[VK_LCONTROL] == 0) {
-            pushSnapshot();
+        if (!selectedKeys.empty() && !keyDown[VK_CONTROL]) {
+            beginStep("key moved");
             cursorLineVisible = false;
             dragState = 1;
         }
@@ -516,7 +512,7 @@ void Editor::onLeftUp() {
 void Editor::onRightDown() {
     if (keyDown[VK_DELETE]) {
         const int k = timeline.keyAt(mouseX, mouseY);
-        pushSnapshot();
+        beginStep("key deleted");
         if (k != -1 && currentController) currentController->removeKey(static_cast<unsigned>(k));
         hoveredKey = selectedSegment = timeline.highlightedSegment = -1;
         timeline.rebuild();
@@ -525,7 +521,7 @@ void Editor::onRightDown() {
     if (mouseY > layout::kKeyZone.bottom) {
         if (selectedKeys.empty() && hoveredKey != -1) selectedKeys.push_back(static_cast<std::uint32_t>(hoveredKey));
         if (!selectedKeys.empty() && currentController) {
-            pushSnapshot();
+            beginStep(selectedKeys.size() == 1 ? "key value changed" : "key values changed");
             cursorLineVisible = false;
             dragStartY = mouseY;
             dragState = 2;
@@ -552,7 +548,7 @@ void Editor::onMiddleDown() {
         if (gridSnap)
             for (unsigned i = 0; i < currentController->keyCount(); ++i) taken = taken || currentController->keyTime(i) == t;
         if (!taken) {
-            pushSnapshot();
+            beginStep("key added");
             insertKeyOnCurve(*currentController, t);
             hoveredKey = timeline.keyAt(mouseX, mouseY);
         }

@@ -7,7 +7,6 @@
 #include "app/demo.h"
 #include "editor/editor.h"
 #include "editor/editor_beat_grid.h"
-#include "platform/file_io.h"
 
 namespace kelm {
 
@@ -37,15 +36,9 @@ ReloadOutcome Editor::reloadDataFile(const std::string& path, TextureManager& te
 
 void Editor::takeSyncFileFromDisk() {
     if (!syncFileOffered_) return;
-    // One undo step: Control+Z gives back the curves as they were, edits included.
-    pushSnapshot();
-    if (!reloadSync()) {
-        deleteFile(snapshotFiles.back());
-        snapshotFiles.pop_back();
-        return;
-    }
-    notice.show(std::string("read ") + kEditorSyncFile + " from disk; Control+Z takes it back",
-                EditorNotice::Kind::Done);
+    // One undo step, as a reset is: Control+Z gives back the curves as they were.
+    reloadSync();
+    syncFileOffered_ = false;
 }
 
 ReloadOutcome Editor::applySettings(TextureManager& textures) {

@@ -74,17 +74,24 @@ void SavedCurves::takeNamed(const ControllerSet& set, const std::vector<std::str
     }
 }
 
+bool SavedCurves::matchesAt(const ControllerSet& set, unsigned i) const {
+    const Controller& c = *set.controllerAt(i);
+    const Curve* saved = find(c.name(), i);
+    if (!saved) return c.keyCount() == 0;
+    return same(c, *saved);
+}
+
 bool SavedCurves::matches(const ControllerSet& set) const {
-    for (unsigned i = 0; i < set.count(); ++i) {
-        const Controller& c = *set.controllerAt(i);
-        const Curve* saved = find(c.name(), i);
-        if (!saved) {
-            if (c.keyCount() != 0) return false;
-            continue;
-        }
-        if (!same(c, *saved)) return false;
-    }
+    for (unsigned i = 0; i < set.count(); ++i)
+        if (!matchesAt(set, i)) return false;
     return true;
+}
+
+std::vector<unsigned> SavedCurves::differing(const ControllerSet& set) const {
+    std::vector<unsigned> indices;
+    for (unsigned i = 0; i < set.count(); ++i)
+        if (!matchesAt(set, i)) indices.push_back(i);
+    return indices;
 }
 
 }  // namespace kelm

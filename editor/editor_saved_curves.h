@@ -22,6 +22,8 @@ public:
     // the sync file would store it. A controller never taken matches when it
     // has no keys.
     bool matches(const ControllerSet& set) const;
+    // The indices in the set of the controllers that do not match, in order.
+    std::vector<unsigned> differing(const ControllerSet& set) const;
 
 private:
     struct Curve {
@@ -32,6 +34,7 @@ private:
     static Curve capture(const Controller& c);
     static bool same(const Controller& c, const Curve& saved);
     const Curve* find(const std::string& name, std::size_t hint) const;
+    bool matchesAt(const ControllerSet& set, unsigned index) const;
     void put(Curve curve);
 
     std::vector<Curve> curves_;

@@ -1,5 +1,7 @@
 // Undo snapshots on disk, saving and reloading the sync file. A snapshot is
 // the whole controller set in the sync file's format, written before an edit.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,21 +22,24 @@ int g_redoCounter = 0;
 int editorSnapshotCounter() { return g_snapshotCounter; }
 int editorRedoSnapshotCounter() { return g_redoCounter; }
 
-std::string Editor::snapshotName(int number, const UtcTime& t) {
+// The pid keeps the files of two runs apart, also when they start in the
+// same second in one folder.
+std::string Editor::snapshotName(int number, const UtcTime& t, int pid) {
     char name[128];
-    std::snprintf(name, sizeof name, "%s/--%d--%02d-%02d-%02d!%02d-%02d-%02d.dat", kEditorFolder, number, t.year,
-                  t.month, t.day, t.hour, t.minute, t.second);
+    std::snprintf(name, sizeof name, "%s/--%d--%02d-%02d-%02d!%02d-%02d-%02d-pid%d.dat", kEditorFolder, number,
+                  t.year, t.month, t.day, t.hour, t.minute, t.second, pid);
     return name;
 }
 
-std::string Editor::redoSnapshotName(int number, const UtcTime& t) {
-    return std::string(kEditorFolder) + "/redo" + snapshotName(number, t).substr(std::string(kEditorFolder).size() + 1);
+std::string Editor::redoSnapshotName(int number, const UtcTime& t, int pid) {
+    return std::string(kEditorFolder) + "/redo" +
+           snapshotName(number, t, pid).substr(std::string(kEditorFolder).size() + 1);
 }
 
-std::string Editor::recoveryName(const UtcTime& t) {
+std::string Editor::recoveryName(const UtcTime& t, int pid) {
     char name[128];
-    std::snprintf(name, sizeof name, "%s/unsaved-%d-%02d-%02d!%02d-%02d-%02d.dat", kEditorFolder, t.year, t.month,
-                  t.day, t.hour, t.minute, t.second);
+    std::snprintf(name, sizeof name, "%s/unsaved-%d-%02d-%02d!%02d-%02d-%02d-pid%d.dat", kEditorFolder, t.year,
+                  t.month, t.day, t.hour, t.minute, t.second, pid);
     return name;
 }
 
@@ -49,7 +54,7 @@ bool Editor::writeRecoveryFile() {
     // Runs in the destructor: the error-code forms, which never throw.
     std::error_code ec;
     std::filesystem::create_directories(kEditorFolder, ec);
-    std::string name = recoveryName(host_.utcTime());
+    std::string name = recoveryName(host_.utcTime(), ::getpid());
     // An earlier recovery from the same second is never replaced.
     const std::string stem = name.substr(0, name.size() - 4);
     bool taken = std::filesystem::exists(name, ec) || ec;
@@ -71,7 +76,7 @@ namespace {
 
 // The whole set into `name`; what went wrong on the notice line and
 // standard error. The edit or undo goes ahead either way.
-void writeSetTo(ControllerSet* set, const std::string& name, const char* kind, const char* consequence,
+bool writeSetTo(ControllerSet* set, const std::string& name, const char* kind, const char* consequence,
                 EditorNotice& notice, EditorHost& host) {
     std::error_code ec;
     std::filesystem::create_directories(kEditorFolder, ec);
@@ -81,73 +86,172 @@ void writeSetTo(ControllerSet* set, const std::string& name, const char* kind, c
         notice.show(std::string(kind) + " snapshot not written" + reason + ": " + consequence,
                     EditorNotice::Kind::Failed);
         host.tell("Editor: " + std::string(kind) + " snapshot " + name + " could not be written" + reason + "\n");
+        return false;
     }
+    return true;
 }
 
 }  // namespace
 
 std::string Editor::writeSnapshot() {
     ++g_snapshotCounter;
-    const std::string name = snapshotName(g_snapshotCounter, host_.utcTime());
+    const std::string name = snapshotName(g_snapshotCounter, host_.utcTime(), ::getpid());
     // Its undo will find no file and change nothing.
     writeSetTo(demo.controllerSet(), name, "undo", "this edit cannot be undone", notice, host_);
     return name;
 }
 
-std::string Editor::writeRedoSnapshot() {
+std::string Editor::writeRedoSnapshot(bool& written) {
     ++g_redoCounter;
-    const std::string name = redoSnapshotName(g_redoCounter, host_.utcTime());
-    writeSetTo(demo.controllerSet(), name, "redo", "this undo cannot be redone", notice, host_);
+    const std::string name = redoSnapshotName(g_redoCounter, host_.utcTime(), ::getpid());
+    written = writeSetTo(demo.controllerSet(), name, "redo", "this undo cannot be redone", notice, host_);
     return name;
 }
 
-// Snapshots come right before an edit.
-void Editor::pushSnapshot() { snapshotFiles.push_back(writeSnapshot()); }
+void Editor::beginStep(const std::string& what) {
+    // A recording pass going on is a step of its own up to here.
+    settleStep();
+    openStep(what, OpenStep::Gesture);
+}
+
+void Editor::openStep(const std::string& what, OpenStep kind) {
+    undoSteps_.push_back(Step{writeSnapshot(), what, {}, 0});
+    if (const ControllerSet* set = demo.controllerSet()) stepBase_.takeAll(*set);
+    openStep_ = kind;
+    stepKeyCount_ = keysInSet();
+}
+
+unsigned Editor::keysInSet() const {
+    unsigned n = 0;
+    if (const ControllerSet* set = demo.controllerSet())
+        for (unsigned i = 0; i < set->count(); ++i) n += set->controllerAt(i)->keyCount();
+    return n;
+}
+
+void Editor::describeStep(const std::string& what) {
+    if (openStep_ != OpenStep::None) undoSteps_.back().what = what;
+}
+
+bool Editor::settleStep() {
+    if (openStep_ == OpenStep::None) return false;
+    openStep_ = OpenStep::None;
+    Step& step = undoSteps_.back();
+    const ControllerSet* set = demo.controllerSet();
+    const std::vector<unsigned> changed = set ? stepBase_.differing(*set) : std::vector<unsigned>{};
+    if (changed.empty()) {
+        // Nothing to take back: no step, and its snapshot goes.
+        deleteFile(step.file);
+        undoSteps_.pop_back();
+        return false;
+    }
+    step.changedControllers = static_cast<unsigned>(changed.size());
+    step.controller = set->nameAt(changed.front());
+    for (unsigned i : changed)
+        if (set->controllerAt(i) == currentController) step.controller = currentController->name();
+    // A new edit: what was undone before it cannot come back.
+    dropRedo();
+    return true;
+}
+
+namespace {
+
+std::string stepSubject(const Editor::Step& step) {
+    if (step.changedControllers > 1)
+        return step.what + " on " + std::to_string(step.changedControllers) + " controllers";
+    return step.what + " on " + step.controller;
+}
+
+}  // namespace
 
 void Editor::undo() {
-    if (snapshotFiles.empty()) return;
+    settleStep();
+    if (undoSteps_.empty()) {
+        notice.show("nothing to undo", EditorNotice::Kind::Done);
+        return;
+    }
     dropRedoIfEdited();
+    const Step step = undoSteps_.back();
     // What the undo takes back, for redo; like an undo snapshot that could
     // not be written, one that could not be written is still listed.
-    redoFiles.push_back(writeRedoSnapshot());
-    restoreNewest(snapshotFiles);
+    bool redoWritten = false;
+    redoSteps_.push_back(Step{writeRedoSnapshot(redoWritten), step.what, step.controller, step.changedControllers});
+    const std::string redoProblem = redoWritten ? "" : "; " + notice.text;
+    if (restoreNewest(undoSteps_)) {
+        showChanged(step);
+        notice.show("undo: " + stepSubject(step) + redoProblem,
+                    redoWritten ? EditorNotice::Kind::Done : EditorNotice::Kind::Failed);
+    } else {
+        notice.show("UNDO FAILED: " + step.file + " could not be read; " + stepSubject(step) + " stays",
+                    EditorNotice::Kind::Failed);
+    }
 }
 
 void Editor::redo() {
+    settleStep();
     dropRedoIfEdited();
-    if (redoFiles.empty()) return;
+    if (redoSteps_.empty()) {
+        notice.show("nothing to redo", EditorNotice::Kind::Done);
+        return;
+    }
+    const Step step = redoSteps_.back();
     // The set that redo replaces is one undo step again.
-    snapshotFiles.push_back(writeSnapshot());
-    restoreNewest(redoFiles);
+    undoSteps_.push_back(Step{writeSnapshot(), step.what, step.controller, step.changedControllers});
+    if (restoreNewest(redoSteps_)) {
+        showChanged(step);
+        notice.show("redo: " + stepSubject(step), EditorNotice::Kind::Done);
+    } else {
+        notice.show("REDO FAILED: " + step.file + " could not be read; nothing changed", EditorNotice::Kind::Failed);
+    }
 }
 
 // Reads the newest snapshot of a list into the set, whatever the read gives
-// deletes its file and drops it from the list.
-void Editor::restoreNewest(std::vector<std::string>& files) {
-    const std::string name = files.back();
+// deletes its file and drops it from the list. True when it was read.
+bool Editor::restoreNewest(std::vector<Step>& steps) {
+    const std::string name = steps.back().file;
     ControllerSet* set = demo.controllerSet();
-    if (set) set->readSyncFile(name);
+    const bool read = set && set->readSyncFile(name);
     deleteFile(name);
-    files.pop_back();
+    steps.pop_back();
     if (set) redoBase_.takeAll(*set);
     afterHistoryStep();
+    return read;
 }
 
-// Undo and redo replace the keys under a drag of several keys; it ends.
+// The controller that an undo or redo changed is shown, so that the author
+// sees what came back.
+void Editor::showChanged(const Step& step) {
+    ControllerSet* set = demo.controllerSet();
+    if (!set || (currentController && currentController->name() == step.controller)) return;
+    for (unsigned i = 0; i < set->count(); ++i) {
+        if (set->nameAt(i) != step.controller) continue;
+        chosenControllerIndex = static_cast<int>(i);
+        currentController = set->controllerAt(i);
+        timeline.controller = currentController;
+        selectedKeys.clear();
+        hoveredKey = -1;
+        updateStatus();
+        timeline.rebuild();
+        return;
+    }
+}
+
+// Undo and redo replace the keys under a drag; it ends.
 void Editor::afterHistoryStep() {
-    if (dragState == kBlockDrag) dragState = 0;
+    if (dragState != 0) dragState = 0;
     refreshUnsaved();
     demo.refreshWhilePaused();
     timeline.rebuild();
 }
 
 void Editor::dropRedo() {
-    for (const std::string& file : redoFiles) deleteFile(file);
-    redoFiles.clear();
+    for (const Step& step : redoSteps_) deleteFile(step.file);
+    redoSteps_.clear();
 }
 
+// An open step decides when it settles; an edit outside any step (none of
+// the gestures) drops redo at once.
 void Editor::dropRedoIfEdited() {
-    if (redoFiles.empty()) return;
+    if (redoSteps_.empty() || openStep_ != OpenStep::None) return;
     const ControllerSet* set = demo.controllerSet();
     if (set && !redoBase_.matches(*set)) dropRedo();
 }
@@ -167,27 +271,28 @@ void Editor::saveSync() {
     refreshUnsaved();
 }
 
-bool Editor::reloadSync() {
+void Editor::reloadSync() {
     ControllerSet* set = demo.controllerSet();
-    const bool read = set && set->readSyncFile(kEditorSyncFile);
-    if (read) {
+    beginStep(std::string("reset to ") + kEditorSyncFile);
+    if (set && set->readSyncFile(kEditorSyncFile)) {
         // Controllers the file does not name keep their curves, edits included.
         ControllerSet fromFile;
         std::vector<std::string> named;
         if (fromFile.readSyncFile(kEditorSyncFile))
             for (unsigned i = 0; i < fromFile.count(); ++i) named.push_back(fromFile.nameAt(i));
         saved_.takeNamed(*set, named);
-        notice.show(std::string("reset: read ") + kEditorSyncFile + " again", EditorNotice::Kind::Done);
+        syncFileOffered_ = false;
+        notice.show(settleStep() ? std::string("reset: read ") + kEditorSyncFile + " again; Control+Z brings the edits back"
+                                 : std::string("reset: ") + kEditorSyncFile + " holds what is shown; nothing changed",
+                    EditorNotice::Kind::Done);
     } else {
+        settleStep();
         notice.show(std::string("RESET FAILED: ") + kEditorSyncFile + " could not be read; nothing changed",
                     EditorNotice::Kind::Failed);
     }
     refreshUnsaved();
     demo.refreshWhilePaused();
     timeline.rebuild();
-    // What the file holds now is what was read.
-    if (read) syncFileOffered_ = false;
-    return read;
 }
 
 }  // namespace kelm

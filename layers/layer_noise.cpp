@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
+
 #include "anim/controller.h"
 #include "anim/controller_set.h"
 #include "layers/demo_random.h"
@@ -11,21 +13,18 @@
 
 namespace kelm {
 
-namespace {
-GrainState gGrain;
-}  // namespace
-
-GrainState& Layer_Noise::grain() { return gGrain; }
-
-void Layer_Noise::advanceGrain(float frameDelta) {
-    gGrain.timer -= frameDelta;
-    if (gGrain.timer < 0.0f) {
-        ++gGrain.reseedCount;
-        demoSrand(static_cast<unsigned>(gGrain.reseedCount));
-        gGrain.offsetX = static_cast<float>(demoRand() % 100000) / 1000.0f;
-        gGrain.offsetY = static_cast<float>(demoRand() % 100000) / 1000.0f;
-        gGrain.timer = 1.0f / 60.0f;
-    }
+GrainPlace Layer_Noise::grainAt(float localTime) {
+    GrainPlace place;
+    // Periods begun: one at the entry's first instant, as soon as any time passed.
+    const float periods = std::ceil(localTime * kReseedsPerSecond);
+    // A time before the entry, or none at all (NaN), shows the grain unmoved;
+    // so much time that the count would overflow keeps the last count.
+    if (!(periods >= 1.0f)) return place;
+    place.reseeds = periods < 2147483520.0f ? static_cast<int>(periods) : 2147483520;
+    demoSrand(static_cast<unsigned>(place.reseeds));
+    place.offsetX = static_cast<float>(demoRand() % 100000) / 1000.0f;
+    place.offsetY = static_cast<float>(demoRand() % 100000) / 1000.0f;
+    return place;
 }
 
 bool Layer_Noise::load(TextureManager& textures, ControllerSet& controllers) {
@@ -35,20 +34,16 @@ bool Layer_Noise::load(TextureManager& textures, ControllerSet& controllers) {
 }
 
 void Layer_Noise::warmUp(const FrameTime& frameTime) {
-    const GrainState grain = gGrain;
     const unsigned random = demoRandState();
     Layer_LocalTime::warmUp(frameTime);
-    gGrain = grain;
     setDemoRandState(random);
 }
 
 void Layer_Noise::draw() {
     if (!controller_) return;
-    // The grain keeps its own clock even without its texture.
-    if (!texture_) {
-        advanceGrain(frameDelta_);
-        return;
-    }
+    // Reseeds the shared generator as a drawn grain does, texture or not.
+    const GrainPlace grain = grainAt(localTime_);
+    if (!texture_) return;
     texture_->bind();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -56,9 +51,7 @@ void Layer_Noise::draw() {
 
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    glTranslatef(gGrain.offsetX, gGrain.offsetY, 0.0f);
-    // The new offset shows from the next frame on.
-    advanceGrain(frameDelta_);
+    glTranslatef(grain.offsetX, grain.offsetY, 0.0f);
 
     drawFullscreenQuad(true);
 

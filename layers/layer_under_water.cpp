@@ -232,11 +232,19 @@ ReloadOutcome Layer_UnderWater::reloadDataFile(const std::string& path, TextureM
     return outcome;
 }
 
+// Everything a draw goes by comes from this frame's time alone, so that a run
+// that starts or seeks here, or a paused picture drawn again, shows what
+// playback shows. The ripple pass, drawn before the camera, goes by this
+// frame's side of the surface rather than the last drawn frame's. The one
+// picture kept from frame to frame, the capture, needs no rebuilding: after
+// its five seconds it is drawn at a brightness of 0 (seabedPass), and within
+// them every frame captures anew.
 void Layer_UnderWater::update(const FrameTime& frameTime) {
     localTime_ = frameTime.time - frameTime.startTime;
     dive_ = clampValue(frameTime.time - kDiveStart, 0.0f, 1.0f);
     const float r = clampValue((frameTime.time - kRippleStart) / 5.0f, 0.0f, 1.0f);
     ripple_ = frameTime.time < kRippleStart ? r : 1.0f - r;
+    under_ = cameraHeight(easedDive()) < 0.0f;
 }
 
 void Layer_UnderWater::draw() {
@@ -257,11 +265,8 @@ void Layer_UnderWater::draw() {
 
     ripplePass(t);
 
-    // Eased in place, so a paused demo (drawing without updating) eases again.
-    dive_ = smoothStep(0.0f, 1.0f, dive_);
-    const float h = 3.0f - 5.0f * dive_;
-    under_ = h < 0.0f;
-    gluLookAt(0.0, h, -5.0, 0.0, -(1.0f - std::pow(1.0f - dive_, 10.0f)), 0.0, 0.0, 1.0, 0.0);
+    const float dive = easedDive();
+    gluLookAt(0.0, cameraHeight(dive), -5.0, 0.0, -(1.0f - std::pow(1.0f - dive, 10.0f)), 0.0, 0.0, 1.0, 0.0);
 
     seabedPass(t);
     waterSurface(t);

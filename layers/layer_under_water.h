@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "anim/controller.h"
 #include "app/data_file_user.h"
 #include "app/layer_base.h"
 #include "layers/additive_cells.h"
@@ -40,6 +41,9 @@ public:
     }
     void release() override {}
 
+    // The camera's height over the surface for an eased dive.
+    static float cameraHeight(float easedDive) { return 3.0f - 5.0f * easedDive; }
+
     // While an author works: the ball's mesh and its cache, and the two
     // images whose texels decide where the ripples and rays are drawn.
     void dataFiles(std::vector<std::string>& paths) const override;
@@ -48,7 +52,8 @@ public:
     static constexpr const char* kBallMesh = "data/waterball.obj";
 
     float localTime() const { return localTime_; }
-    float dive() const { return dive_; }
+    float dive() const { return dive_; }  // 0 to 1 from 134 to 135 s
+    float easedDive() const { return smoothStep(0.0f, 1.0f, dive_); }
     float ripple() const { return ripple_; }
     bool under() const { return under_; }
     bool ballDrawn() const { return ballDrawn_; }  // in the last draw

@@ -42,6 +42,11 @@ int createTemporary(const std::string& finalPath, std::string& temporary, std::s
 
 }  // namespace
 
+CommitCalls systemCommitCalls() { return CommitCalls{&::fsync, &std::rename}; }
+
+PartialFile::PartialFile() : calls_(systemCommitCalls()) {}
+PartialFile::PartialFile(CommitCalls calls) : calls_(calls) {}
+
 PartialFile::~PartialFile() { discard(); }
 
 bool PartialFile::create(const std::string& finalPath, std::string& error) {
@@ -81,6 +86,15 @@ std::int64_t PartialFile::seek(std::int64_t offset, int whence, std::string& err
     return at;
 }
 
+std::int64_t PartialFile::readAt(std::int64_t offset, std::uint8_t* data, std::size_t size, std::string& error) {
+    for (;;) {
+        const ssize_t n = fd_ < 0 ? -1 : ::pread(fd_, data, size, static_cast<off_t>(offset));
+        if (n < 0 && fd_ >= 0 && errno == EINTR) continue;
+        if (n < 0) error = systemError("cannot read back " + temporary_, fd_ < 0 ? EBADF : errno);
+        return n;
+    }
+}
+
 std::int64_t PartialFile::size() {
     struct stat st {};
     return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? st.st_size : -1;
@@ -92,8 +106,9 @@ bool PartialFile::commit(std::string& error) {
         return false;
     }
     // A full disk may only show when the data reach it.
-    if (::fsync(fd_) != 0) {
+    if (calls_.sync(fd_) != 0) {
         error = systemError("cannot write " + temporary_, errno);
+        discard();
         return false;
     }
     const int fd = fd_;
@@ -103,7 +118,7 @@ bool PartialFile::commit(std::string& error) {
         discard();
         return false;
     }
-    if (std::rename(temporary_.c_str(), final_.c_str()) != 0) {
+    if (calls_.rename(temporary_.c_str(), final_.c_str()) != 0) {
         error = systemError("cannot rename " + temporary_ + " to " + final_, errno);
         discard();
         return false;

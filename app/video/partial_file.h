@@ -9,9 +9,19 @@
 
 namespace kelm {
 
+// The two calls whose failure would leave a file that looks complete and is
+// not (data never reaching the disk, the name never changed); tests put in
+// failing ones.
+struct CommitCalls {
+    int (*sync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+CommitCalls systemCommitCalls();
+
 class PartialFile : public ByteSink {
 public:
-    PartialFile() = default;
+    PartialFile();
+    explicit PartialFile(CommitCalls calls);
     ~PartialFile() override;
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
@@ -20,6 +30,7 @@ public:
     bool write(const std::uint8_t* data, std::size_t size, std::string& error) override;
     std::int64_t seek(std::int64_t offset, int whence, std::string& error) override;
     std::int64_t size() override;
+    std::int64_t readAt(std::int64_t offset, std::uint8_t* data, std::size_t size, std::string& error) override;
 
     // Flushes to the disk, closes and renames onto the final name.
     bool commit(std::string& error);
@@ -33,6 +44,7 @@ public:
     static bool canCreateBeside(const std::string& finalPath, std::string& error);
 
 private:
+    CommitCalls calls_;
     int fd_ = -1;
     std::string final_;
     std::string temporary_;

@@ -1,28 +1,34 @@
 #pragma once
-// Frames and sound into one video file: H.264 (libx264, yuv420p, constant
-// quality) and AAC (FFmpeg's own encoder), in the container that the file
-// name's extension names (.mp4, .mkv, .mov ...), written to a ByteSink.
-// Pictures come as RGB rows, top row first; sound as interleaved stereo floats.
+// Frames and sound into one video file in the container that the file name's
+// extension names (.mp4, .mkv, .mov), with the codecs of its VideoFormat
+// (H.264 and AAC unless told), written to a ByteSink. MP4 and QuickTime files
+// get their index first, so that a player can start before the whole file is
+// there. Pictures come as RGB rows, top row first; sound as interleaved
+// stereo floats.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+struct AVCodecParameters;
+struct AVPacket;
+
 #include "app/video/byte_sink.h"
+#include "app/video/video_format.h"
 
 namespace kelm {
-
-constexpr int kDefaultVideoQuality = 18;
-constexpr int kMaxVideoQuality = 51;
 
 struct VideoSettings {
     std::string fileName;  // only its extension matters: it picks the container
     int width = 0;
     int height = 0;
     int fps = 30;
-    int quality = kDefaultVideoQuality;  // constant rate factor: 0 best ... 51 smallest
-    std::string preset = "medium";
+    VideoFormat format;
     int audioRate = 0;  // rate of the sound handed to writeAudio; 0 for a silent video
+    // Written into the file's tags (Matroska keeps them).
+    std::string tagName;
+    std::string tagValue;
 };
+
 
 class VideoEncoder {
 public:
@@ -36,6 +42,12 @@ public:
 
     // Sets up both encoders and writes the file's header.
     bool open(const VideoSettings& settings, ByteSink& sink, std::string& error);
+    // The same with the video stream copied, not encoded: its packets come
+    // through copyPacket with `copied`'s codec.
+    bool openCopying(const VideoSettings& settings, const AVCodecParameters& copied, ByteSink& sink,
+                     std::string& error);
+    // One packet of the copied stream, its times in frames (1 / fps).
+    bool copyPacket(AVPacket& packet);
     // One picture of width x height x 3 bytes.
     bool writeFrame(const std::uint8_t* rgbTopRowFirst);
     // Sound in step with the pictures, at the settings' audio rate.

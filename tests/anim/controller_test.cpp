@@ -191,6 +191,50 @@ TEST(ControllerEvaluate, ManyKeysPickTheLastKeyAtOrBeforeTime) {
     EXPECT_FLOAT_EQ(c.value(), (0.95f + 0.4f) / 2.0f);
 }
 
+// Thirteen keys, one a second, every segment of another mode, so that a
+// segment chosen one too early or too late shows: its value at the key (u = 0
+// of the next segment against u = 1 of the one before) and at the middle
+// differs. Values by hand, from the shape and endpoint tables: a and b are
+// the segment's ends; smoothStep(u) at u = 0.5 is 1/2, smoothStep(0.25) is
+// 5/32, smoothStep(0.75) is 27/32.
+TEST(ControllerEvaluate, ThirteenKeysAtAndBetweenEveryKey) {
+    const float values[13] = {0.5f,   0.125f, 0.875f, 0.25f,  0.75f, 0.375f, 0.625f,
+                              0.0f,   1.0f,   0.125f, 0.75f,  0.25f, 0.5f};
+    struct Segment {
+        std::uint32_t shape, endpoints;
+        float atKey, atMiddle;  // at its start key, and half way to the next
+    };
+    const Segment segments[12] = {
+        {smoothstep, zerozero, 0.0f, 0.0f},                          // a = b = 0
+        {smoothstep, valone, 0.125f, 0.5625f},                       // 1/8 + 1/2 (1 - 1/8)
+        {minexponential, valone, 0.875f, 251.0f / 256.0f},           // 7/8 + 27/32 (1 - 7/8)
+        {minexponential, valone, 0.25f, 113.0f / 128.0f},            // 1/4 + 27/32 (3/4)
+        {smoothstep, valzero, 0.75f, 0.375f},                        // 3/4 - 1/2 (3/4)
+        {linear, valzero, 0.375f, 0.1875f},                          // 3/8 / 2
+        {minexponential, valval, 0.625f, 25.0f / 256.0f},            // 5/8 + 27/32 (0 - 5/8)
+        {exponential, oneone, 1.0f, 1.0f},                           // a = b = 1
+        {exponential, zeroval, 0.0f, 5.0f / 256.0f},                 // 5/32 (1/8)
+        {linear, zeroval, 0.0f, 0.375f},                             // 3/4 / 2
+        {linear, oneval, 1.0f, 0.625f},                              // (1 + 1/4) / 2
+        {exponential, zeroval, 0.0f, 5.0f / 64.0f},                  // 5/32 (1/2)
+    };
+    Controller c("c");
+    for (int i = 0; i < 13; ++i) c.addKey(static_cast<float>(i), values[i]);
+    for (unsigned i = 0; i < 12; ++i) c.setSegmentMode(i, segments[i].shape, segments[i].endpoints);
+    for (int i = 0; i < 12; ++i) {
+        c.evaluate(static_cast<float>(i));
+        EXPECT_FLOAT_EQ(c.value(), segments[i].atKey) << "at key " << i;
+        c.evaluate(static_cast<float>(i) + 0.5f);
+        EXPECT_FLOAT_EQ(c.value(), segments[i].atMiddle) << "half way from key " << i;
+    }
+    c.evaluate(-1.0f);
+    EXPECT_EQ(c.value(), 0.5f) << "before the first key: its value, not segment 0's zero";
+    c.evaluate(12.0f);
+    EXPECT_EQ(c.value(), 0.5f) << "on the last key";
+    c.evaluate(12.5f);
+    EXPECT_EQ(c.value(), 0.5f) << "past the last key";
+}
+
 TEST(ControllerAddKey, AppendsAndInsertsInTimeOrder) {
     Controller c("c");
     c.addKey(1.0f, 0.1f);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <vector>
+
+#include "tests/support/work_dir.h"
 
 namespace kelm {
 namespace {
@@ -105,6 +109,16 @@ TEST(CommandLine, BenchmarkOutputsAndMultisampling) {
     for (const char* n : {"2", "8"}) EXPECT_TRUE(parse({"--samples", n}).ok) << n;
 }
 
+TEST(CommandLine, CleaningLeftoversIsAnEditorCommand) {
+    Parsed p = parse({"-editor", "--clean-leftovers"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_TRUE(p.options.cleanLeftovers);
+    EXPECT_FALSE(parse({"-editor"}).options.cleanLeftovers);
+    Parsed plain = parse({"--clean-leftovers"});
+    EXPECT_FALSE(plain.ok);
+    EXPECT_EQ(plain.error, "--clean-leftovers goes with -editor (kelm -editor --clean-leftovers)");
+}
+
 TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> bad = {
         {"--width"},          {"--width", "abc"},          {"--width", "12"},     {"--height", "-5"},
@@ -130,12 +144,95 @@ TEST(CommandLine, RenderTakesAFileAQualityAndSkipsTheDialog) {
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.options.renderPath, "out/demo.mp4");
     EXPECT_EQ(p.options.fps, 60);
-    EXPECT_EQ(p.options.quality, 23);
+    EXPECT_EQ(p.options.videoFormat.quality, 23);
     EXPECT_TRUE(p.options.noDialog);
     Parsed plain = parse({"--render", "demo.mkv"});
     ASSERT_TRUE(plain.ok) << plain.error;
-    EXPECT_EQ(plain.options.quality, 18);
+    EXPECT_FALSE(plain.options.videoFormat.quality) << "unset: the encoder's default applies";
+    // Both ends of the quality's range are taken.
+    for (const char* q : {"0", "51"}) {
+        Parsed edge = parse({"--render", "demo.mp4", "--quality", q});
+        ASSERT_TRUE(edge.ok) << q << ": " << edge.error;
+        EXPECT_EQ(edge.options.videoFormat.quality, std::atoi(q));
+    }
+}
+
+TEST(CommandLine, RenderTakesCodecsAndTheirKnobsByName) {
+    Parsed p = parse({"--render", "a.mkv", "--video-codec", "ffv1", "--pixel-format", "yuv420p10", "--audio-codec",
+                      "opus", "--audio-bitrate", "96", "--preset", "slow"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.videoFormat.videoCodec, VideoCodec::Ffv1);
+    EXPECT_EQ(p.options.videoFormat.pixelFormat, PixelFormat::Yuv420p10);
+    EXPECT_EQ(p.options.videoFormat.audioCodec, AudioCodec::Opus);
+    EXPECT_EQ(p.options.videoFormat.audioBitrateKbps, 96);
+    EXPECT_EQ(p.options.videoFormat.preset, "slow");
+    // Left out: the defaults.
+    Parsed plain = parse({"--render", "a.mp4"});
+    EXPECT_EQ(plain.options.videoFormat.videoCodec, VideoCodec::H264);
+    EXPECT_FALSE(plain.options.videoFormat.pixelFormat);
+    EXPECT_EQ(plain.options.videoFormat.audioCodec, AudioCodec::Aac);
+    EXPECT_FALSE(plain.options.videoFormat.audioBitrateKbps);
+    struct Bad {
+        std::vector<const char*> args;
+        const char* reason;
+    } bad[] = {
+        {{"--video-codec", "vp9"}, "--video-codec takes h264|h265|ffv1|prores, not \"vp9\""},
+        {{"--pixel-format", "rgb24"}, "--pixel-format takes yuv420p|yuv444p|yuv420p10|yuv422p10|yuv444p10"},
+        {{"--audio-codec", "mp3"}, "--audio-codec takes aac|opus|flac|pcm, not \"mp3\""},
+        {{"--audio-bitrate", "31"}, "from 32 to 510"},
+        {{"--audio-bitrate", "511"}, "from 32 to 510"},
+        {{"--preset"}, "--preset needs a value"},
+    };
+    for (const Bad& b : bad) {
+        Parsed r = parse(b.args);
+        EXPECT_FALSE(r.ok) << b.args[0];
+        EXPECT_NE(r.error.find(b.reason), std::string::npos) << r.error;
+    }
     EXPECT_EQ(plain.options.fps, 30);
+}
+
+TEST(CommandLine, HelpAndItsAliasAndUnknownOptions) {
+    for (const char* arg : {"--help", "-h"}) {
+        Parsed p = parse({"--windowed", arg});
+        ASSERT_TRUE(p.ok) << arg;
+        EXPECT_TRUE(p.options.help) << arg;
+    }
+    Parsed unknown = parse({"--widht", "800"});
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.error, "unknown option --widht");
+    Parsed missing = parse({"--fps"});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, "--fps needs a value");
+}
+
+TEST(CommandLine, HelpListsEveryOptionOfTheTable) {
+    const std::string help = usageText();
+    EXPECT_EQ(help.rfind("usage: kelm [-editor] [options]\n", 0), 0u) << help;
+    for (const CommandLineOption& option : commandLineOptions()) {
+        const std::string lead = "\n  " + optionSynopsis(option.doc);
+        const std::size_t at = help.find(lead);
+        ASSERT_NE(at, std::string::npos) << option.doc.name;
+        const char after = help[at + lead.size()];
+        EXPECT_TRUE(after == ' ' || after == '\n') << option.doc.name;
+    }
+}
+
+// The README's table of the program's options is the one the code writes:
+// "| option | meaning |" and the rows under it.
+TEST(CommandLine, ReadmeTableIsTheTableOfTheCode) {
+    std::ifstream readme(test::sourcePath("README.md"));
+    ASSERT_TRUE(readme) << "no README.md";
+    std::string line, table;
+    bool inTable = false;
+    while (std::getline(readme, line)) {
+        if (line == "| option | meaning |") inTable = true;
+        if (inTable && line.rfind("|", 0) != 0) break;
+        if (inTable) table += line + "\n";
+    }
+    std::vector<OptionDoc> docs;
+    for (const CommandLineOption& option : commandLineOptions()) docs.push_back(option.doc);
+    const std::string expected = markdownOptionTable(docs);
+    EXPECT_EQ(table, expected) << "README.md's table of options should read:\n" << expected;
 }
 
 }  // namespace

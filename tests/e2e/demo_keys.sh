@@ -8,9 +8,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 kelm_pid=$!
 
 win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
-# Loading is over once the first screenshot shows the demo; give it time.
-sleep 6
-kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
+wait_for_frame_loop
 
 expected=$((18 + 640 * 360 * 3))
 shot() {  # presses F11 and waits until screenshot_$1.tga is written whole
@@ -28,15 +26,16 @@ shot 0
 header=$(head -c 18 screenshot_0.tga | od -An -tu1 -w18 | tr -s ' ' | sed 's/^ //;s/ $//')
 [ "$header" = "0 0 2 0 0 0 0 0 0 0 0 0 128 2 104 1 24 0" ] || fail "TGA header is $header"
 
-xdotool key --window "$win" Pause
-sleep 1
+key Pause
+paused_at="$(fact_time)"
 shot 1
-sleep 1.5
+# Frames go on while paused, at the time where the pause began.
+wait_for_frames 20
 shot 2
 cmp -s screenshot_1.tga screenshot_2.tga || fail "the picture moved while paused"
-xdotool key --window "$win" Pause
-sleep 1
-kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended after resuming"
+[ "$(fact_time)" = "$paused_at" ] || fail "the time moved on from $paused_at s to $(fact_time) s while paused"
+key Pause
+wait_for_time "$(awk -v t="$paused_at" 'BEGIN{print t + 0.5}')"
 
 xdotool key --window "$win" Escape
 wait_for_exit 20 || fail "ESC did not end the demo"

@@ -7,9 +7,14 @@ source "$(dirname "$0")/lib/common.bash"
 KELM_VERBOSE=1 "$kelm" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 kelm_pid=$!
 win="$(wait_for_window '^Orbweave$' 30)" || fail "the display dialog did not appear"
+wait_for_dialog
+mark="$(fact_mark)"
 xdotool key --window "$win" Escape
-sleep 0.5
-kill -0 "$kelm_pid" 2>/dev/null || fail "Escape closed the dialog"
+wait_for_fact "dialog took key up 0x1b" "$fact_limit" "$mark" || fail "the dialog did not take Escape"
+# Still there after it: the dialog goes on to take a key it ignores.
+mark="$(fact_mark)"
+xdotool key --window "$win" shift
+wait_for_fact "dialog took key up " "$fact_limit" "$mark" || fail "Escape closed the dialog"
 
 eval "$(xdotool getwindowgeometry --shell "$win")"
 # "Leave" lies at 158,153 with size 48 x 13 dialog units (1.5 x 1.625 pixels each).

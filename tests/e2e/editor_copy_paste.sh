@@ -22,12 +22,13 @@ wait_for_editor
 
 # x of a time in the view from 118 s to 126 s, at the middle of its pixel.
 xof() { awk -v t="$1" -v w=$width 'BEGIN{printf "%.6f", (int((t - 118) / 8 * w) + 0.5) / w}'; }
-key() { xdotool key --window "$win" "$1"; sleep 0.4; }
+# The workspace panel's first row saves; the sync file is written whole
+# under a temporary name and renamed, so a new one is complete.
+written_since_stamp() { [ -f data/demosynch.dat ] && [ data/demosynch.dat -nt "$work/stamp" ]; }
 save() {
   at 0.05 0.95; at 0.05 0.94; press 1; release 1
-  for _ in $(seq 1 100); do [ -f data/demosynch.dat ] && [ data/demosynch.dat -nt "$work/stamp" ] && break; sleep 0.1; done
-  sleep 0.5
-  cp data/demosynch.dat "$work/$1.dat" || fail "save $1 wrote no data/demosynch.dat"
+  poll_facts 60 written_since_stamp || fail "save $1 wrote no data/demosynch.dat"
+  cp data/demosynch.dat "$work/$1.dat"
   touch "$work/stamp"
 }
 touch "$work/stamp"
@@ -42,13 +43,13 @@ first="$(awk -v q="$quarter" 'BEGIN{printf "%.6f", 1190 * q}')"
 second="$(awk -v q="$quarter" 'BEGIN{printf "%.6f", 1202 * q}')"
 pasteAt="$(awk -v q="$quarter" 'BEGIN{printf "%.6f", 1206 * q}')"
 for t in "$first" "$second"; do at "$(xof "$t")" 0.21; press 2; release 2; done
-xdotool keydown --window "$win" ctrl; sleep 0.3
+key_down ctrl
 at "$(xof "$first")" 0.23; press 1; release 1
 at "$(xof "$second")" 0.23; press 1; release 1
 key c
-xdotool keyup --window "$win" ctrl; sleep 0.3
+key_up ctrl
 # The play position a bar after the first key, then the paste there.
-xdotool keydown --window "$win" Tab; at "$(xof "$pasteAt")" 0.7; press 1; release 1; xdotool keyup --window "$win" Tab
+key_down Tab; at "$(xof "$pasteAt")" 0.7; press 1; release 1; key_up Tab
 key ctrl+v
 key ctrl+z
 save undone

@@ -30,7 +30,8 @@ wait_for_snapshot || fail "no undo snapshot was written for the edits"
 at 0.05 0.95
 at 0.05 0.94
 press 1; release 1
-sleep 0.5
+saved() { [ -f data/demosynch.dat ]; }
+poll_facts 60 saved || fail "save wrote no data/demosynch.dat"
 kill -0 "$kelm_pid" 2>/dev/null || fail "the editor ended during the session"
 
 xdotool key --window "$win" Escape

@@ -12,7 +12,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODEL
 "$kelm" --start 30 >"$work/stdout.txt" 2>"$work/stderr.txt" &
 kelm_pid=$!
 dialog="$(wait_for_window '^Orbweave$' 30)" || fail "the display dialog did not appear"
-sleep 1  # the dialog takes clicks once it has drawn
+wait_for_dialog
 # "Go" lies at 106,153 with size 48 x 13 dialog units (1.5 x 1.625 pixels each).
 xdotool mousemove --window "$dialog" $((106 * 3 / 2 + 36)) $((153 * 13 / 8 + 10)) click 1
 win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
@@ -21,8 +21,7 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 [ "$WIDTH" = 1920 ] && [ "$HEIGHT" = 1080 ] || fail "the window is ${WIDTH} x ${HEIGHT}"
 grep -q "full screen 1920x1080 refused" "$work/stderr.txt" || fail "no word of the refused mode change"
 
-sleep 6
-kill -0 "$kelm_pid" 2>/dev/null || fail "the demo ended early"
+wait_for_frame_loop
 expected=$((18 + 1920 * 1080 * 3))
 xdotool key --window "$win" F11
 size=0

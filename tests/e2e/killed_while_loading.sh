@@ -9,13 +9,10 @@ export SDL_AUDIODRIVER=dummy
 printf 'mine' > data/user-notes.txt
 "$kelm" --no-dialog --windowed --width 320 --height 180 --end 3 >"$work/stdout.txt" 2>"$work/stderr.txt" &
 kelm_pid=$!
-# The settings file lies extracted from before the loading phase to its end.
-for _ in $(seq 1 300); do
-  [ -f data/demo.ini ] && break
-  sleep 0.05
-done
-[ -f data/demo.ini ] || fail "the settings file was never extracted"
-sleep 0.5
+# The settings file lies extracted, its journal beside it, from before the
+# loading phase to its end.
+extracted() { [ -f data/demo.ini ] && ls data | grep -q '^extracted-.*\.journal$'; }
+poll_facts 60 extracted || fail "the settings file was never extracted"
 kill -9 "$kelm_pid"
 wait_for_exit 10 || fail "the killed program is still there"
 [ -f data/demo.ini ] || fail "the killed run left no copy; the test shows nothing"

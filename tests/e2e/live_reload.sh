@@ -55,11 +55,16 @@ layers_screenshot() {
   xdotool keyup --window "$win" F5
   fail "$1: the paused picture does not settle"
 }
-# A fresh capture at 96 s with the files as they are now, against $1.
+# A fresh capture at 96 s with the files as they are now, against $1: in a
+# copy of the run folder, which the editor holds meanwhile.
 fresh_alike() {
-  rm -rf "$work/fresh"
-  SDL_AUDIODRIVER=nonexistent "$kelm" --capture "$work/fresh" --fps 25 --start 96 --end 96 --width $width \
-    --height $height >"$work/capture.txt" 2>&1 || { cat "$work/capture.txt" >&2; fail "the fresh capture at 96 s failed"; }
+  rm -rf "$work/fresh" "$work/copy"
+  mkdir "$work/copy"
+  cp -r data editor "$work/copy/"
+  rm -f "$work/copy"/data/*.journal "$work/copy"/data/*.extract-*
+  (cd "$work/copy" && SDL_AUDIODRIVER=nonexistent "$kelm" --capture "$work/fresh" --fps 25 --start 96 --end 96 \
+    --width $width --height $height) >"$work/capture.txt" 2>&1 ||
+    { cat "$work/capture.txt" >&2; fail "the fresh capture at 96 s failed"; }
   "$build/bin/kelm-framecheck" "$work/fresh/frame_000000.png" "$work/$1.tga" >"$work/check.txt" 2>&1 || {
     cp "$work/$1.tga" "$build/e2e-live-reload-$1.tga"
     cat "$work/check.txt" >&2

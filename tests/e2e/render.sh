@@ -33,6 +33,12 @@ probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of default=n
   fail "video stream: $(probe v 'stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_frames')"
 [ "$(probe a 'stream=codec_name,sample_rate,channels')" = "aac 44100 2 " ] ||
   fail "audio streams: $(probe a 'stream=codec_name,sample_rate,channels')"
+# Streamable: the index (moov) lies before the pictures (mdat).
+moov="$(LC_ALL=C grep -obUa moov "$work/out/demo.mp4" | head -n 1 | cut -d: -f1)"
+mdat="$(LC_ALL=C grep -obUa mdat "$work/out/demo.mp4" | head -n 1 | cut -d: -f1)"
+[ -n "$moov" ] && [ -n "$mdat" ] && [ "$moov" -lt "$mdat" ] || fail "the index is not first: moov at $moov, mdat at $mdat"
+[ "$(probe v 'stream=profile,color_space,color_transfer,color_primaries')" = "High bt709 bt709 bt709 " ] ||
+  fail "video tags: $(probe v 'stream=profile,color_space,color_transfer,color_primaries')"
 duration="$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out/demo.mp4")"
 awk -v d="$duration" -v want="$(awk -v n=$frames -v f=$fps 'BEGIN{print n/f}')" \
   'BEGIN{exit !(d >= want - 0.01 && d <= want + 0.03)}' || fail "duration $duration s for $frames frames"
@@ -104,7 +110,8 @@ done
 
 # Names and folders that cannot take the file are told before any loading.
 mkdir -p "$work/taken.mp4"
-for bad in "$work/no/such/folder/demo.mp4" "$work/taken.mp4" "$work/out/demo.webm" "$work/out/demo.xyz"; do
+for bad in "$work/no/such/folder/demo.mp4" "$work/taken.mp4" "$work/out/demo.webm" "$work/out/demo.avi" \
+  "$work/out/demo.xyz"; do
   set +e
   "$kelm" --render "$bad" "${size[@]}" >"$work/stdout.txt" 2>"$work/stderr.txt"
   status=$?
@@ -114,6 +121,24 @@ for bad in "$work/no/such/folder/demo.mp4" "$work/taken.mp4" "$work/out/demo.web
   grep -q "Protected Access" "$work/stderr.txt" && fail "data was opened for $bad"
 done
 [ "$(ls "$work/out")" = "demo.mp4" ] || fail "a refused render left: $(ls "$work/out")"
+grep -q 'cannot write ".avi" files: use .mp4, .mkv or .mov' <("$kelm" --render "$work/out/demo.avi" 2>&1) ||
+  fail "no list of the supported files for .avi"
+# Codecs a container cannot hold are refused before loading, naming what would.
+set +e
+"$kelm" --render "$work/out/demo.mp4" --video-codec ffv1 "${size[@]}" >"$work/stdout.txt" 2>"$work/stderr.txt"
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "status $status for FFV1 in .mp4"
+grep -q "a .mp4 file cannot hold FFV1 video: FFV1 goes in .mkv" "$work/stderr.txt" || fail "no reason for FFV1 in .mp4"
+grep -q "Protected Access" "$work/stderr.txt" && fail "data was opened for FFV1 in .mp4"
+
+# An end past the timeline's is cut there, and said so.
+"$kelm" --render "$work/out/end.mkv" --start 239.9 --end 300 "${size[@]}" >"$work/stdout.txt" 2>"$work/stderr.txt" ||
+  fail "the render past the end failed"
+grep -q "^kelm: --end 300.000 s lies past the end of the timeline; ending at 240.000 s$" "$work/stderr.txt" ||
+  fail "no word of the end cut"
+grep -q "^render: 4 frames (0.133 s at 30 frames/s)" "$work/stderr.txt" || fail "another frame count past the end"
+rm -f "$work/out/end.mkv"
 
 # A full disk and a read-only folder, on small file systems of a private mount
 # namespace where the system allows one.

@@ -280,7 +280,7 @@ TEST(EditorHelp, ItNamesEveryGestureAndKey) {
     for (const char* k : {"drag a key", "Ctrl+click", "Shift, dragging", "Alt+drag", "right drag", "middle click",
                           "Delete+right click", "click the curve", "drag the waveform", "right click waveform",
                           "wheel", "Shift+wheel", "Tab+click", "click a controller", "Shift+click controller",
-                          "record", "Ctrl+Z", "Ctrl+Y, Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "G|", "[ and ]", "\\|",
+                          "record", "Ctrl+Z", "Ctrl+Y, Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "Ctrl+S", "G|", "[ and ]", "\\|",
                           "F1|", "F5", "F10", "F11", "PAUSE", "ESC", "WORKSPACE"})
         EXPECT_NE(all.find(k), std::string::npos) << k;
 }

@@ -106,23 +106,70 @@ TEST(EditorFrame, RecordModeAddsOneKeyPerPress) {
     EXPECT_FLOAT_EQ(c.keyTime(1), 3.0f);
 }
 
-TEST(EditorFrame, RecordModeWithoutMusicUsesTheDemoClockAndSaysSo) {
+// The fade of the title overlay: 1 (shown) from 20 s, fading out at 50 s.
+TEST(EditorFrame, ATapSplitsItsSegmentAndChangesNoOtherKey) {
+    EditorHarness h(60);
+    ASSERT_TRUE(h.openMusic());
+    Controller& c = h.controllers.find("Overlay: Fade Out");
+    c.addKey(0.0f, 0.0f);
+    c.addKey(20.0f, 1.0f);
+    c.addKey(50.0f, 1.0f);
+    c.addKey(52.0f, 0.0f);
+    c.setSegmentMode(0, linear, oneone);
+    c.setSegmentMode(1, linear, oneone);
+    c.setSegmentMode(2, smoothstep, valval);
+    Editor& e = h.start();
+    h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
+    ASSERT_TRUE(e.recordMode);
+    h.music.setTimeMs(30000);
+    h.host.keys[VK_SPACE] = 1;
+    e.drawFrame();
+    h.host.keys[VK_SPACE] = 0;
+    e.drawFrame();
+    ASSERT_EQ(c.keyCount(), 5u);
+    EXPECT_FLOAT_EQ(c.keyTime(2), 30.0f);
+    EXPECT_EQ(c.keyValue(2), 0.0f) << "a recorded key's value";
+    const float times[] = {0.0f, 20.0f, 30.0f, 50.0f, 52.0f};
+    const float values[] = {0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+    const std::uint32_t modes[][2] = {{linear, oneone}, {linear, oneval}, {linear, valone}, {smoothstep, valval}};
+    for (unsigned i = 0; i < 5; ++i) {
+        EXPECT_EQ(c.keyTime(i), times[i]) << i;
+        EXPECT_EQ(c.keyValue(i), values[i]) << i;
+    }
+    for (unsigned i = 0; i < 4; ++i) {
+        std::uint32_t shape = 0, endpoints = 0;
+        c.segmentMode(i, shape, endpoints);
+        EXPECT_EQ(shape, modes[i][0]) << "segment " << i;
+        EXPECT_EQ(endpoints, modes[i][1]) << "segment " << i;
+    }
+    c.evaluate(51.0f);
+    EXPECT_FLOAT_EQ(c.value(), 0.5f) << "the fade after the last tap as it was";
+}
+
+TEST(EditorFrame, RecordModeWithoutMusicAddsNothingAndSaysSo) {
     const float record = 0.9f + 0.066f + 0.01f, buttons = 0.87f + 0.02f;
     {
         EditorHarness h;
         Controller& c = h.controllers.find("c");
+        c.addKey(1.0f, 0.5f);
         Editor& e = h.start();
         h.leftAt(record, buttons);
         ASSERT_TRUE(e.recordMode);
-        EXPECT_NE(e.notice.text.find("demo clock"), std::string::npos) << e.notice.text;
-        EXPECT_NE(std::string(e.statusText).find(" - demo clock"), std::string::npos) << e.statusText;
+        EXPECT_EQ(e.notice.text, "record mode: no music stream, so the space bar adds no keys");
+        EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
         h.demo.clock().setRunningTime(2.5f);
         h.host.keys[VK_SPACE] = 1;
         e.drawFrame();
-        ASSERT_EQ(c.keyCount(), 1u);
-        EXPECT_FLOAT_EQ(c.keyTime(0), 2.5f);
+        h.send(WM_KEYDOWN, VK_SPACE);
+        h.host.keys[VK_SPACE] = 0;
+        e.drawFrame();
+        h.host.keys[VK_SPACE] = 1;
+        e.drawFrame();
+        EXPECT_EQ(c.keyCount(), 1u) << "neither a press as a message nor one in the key state adds a key";
         h.leftAt(record, buttons);
-        EXPECT_EQ(std::string(e.statusText).find("demo clock"), std::string::npos) << "only while recording";
+        EXPECT_FALSE(e.recordMode);
+        EXPECT_TRUE(e.undoSteps().empty());
+        EXPECT_EQ(h.snapshotsOnDisk(), 0);
     }
     {
         EditorHarness h;

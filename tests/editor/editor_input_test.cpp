@@ -49,10 +49,12 @@ TEST(EditorInput, AClickSelectsAKeyAndTheReleaseEmptiesTheSelection) {
     h.send(WM_LBUTTONDOWN);
     EXPECT_EQ(e.selectedKeys, (std::vector<std::uint32_t>{0}));
     EXPECT_EQ(e.dragState, 1);
-    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "a click that moves nothing still snapshots";
+    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "the set before a possible drag";
     h.send(WM_LBUTTONUP);
     EXPECT_TRUE(e.selectedKeys.empty());
     EXPECT_EQ(e.dragState, 0);
+    EXPECT_EQ(h.snapshotsOnDisk(), 0) << "it moved nothing: no undo step";
+    EXPECT_TRUE(e.undoSteps().empty());
 }
 
 TEST(EditorInput, TimeDragStopsAtTheNeighbours) {
@@ -291,7 +293,7 @@ TEST(EditorInput, AnInsertOnAFadesFlatPartLeavesItAtZero) {
     EXPECT_EQ(c.value(), 1.0f);
 }
 
-TEST(EditorInput, DeleteWithARightClickRemovesAndAlwaysSnapshots) {
+TEST(EditorInput, DeleteWithARightClickRemovesAndSnapshotsOnlyWhatItRemoves) {
     EditorHarness h;
     Controller& c = threeKeys(h);
     Editor& e = h.start();
@@ -299,13 +301,16 @@ TEST(EditorInput, DeleteWithARightClickRemovesAndAlwaysSnapshots) {
     h.move(0.3f, kKeyBand);
     h.send(WM_RBUTTONDOWN);
     EXPECT_EQ(c.keyCount(), 3u);
-    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "even with nothing to delete";
+    EXPECT_EQ(h.snapshotsOnDisk(), 0) << "nothing deleted, no undo step";
+    EXPECT_TRUE(e.undoSteps().empty());
     h.move(0.5f, kKeyBand);
     e.selectedSegment = 0;
     h.send(WM_RBUTTONDOWN);
     EXPECT_EQ(c.keyCount(), 2u);
     EXPECT_FLOAT_EQ(c.keyTime(1), 9.0f);
-    EXPECT_EQ(h.snapshotsOnDisk(), 2);
+    EXPECT_EQ(h.snapshotsOnDisk(), 1);
+    ASSERT_EQ(e.undoSteps().size(), 1u);
+    EXPECT_EQ(e.undoSteps()[0].what, "key deleted");
     EXPECT_EQ(e.hoveredKey, -1);
     EXPECT_EQ(e.selectedSegment, -1);
     EXPECT_EQ(e.dragState, 0) << "no value drag starts";
@@ -365,12 +370,13 @@ TEST(EditorInput, TransportButtonsPlayPauseAndRecord) {
 
     h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
     EXPECT_TRUE(e.recordMode);
-    EXPECT_TRUE(e.snapshotFiles.empty()) << "the pass is no undo step yet";
+    EXPECT_TRUE(e.stepOpen()) << "the pass is no undo step yet";
     EXPECT_EQ(h.snapshotsOnDisk(), 1) << "but the set before it is kept";
     h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
     EXPECT_FALSE(e.recordMode);
-    EXPECT_EQ(e.snapshotFiles.size(), 1u);
-    EXPECT_EQ(h.snapshotsOnDisk(), 1) << "one snapshot per pass";
+    EXPECT_FALSE(e.stepOpen());
+    EXPECT_TRUE(e.undoSteps().empty()) << "a pass that added no key is no step";
+    EXPECT_EQ(h.snapshotsOnDisk(), 0);
 }
 
 TEST(EditorInput, SegmentSelectionAndItsButtons) {
@@ -459,7 +465,7 @@ TEST(EditorInput, ControlZUndoesOncePerKeyDown) {
     h.keyUp(VK_CONTROL);
     h.keyDown('Z');
     EXPECT_EQ(c.keyCount(), 4u);
-    EXPECT_EQ(e.snapshotFiles.size(), 1u);
+    EXPECT_EQ(e.undoSteps().size(), 1u);
     h.send(WM_KEYDOWN, 300);  // outside the table: ignored
     h.send(WM_KEYUP, 300);
 }

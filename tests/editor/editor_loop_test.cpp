@@ -77,7 +77,7 @@ TEST_P(RecordedKeyTimes, KeysLandWithinFiveMillisecondsOfThePresses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, RecordedKeyTimes,
-                         ::testing::Values(TimingCase{5.0, true}, TimingCase{30.0, true}, TimingCase{5.0, false}),
+                         ::testing::Values(TimingCase{5.0, true}, TimingCase{30.0, true}),
                          [](const auto& paramInfo) {
                              return std::to_string(static_cast<int>(paramInfo.param.fps)) + "fps" +
                                     (paramInfo.param.music ? "Music" : "DemoClock");

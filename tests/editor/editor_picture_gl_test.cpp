@@ -462,15 +462,18 @@ TEST(EditorPicture, AFailedSavesNoticeIsWhollyInsideTheWindow) {
 TEST(EditorPicture, ANoticeTooLongForTheWindowIsCutInsideIt) {
     EditorPictureSetup s(640, 360);
     ASSERT_TRUE(s.frame.ok());
+    s.h.dir.write("editor/unsaved-2026-03-01!10-00-04-pid1234567.dat", "x");
     for (int i = 1; i <= 20; ++i)
-        s.h.dir.write("editor/--" + std::to_string(i) + "--2026-03-01!10-00-05.dat", "x");
+        s.h.dir.write("editor/--" + std::to_string(1000000 + i) + "--2026-03-01!10-00-05-pid1234567.dat", "x");
     Editor& e = s.start();
     ASSERT_EQ(e.notice.text.rfind("left in editor/", 0), 0u);
     s.draw();
     const BitmapFont& font = *e.smallFont;
     const std::string shown = e.notice.fitted(font, 640 - 2 * 3);
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
-    EXPECT_EQ(shown.rfind("left in editor/ by earlier runs: --20--", 0), 0u) << "the newest first";
+    EXPECT_EQ(shown.rfind("left in editor/ by earlier runs: unsaved-2026-03-01!10-00-04-pid1234567.dat, --1000020--", 0),
+              0u)
+        << "the recovery file, then the newest snapshot";
     const auto box = s.frame.ink(kDone, 0, 639, 0, 359);
     ASSERT_TRUE(box.has_value());
     EXPECT_GE(box->left, 0);
@@ -730,8 +733,9 @@ TEST(EditorPicture, KeptDrawingFollowsEveryChange) {
         {"a key removed", [](Editor&, Controller& a) { a.removeKey(0); }, {0.5f, 0.75f}},
         {"an edit undone",
          [](Editor& e, Controller& a) {
-             e.pushSnapshot();
+             e.beginStep("key moved");
              a.setKeyTime(1, 6.0f);
+             e.settleStep();
              e.drawFrame();
              e.undo();
          },

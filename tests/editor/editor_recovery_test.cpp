@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -111,8 +112,8 @@ TEST_P(EditorRecoveryQuit, FiveEditsThenQuitLeaveOneRecoveryFileAndNoSnapshot) {
     EXPECT_EQ(h.snapshotsOnDisk(), 0);
     const std::vector<std::string> files = recoveryFiles(h);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0], "editor/unsaved-2026-12-19!00-59-07.dat");
-    EXPECT_EQ(files[0], Editor::recoveryName(h.host.time));
+    EXPECT_EQ(files[0], "editor/unsaved-2026-12-19!00-59-07-pid" + std::to_string(::getpid()) + ".dat");
+    EXPECT_EQ(files[0], Editor::recoveryName(h.host.time, ::getpid()));
 
     ControllerSet back;
     ASSERT_TRUE(back.readSyncFile(files[0]));
@@ -270,9 +271,23 @@ TEST(EditorRecovery, StatusLineShowsUnsavedChangesNoticesShowOutcomes) {
     EXPECT_STREQ(e.statusText, "0.60 0.70 - 0") << "undone back to the saved curves";
     h.keyUp('Z');
     h.keyUp(VK_CONTROL);
+    const std::size_t saved = e.undoSteps().size();
     e.reloadSync();
-    EXPECT_EQ(e.notice.text, "reset: read data/demosynch.dat again");
+    EXPECT_EQ(e.notice.text, "reset: data/demosynch.dat holds what is shown; nothing changed");
+    EXPECT_EQ(e.undoSteps().size(), saved) << "a reset that changed nothing is no step";
+
+    // A reset that throws an edit away is one undo step.
+    insertKey(h, 0.3f);
+    const std::size_t steps = e.undoSteps().size();
+    e.reloadSync();
+    EXPECT_EQ(e.notice.text, "reset: read data/demosynch.dat again; Control+Z brings the edits back");
+    h.move(0.6f, 0.7f);
     EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    ASSERT_EQ(e.undoSteps().size(), steps + 1);
+    e.undo();
+    EXPECT_EQ(e.notice.text, "undo: reset to data/demosynch.dat on A");
+    h.move(0.6f, 0.7f);
+    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the edit is back";
 }
 
 TEST(EditorRecovery, ANoticeShowsForAFewSecondsFromTheFrameThatFirstDrawsIt) {
@@ -299,7 +314,7 @@ TEST(EditorRecovery, AFailedRecoveryWriteIsReported) {
     h.dir.write("editor", "a file, not a folder");
     h.editor.reset();
     const std::string told = h.host.told;
-    const std::string name = Editor::recoveryName(h.host.time);
+    const std::string name = Editor::recoveryName(h.host.time, ::getpid());
     EXPECT_NE(told.find("unsaved edits could not be written to " + name), std::string::npos) << told;
     EXPECT_EQ(told.find("unsaved edits written"), std::string::npos) << "no success claimed";
     EXPECT_EQ(h.dir.read("editor"), "a file, not a folder");
@@ -309,13 +324,13 @@ TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {
     EditorHarness h;
     twoKeys(h);
     h.start();
-    const std::string first = Editor::recoveryName(h.host.time);
+    const std::string first = Editor::recoveryName(h.host.time, ::getpid());
     h.dir.write(first, "earlier run");
     insertKey(h);
     const SetContents edited = contentsOf(h.controllers);
     h.editor.reset();
     EXPECT_EQ(h.dir.read(first), "earlier run");
-    const std::string second = "editor/unsaved-2026-12-19!01-02-03-2.dat";
+    const std::string second = "editor/unsaved-2026-12-19!01-02-03-pid" + std::to_string(::getpid()) + "-2.dat";
     EXPECT_EQ(recoveryFiles(h), (std::vector<std::string>{second, first}));  // sorted
     ControllerSet back;
     ASSERT_TRUE(back.readSyncFile(second));
@@ -323,52 +338,121 @@ TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {
     EXPECT_NE(h.host.told.find(second), std::string::npos) << h.host.told;
 }
 
-TEST(EditorRecovery, LeftoversOfEarlierRunsAreNamedAtStartNewestFirst) {
+TEST(EditorRecovery, TheEditorsNamesOldAndNewAreFoundNewestFirst) {
     EditorHarness h;
-    const char* files[] = {
-        "editor/--2--2026-03-01!10-00-05.dat",      // a killed run's snapshots
-        "editor/--10--2026-03-01!10-00-05.dat",     // same second, later number
-        "editor/--1--2026-03-01!09-59-59.dat",
-        "editor/redo--4--2026-03-01!09-59-59.dat",  // and a redo snapshot of it
-        "editor/unsaved-2026-02-28!23-00-00.dat",   // an older session's edits
-        "editor/unsaved-2026-03-01!10-00-05-2.dat", // the second recovery of that second
-        "editor/unsaved-2026-03-01!10-00-05.dat",
-        "editor/button-play.png",                   // the editor's own files are no leftovers
-        "editor/--1--2026-03-01!09-59-59.dat.bak",
-        "editor/notes--3--2026-03-01!10-00-00.dat",
+    struct Row {
+        const char* name;
+        EditorLeftover::Kind kind;
+        int pid;
     };
-    for (const char* f : files) h.dir.write(f, "x");
-    Editor& e = h.start();
-    const std::vector<std::string> newestFirst = {
-        "editor/unsaved-2026-03-01!10-00-05-2.dat", "editor/unsaved-2026-03-01!10-00-05.dat",
-        "editor/--10--2026-03-01!10-00-05.dat",     "editor/--2--2026-03-01!10-00-05.dat",
-        "editor/redo--4--2026-03-01!09-59-59.dat",  "editor/--1--2026-03-01!09-59-59.dat",
-        "editor/unsaved-2026-02-28!23-00-00.dat"};
-    std::vector<std::string> found;
-    for (const EditorLeftover& f : findEditorLeftovers("editor")) found.push_back(f.path);
-    EXPECT_EQ(found, newestFirst);
-
-    // Standard error: a line saying how many, then one per file in that order, saying what it is.
-    const std::string& told = h.host.told;
-    EXPECT_EQ(told.rfind("Editor: 7 files left in editor/ by earlier runs, newest first:\n", 0), 0u) << told;
-    std::size_t at = 0;
-    for (const std::string& f : newestFirst) {
-        const std::size_t next = told.find("  " + f + ": ", at);
-        ASSERT_NE(next, std::string::npos) << f << " in order in\n" << told;
-        at = next + f.size();
+    using K = EditorLeftover::Kind;
+    // Newest first, as findEditorLeftovers gives them back.
+    const Row rows[] = {
+        {"unsaved-2026-03-01!10-00-05-pid12-2.dat", K::Recovery, 12},  // the second recovery of that second
+        {"unsaved-2026-03-01!10-00-05-pid12.dat", K::Recovery, 12},
+        {"--10--2026-03-01!10-00-05-pid77.dat", K::UndoSnapshot, 77},  // same second, later number
+        {"--2--2026-03-01!10-00-05.dat", K::UndoSnapshot, 0},          // a name from before pids
+        {"redo--4--2026-03-01!09-59-59-pid5.dat", K::RedoSnapshot, 5},
+        {"redo--3--2026-03-01!09-59-59.dat", K::RedoSnapshot, 0},
+        {"--1--2026-03-01!09-59-59-pid5.dat", K::UndoSnapshot, 5},
+        {"unsaved-2026-02-28!23-00-00-2.dat", K::Recovery, 0},
+        {"unsaved-2026-02-28!23-00-00.dat", K::Recovery, 0},
+    };
+    for (const Row& r : rows) h.dir.write(std::string("editor/") + r.name, "x");
+    // Not the editor's: other names, and a link with a snapshot's name.
+    for (const char* other : {"editor/button-play.png", "editor/--1--2026-03-01!09-59-59.dat.bak",
+                              "editor/notes--3--2026-03-01!10-00-00.dat", "editor/--1--2026-03-01!09-59-59-pidx.dat",
+                              "editor/unsaved-2026-03-01!10-00-05-pid.dat"})
+        h.dir.write(other, "x");
+    std::filesystem::create_symlink(h.dir.path() / "editor/button-play.png",
+                                    h.dir.path() / "editor/--9--2026-03-02!00-00-00-pid3.dat");
+    const std::vector<EditorLeftover> found = findEditorLeftovers("editor");
+    ASSERT_EQ(found.size(), std::size(rows));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].path, std::string("editor/") + rows[i].name) << i;
+        EXPECT_EQ(found[i].kind, rows[i].kind) << rows[i].name;
+        EXPECT_EQ(found[i].pid, rows[i].pid) << rows[i].name;
     }
-    EXPECT_NE(told.find("editor/unsaved-2026-02-28!23-00-00.dat: unsaved edits (copy it to data/demosynch.dat"),
-              std::string::npos);
-    EXPECT_NE(told.find("editor/--1--2026-03-01!09-59-59.dat: undo snapshot"), std::string::npos);
-    EXPECT_NE(told.find("editor/redo--4--2026-03-01!09-59-59.dat: redo snapshot"), std::string::npos);
-    EXPECT_EQ(told.find("button-play"), std::string::npos);
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 8);
-    // The notice line: the same names, newest first.
+}
+
+TEST(EditorRecovery, LeftoversAreSaidInAtMostThreeLinesHoweverMany) {
+    EditorHarness h;
+    // Thirty runs killed after an earlier session's recovery file: two
+    // snapshots each, the newest run's with a redo snapshot too.
+    h.dir.write("editor/unsaved-2026-02-28!23-00-00-pid10.dat", "x");
+    h.dir.write("editor/unsaved-2026-02-27!23-00-00.dat", "x");
+    for (int run = 1; run <= 30; ++run)
+        for (int n = 1; n <= 2; ++n)
+            h.dir.write("editor/--" + std::to_string(n) + "--2026-03-01!10-" + (run < 10 ? "0" : "") +
+                            std::to_string(run) + "-00-pid" + std::to_string(100 + run) + ".dat",
+                        "x");
+    h.dir.write("editor/redo--1--2026-03-01!10-30-00-pid130.dat", "x");
+    Editor& e = h.start();
+    const std::string& told = h.host.told;
+    EXPECT_EQ(told,
+              "Editor: editor/unsaved-2026-02-28!23-00-00-pid10.dat: unsaved edits of an earlier run (copy it to "
+              "data/demosynch.dat to take it up)\n"
+              "Editor: editor/--2--2026-03-01!10-30-00-pid130.dat: the last undo snapshot of a run that did not "
+              "close, the state before its last edit (copy it to data/demosynch.dat to take it up)\n"
+              "Editor: 61 more files of earlier runs in editor/ (undo and redo snapshots, older recovery files; the "
+              "newest redo--1--2026-03-01!10-30-00-pid130.dat); kelm -editor --clean-leftovers removes the "
+              "snapshots\n");
     EXPECT_EQ(e.notice.text,
-              "left in editor/ by earlier runs: unsaved-2026-03-01!10-00-05-2.dat, unsaved-2026-03-01!10-00-05.dat, "
-              "--10--2026-03-01!10-00-05.dat, --2--2026-03-01!10-00-05.dat, redo--4--2026-03-01!09-59-59.dat, "
-              "--1--2026-03-01!09-59-59.dat, unsaved-2026-02-28!23-00-00.dat");
-    for (const char* f : files) EXPECT_TRUE(std::filesystem::exists(h.dir.path() / f)) << "nothing is removed: " << f;
+              "left in editor/ by earlier runs: unsaved-2026-02-28!23-00-00-pid10.dat, "
+              "--2--2026-03-01!10-30-00-pid130.dat and 61 more files");
+    EXPECT_EQ(findEditorLeftovers("editor").size(), 63u) << "nothing is removed";
+}
+
+TEST(EditorRecovery, OneLeftoverIsNamedAlone) {
+    struct Row {
+        const char* file;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"editor/unsaved-2026-02-28!23-00-00.dat",
+         "Editor: editor/unsaved-2026-02-28!23-00-00.dat: unsaved edits of an earlier run (copy it to "
+         "data/demosynch.dat to take it up)\n"},
+        {"editor/--1--2026-02-28!23-00-00-pid4.dat",
+         "Editor: editor/--1--2026-02-28!23-00-00-pid4.dat: the last undo snapshot of a run that did not close, "
+         "the state before its last edit (copy it to data/demosynch.dat to take it up)\n"},
+        {"editor/redo--1--2026-02-28!23-00-00-pid4.dat",
+         "Editor: 1 file of earlier runs in editor/ (undo and redo snapshots, older recovery files; the newest "
+         "redo--1--2026-02-28!23-00-00-pid4.dat); kelm -editor --clean-leftovers removes the snapshots\n"},
+    };
+    for (const Row& r : rows) {
+        EditorHarness h;
+        h.dir.write(r.file, "x");
+        h.start();
+        EXPECT_EQ(h.host.told, r.told);
+    }
+}
+
+TEST(EditorRecovery, CleaningLeftoversRemovesOtherRunsSnapshotsAndKeepsEverythingElse) {
+    EditorHarness h;
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::string> gone = {"editor/--1--2026-03-01!10-00-00-pid5.dat",
+                                           "editor/redo--2--2026-03-01!10-00-00-pid5.dat",
+                                           "editor/--3--2026-03-01!09-00-00.dat"};
+    const std::vector<std::string> kept = {"editor/unsaved-2026-03-01!10-00-00-pid5.dat",
+                                           "editor/unsaved-2026-02-01!10-00-00.dat",
+                                           "editor/--1--2026-03-01!11-00-00-pid" + self + ".dat",  // this run's
+                                           "editor/button-play.png", "editor/notes.dat"};
+    for (const std::string& f : gone) h.dir.write(f, "x");
+    for (const std::string& f : kept) h.dir.write(f, "x");
+    // A link with a snapshot's name is not the editor's: it and what it names stay.
+    std::filesystem::create_symlink(h.dir.path() / "editor/notes.dat",
+                                    h.dir.path() / "editor/--9--2026-03-02!00-00-00-pid3.dat");
+    const LeftoverCleanUp done = removeSnapshotLeftovers("editor");
+    std::vector<std::string> removed = done.removed;
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::string> expected = gone;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    EXPECT_TRUE(done.failed.empty());
+    EXPECT_EQ(done.recoveryFilesKept, 2u);
+    for (const std::string& f : gone) EXPECT_FALSE(std::filesystem::exists(h.dir.path() / f)) << f;
+    for (const std::string& f : kept) EXPECT_EQ(h.dir.read(f), "x") << f;
+    EXPECT_TRUE(std::filesystem::is_symlink(h.dir.path() / "editor/--9--2026-03-02!00-00-00-pid3.dat"));
 }
 
 TEST(EditorRecovery, NoLeftoversNothingSaid) {
@@ -384,9 +468,9 @@ TEST(EditorRecovery, RecoveryNamesNeverLookLikeSnapshots) {
         UtcTime time;
         const char* name;
     };
-    for (const Row& r : {Row{{2026, 1, 2, 3, 4, 5, 0}, "editor/unsaved-2026-01-02!03-04-05.dat"},
-                         Row{{987, 12, 31, 23, 59, 9, 0}, "editor/unsaved-987-12-31!23-59-09.dat"}}) {
-        const std::string name = Editor::recoveryName(r.time);
+    for (const Row& r : {Row{{2026, 1, 2, 3, 4, 5, 0}, "editor/unsaved-2026-01-02!03-04-05-pid31.dat"},
+                         Row{{987, 12, 31, 23, 59, 9, 0}, "editor/unsaved-987-12-31!23-59-09-pid31.dat"}}) {
+        const std::string name = Editor::recoveryName(r.time, 31);
         EXPECT_EQ(name, r.name);
         EXPECT_NE(name.rfind("editor/--", 0), 0u) << "undo snapshots start with \"--\"";
     }

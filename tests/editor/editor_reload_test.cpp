@@ -47,10 +47,11 @@ struct SyncFileOnDisk : ::testing::Test {
     }
     Editor& e() { return *h.editor; }
     Controller& a() { return h.controllers.find("A"); }
-    // An edit as the author makes it: a snapshot, then the change.
+    // An edit as the author makes it: one undo step.
     void edit() {
-        e().pushSnapshot();
+        e().beginStep("a key");
         a().addKey(5.0f, 0.7f);
+        ASSERT_TRUE(e().settleStep());
         h.move(0.5f, 0.5f);
     }
     void pressR() {
@@ -72,7 +73,7 @@ TEST_F(SyncFileOnDisk, WrittenElsewhereOverUnsavedEditsItIsOfferedNotTaken) {
     EXPECT_TRUE(e().syncFileOffered());
     EXPECT_EQ(keysOf(a()), (Keys{{1.0f, 0.5f}, {5.0f, 0.7f}, {9.0f, 0.2f}})) << "the edits stay";
     EXPECT_TRUE(e().unsavedChanges);
-    EXPECT_EQ(e().snapshotFiles.size(), 1u);
+    EXPECT_EQ(e().undoSteps().size(), 1u);
 }
 
 TEST_F(SyncFileOnDisk, RReadsItAsOneUndoStep) {
@@ -83,8 +84,8 @@ TEST_F(SyncFileOnDisk, RReadsItAsOneUndoStep) {
     EXPECT_EQ(keysOf(a()), (Keys{{3.0f, 0.9f}}));
     EXPECT_FALSE(e().unsavedChanges) << "the set is what the file holds";
     EXPECT_FALSE(e().syncFileOffered());
-    EXPECT_EQ(e().notice.text, "read data/demosynch.dat from disk; Control+Z takes it back");
-    EXPECT_EQ(e().snapshotFiles.size(), 2u);
+    EXPECT_EQ(e().notice.text, "reset: read data/demosynch.dat again; Control+Z brings the edits back");
+    EXPECT_EQ(e().undoSteps().size(), 2u);
     // Control+Z brings the edits back, and another the curves before them.
     h.keyDown(VK_CONTROL);
     h.keyDown('Z');
@@ -97,7 +98,7 @@ TEST_F(SyncFileOnDisk, RReadsItAsOneUndoStep) {
     // A second R with no offer does nothing.
     pressR();
     EXPECT_EQ(keysOf(a()), (Keys{{1.0f, 0.5f}, {9.0f, 0.2f}}));
-    EXPECT_TRUE(e().snapshotFiles.empty());
+    EXPECT_TRUE(e().undoSteps().empty());
 }
 
 TEST_F(SyncFileOnDisk, RWithoutAnOfferDoesNothing) {
@@ -105,7 +106,7 @@ TEST_F(SyncFileOnDisk, RWithoutAnOfferDoesNothing) {
     writtenElsewhere();  // not yet told
     pressR();
     EXPECT_EQ(keysOf(a()), (Keys{{1.0f, 0.5f}, {5.0f, 0.7f}, {9.0f, 0.2f}}));
-    EXPECT_EQ(e().snapshotFiles.size(), 1u);
+    EXPECT_EQ(e().undoSteps().size(), 1u);
 }
 
 TEST_F(SyncFileOnDisk, AFileAsTheEditorSavedOrReadItIsNoNews) {

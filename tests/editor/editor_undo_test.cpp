@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -35,22 +36,44 @@ Controller& twoKeys(EditorHarness& h) {
     return c;
 }
 
-TEST(EditorUndo, SnapshotNames) {
-    EXPECT_EQ(Editor::snapshotName(1, UtcTime{2026, 1, 2, 3, 4, 5, 0}), "editor/--1--2026-01-02!03-04-05.dat");
-    EXPECT_EQ(Editor::snapshotName(127, UtcTime{987, 12, 31, 23, 59, 9, 0}), "editor/--127--987-12-31!23-59-09.dat");
+TEST(EditorUndo, SnapshotNamesCarryTheNumberTheTimeAndThePid) {
+    EXPECT_EQ(Editor::snapshotName(1, UtcTime{2026, 1, 2, 3, 4, 5, 0}, 4242),
+              "editor/--1--2026-01-02!03-04-05-pid4242.dat");
+    EXPECT_EQ(Editor::snapshotName(127, UtcTime{987, 12, 31, 23, 59, 9, 0}, 7),
+              "editor/--127--987-12-31!23-59-09-pid7.dat");
+    EXPECT_EQ(Editor::redoSnapshotName(3, UtcTime{2026, 1, 2, 3, 4, 5, 0}, 99),
+              "editor/redo--3--2026-01-02!03-04-05-pid99.dat");
+}
+
+TEST(EditorUndo, TheSnapshotsOfThisRunCarryItsPid) {
+    EditorHarness h;
+    Controller& c = twoKeys(h);
+    Editor& e = h.start();
+    e.beginStep("key added");
+    c.addKey(5.0f, 0.1f);
+    ASSERT_TRUE(e.settleStep());
+    const std::string pid = "-pid" + std::to_string(::getpid()) + ".dat";
+    ASSERT_EQ(e.undoSteps().size(), 1u);
+    EXPECT_NE(e.undoSteps()[0].file.find(pid), std::string::npos) << e.undoSteps()[0].file;
+    e.undo();
+    ASSERT_EQ(e.redoSteps().size(), 1u);
+    EXPECT_NE(e.redoSteps()[0].file.find(pid), std::string::npos) << e.redoSteps()[0].file;
 }
 
 TEST(EditorUndo, TwoSnapshotsInOneSecondGetDifferentNumbers) {
     EditorHarness h;
-    twoKeys(h);
+    Controller& c = twoKeys(h);
     Editor& e = h.start();
     const int before = editorSnapshotCounter();
-    e.pushSnapshot();
-    e.pushSnapshot();
+    for (float v : {0.1f, 0.3f}) {
+        e.beginStep("key value changed");
+        c.setKeyValue(0, v);
+        EXPECT_TRUE(e.settleStep());
+    }
     EXPECT_EQ(editorSnapshotCounter(), before + 2);
-    ASSERT_EQ(e.snapshotFiles.size(), 2u);
-    EXPECT_EQ(e.snapshotFiles[1], Editor::snapshotName(before + 2, h.host.time));
-    EXPECT_NE(e.snapshotFiles[0], e.snapshotFiles[1]);
+    ASSERT_EQ(e.undoSteps().size(), 2u);
+    EXPECT_EQ(e.undoSteps()[1].file, Editor::snapshotName(before + 2, h.host.time, ::getpid()));
+    EXPECT_NE(e.undoSteps()[0].file, e.undoSteps()[1].file);
     EXPECT_EQ(h.snapshotsOnDisk(), 2);
 }
 
@@ -77,7 +100,7 @@ TEST(EditorUndo, ThreeEditsThreeUndosRestoreTheStartAndLeaveNoFile) {
     for (int i = 0; i < 3; ++i) e.undo();
     EXPECT_EQ(keysOf(c), start);
     EXPECT_EQ(h.snapshotsOnDisk(), 0);
-    EXPECT_TRUE(e.snapshotFiles.empty());
+    EXPECT_TRUE(e.undoSteps().empty());
     Controller* same = h.controllers.controllerAt(0);
     EXPECT_EQ(same, &c) << "undo refills the same controller";
     e.undo();
@@ -101,7 +124,8 @@ TEST(EditorUndo, ARecordingPassIsOneUndoStep) {
     }
     h.leftAt(record, buttons);
     ASSERT_EQ(c.keyCount(), 5u);
-    EXPECT_EQ(e.snapshotFiles.size(), 1u);
+    ASSERT_EQ(e.undoSteps().size(), 1u);
+    EXPECT_EQ(e.undoSteps()[0].what, "3 keys recorded");
 
     h.move(0.5f, 0.21f);  // another edit after the pass
     h.send(WM_MBUTTONDOWN);
@@ -110,7 +134,8 @@ TEST(EditorUndo, ARecordingPassIsOneUndoStep) {
     EXPECT_EQ(c.keyCount(), 5u) << "the edit after the pass";
     e.undo();
     EXPECT_EQ(keysOf(c), before) << "the whole pass in one undo";
-    EXPECT_TRUE(e.snapshotFiles.empty());
+    EXPECT_EQ(e.notice.text, "undo: 3 keys recorded on A");
+    EXPECT_TRUE(e.undoSteps().empty());
     EXPECT_EQ(h.snapshotsOnDisk(), 0);
     EXPECT_FALSE(e.unsavedChanges);
 }
@@ -136,14 +161,16 @@ TEST(EditorUndo, AnUnwrittenSnapshotIsDroppedByItsUndo) {
     h.move(0.5f, 0.21f);
     h.send(WM_MBUTTONDOWN);
     EXPECT_EQ(c.keyCount(), 3u) << "the edit goes ahead";
-    EXPECT_EQ(e.snapshotFiles.size(), 1u);
+    ASSERT_EQ(e.undoSteps().size(), 1u);
     EXPECT_EQ(e.notice.text.rfind("undo snapshot not written", 0), 0u) << e.notice.text;
     EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
-    EXPECT_NE(h.host.told.find("undo snapshot " + e.snapshotFiles[0] + " could not be written"), std::string::npos)
+    EXPECT_NE(h.host.told.find("undo snapshot " + e.undoSteps()[0].file + " could not be written"), std::string::npos)
         << h.host.told;
     e.undo();
-    EXPECT_TRUE(e.snapshotFiles.empty());
+    EXPECT_TRUE(e.undoSteps().empty());
     EXPECT_EQ(c.keyCount(), 3u);
+    EXPECT_EQ(e.notice.text.rfind("UNDO FAILED: " + Editor::snapshotName(editorSnapshotCounter(), h.host.time, ::getpid()), 0), 0u)
+        << e.notice.text;
 }
 
 TEST(EditorUndo, MissingEditorFolderIsCreated) {
@@ -151,7 +178,7 @@ TEST(EditorUndo, MissingEditorFolderIsCreated) {
     twoKeys(h);
     Editor& e = h.start();
     std::filesystem::remove_all(h.dir.path() / "editor");
-    e.pushSnapshot();
+    e.beginStep("key added");
     EXPECT_EQ(h.snapshotsOnDisk(), 1);
 }
 
@@ -320,12 +347,13 @@ TEST(EditorRedo, ANewEditEmptiesTheRedoListAndAClickThatChangesNothingDoesNot) {
     const std::vector<SetContents> states = threeEdits(h);
     e.undo();
     e.undo();
-    ASSERT_EQ(e.redoFiles.size(), 2u);
-    // A click on a key that moves nothing writes an undo snapshot but is no edit.
+    ASSERT_EQ(e.redoSteps().size(), 2u);
+    // A click on a key that moves nothing is no edit: no step, and redo stays.
     h.move(0.1f, 0.23f);
     h.send(WM_LBUTTONDOWN);
     h.send(WM_LBUTTONUP);
-    EXPECT_EQ(e.redoFiles.size(), 2u);
+    EXPECT_EQ(e.undoSteps().size(), 1u);
+    EXPECT_EQ(e.redoSteps().size(), 2u);
     EXPECT_EQ(redoSnapshotsOnDisk(h), 2);
     // A real edit: the key at 9 s deleted.
     h.keyDown(VK_DELETE);
@@ -333,7 +361,7 @@ TEST(EditorRedo, ANewEditEmptiesTheRedoListAndAClickThatChangesNothingDoesNot) {
     h.send(WM_RBUTTONDOWN);
     h.keyUp(VK_DELETE);
     ASSERT_EQ(c.keyCount(), 2u);
-    EXPECT_TRUE(e.redoFiles.empty());
+    EXPECT_TRUE(e.redoSteps().empty());
     EXPECT_EQ(redoSnapshotsOnDisk(h), 0) << "their files are gone";
     const SetContents edited = contentsOf(h.controllers);
     h.keyDown(VK_CONTROL);
@@ -363,7 +391,7 @@ TEST(EditorRedo, NoRedoSnapshotOutlivesTheEditor) {
     e.undo();
     e.undo();
     ASSERT_EQ(redoSnapshotsOnDisk(h), 2);
-    EXPECT_EQ(e.redoFiles[0].rfind("editor/redo--", 0), 0u) << e.redoFiles[0];
+    EXPECT_EQ(e.redoSteps()[0].file.rfind("editor/redo--", 0), 0u) << e.redoSteps()[0].file;
     h.editor.reset();
     EXPECT_EQ(redoSnapshotsOnDisk(h), 0);
     EXPECT_EQ(h.snapshotsOnDisk(), 0);
@@ -380,9 +408,10 @@ TEST(EditorRedo, AnUnwrittenRedoSnapshotRedoesNothing) {
     ASSERT_EQ(c.keyCount(), 4u);
     e.undo();  // redo snapshot written
     // A folder where the next redo snapshot goes.
-    h.dir.write(Editor::redoSnapshotName(editorRedoSnapshotCounter() + 1, h.host.time) + "/blocker", "x");
+    h.dir.write(Editor::redoSnapshotName(editorRedoSnapshotCounter() + 1, h.host.time, ::getpid()) + "/blocker", "x");
     e.undo();
-    EXPECT_EQ(e.notice.text.rfind("redo snapshot not written", 0), 0u) << e.notice.text;
+    EXPECT_EQ(e.notice.text.rfind("undo: key added on A; redo snapshot not written", 0), 0u) << e.notice.text;
+    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
     EXPECT_EQ(c.keyCount(), 2u) << "the undo went ahead";
     e.redo();
     EXPECT_EQ(c.keyCount(), 2u) << "its redo finds no file";

@@ -132,14 +132,7 @@ struct GrainCase {
     float v;
 };
 
-class Grain : public EffectLayer, public testing::WithParamInterface<GrainCase> {
-protected:
-    void SetUp() override {
-        EffectLayer::SetUp();
-        Layer_Noise::grain() = GrainState{};
-    }
-    void TearDown() override { Layer_Noise::grain() = GrainState{}; }
-};
+class Grain : public EffectLayer, public testing::WithParamInterface<GrainCase> {};
 
 TEST_P(Grain, MixesTheGrainInByTheController) {
     constexpr std::uint8_t kTexel = 200;
@@ -163,13 +156,14 @@ TEST_P(Grain, MixesTheGrainInByTheController) {
     glMatrixMode(GL_MODELVIEW);
     EXPECT_EQ(m[12], 0.0f);
     EXPECT_EQ(m[13], 0.0f);
-    EXPECT_EQ(Layer_Noise::grain().reseedCount, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Opacity, Grain, testing::Values(GrainCase{0.0f}, GrainCase{0.5f}, GrainCase{1.0f}));
 
-TEST_F(EffectLayer, NewGrainPlaceShowsFromTheNextFrame) {
-    Layer_Noise::grain() = GrainState{};
+// The grain's place follows the layer's local time, however the frames before
+// went: unmoved at the entry's first instant, 0.041 along once the first
+// period of 1/60 s has begun, and the same again when drawn twice (paused).
+TEST_F(EffectLayer, GrainLiesWhereItsTimeSays) {
     // Brightness rising across the texture: a sideways shift changes the picture.
     std::vector<std::uint8_t> ramp(256 * 4 * 3);
     for (int y = 0; y < 4; ++y)
@@ -179,15 +173,21 @@ TEST_F(EffectLayer, NewGrainPlaceShowsFromTheNextFrame) {
     Layer_Noise layer;
     ASSERT_TRUE(layer.load(textures, controllers));
     setController(controllers, "noise", 1.0f);
-    FrameTime t;
-    t.frameDelta = 0.02f;
-    layer.update(t);
-    const Pixels first = frame([&] { layer.draw(); });
-    const Pixels second = frame([&] { layer.draw(); });
-    // Frame one at offset 0: texel = screen column * 2; frame two 0.041 along (about 10.5 texels).
-    EXPECT_NEAR(at(first, 40, kH / 2, 0), 80.5f, 2.0f);
-    EXPECT_NEAR(at(second, 40, kH / 2, 0), 80.5f + 0.041f * 256.0f, 2.5f);
-    Layer_Noise::grain() = GrainState{};
+    auto at40 = [&](float time) {
+        FrameTime t;
+        t.time = time;
+        t.startTime = 89.651f;
+        t.frameDelta = 0.02f;
+        layer.update(t);
+        return at(frame([&] { layer.draw(); }), 40, kH / 2, 0);
+    };
+    // Texel = screen column * 2 unmoved; 0.041 along is about 10.5 texels further.
+    const int later = at40(89.652f);
+    EXPECT_NEAR(at40(89.651f), 80.5f, 2.0f);
+    EXPECT_NEAR(float(later), 80.5f + 0.041f * 256.0f, 2.5f);
+    EXPECT_EQ(at40(89.652f), later);
+    const Pixels paused = frame([&] { layer.draw(); });
+    EXPECT_EQ(at(paused, 40, kH / 2, 0), later);
 }
 
 TEST_F(EffectLayer, SwooshDrawsItsFanEvenAtZero) {

@@ -224,26 +224,66 @@ TEST_F(UnderWater, StateAtTheEdgeTimes) {
     }
 }
 
-TEST_F(UnderWater, DiveEasesAgainWhenDrawnWithoutUpdate) {
-    loadLayer();
-    FrameTime ft;
-    ft.time = 134.5f;
-    ft.startTime = kStart;
-    layer->update(ft);
-    EXPECT_FLOAT_EQ(layer->dive(), 0.5f);
-    screen.bind();
-    layer->draw();
-    EXPECT_FLOAT_EQ(layer->dive(), 0.5f);  // smoothStep(0.5) = 0.5
-    ft.time = 134.3f;
-    layer->update(ft);
-    const float d = layer->dive();
-    EXPECT_NEAR(d, 0.3f, 1e-5f);
-    layer->draw();
-    const float once = d * d * (3.0f - 2.0f * d);
-    EXPECT_FLOAT_EQ(layer->dive(), once);
-    layer->draw();  // paused: no update, eased once more
-    EXPECT_FLOAT_EQ(layer->dive(), once * once * (3.0f - 2.0f * once));
-    screen.unbind();
+// A frame is a function of its time: drawn as a run's first frame, after
+// other frames of the layer (from earlier in its span, or on the other side of
+// the surface), or again without an update (paused), the picture is the same
+// to the bit. Over a picture below that differs from frame to frame, as the
+// layers below do.
+TEST_F(UnderWater, FrameDependsOnItsTimeAlone) {
+    // Caustics in stripes and a ripple image with a bright middle, so that
+    // wherever the ripple picture moves the surface's lookup the picture shows it.
+    std::vector<std::uint8_t> stripes, blob;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            stripes.insert(stripes.end(), 3, std::uint8_t((x / 4 + y / 4) % 2 ? 250 : 30));
+            blob.insert(blob.end(), 3, std::uint8_t(std::hypot(x - 15.5, y - 15.5) < 8.0 ? 220 : 40));
+        }
+    test::writeJpeg("1012.jpg", 32, 32, stripes);
+    test::writeJpeg("distoring.jpg", 32, 32, blob);
+    test::writeFlatJpeg("fogout.jpg", 16, 16, 255);
+    auto fresh = loaded(kCube);
+    auto played = loaded(kCube);
+    const float below[3] = {0.7f, 0.3f, 0.5f};
+    const float other[3] = {0.2f, 0.9f, 0.1f};
+    // As the post-processor opens every frame: depth cleared, then the picture below.
+    auto paint = [&] {
+        clearScreen();
+        paintScreen(screen, below, other, 0.3f);
+    };
+    auto picture = [&](Layer_UnderWater& l, float time, bool redraw) {
+        paint();
+        frameOf(l, time);
+        if (redraw) {
+            paint();
+            screen.bind();
+            l.draw();
+            screen.unbind();
+        }
+        return readTarget(screen);
+    };
+    struct Row {
+        float time;
+        std::initializer_list<float> before;  // frames the played layer drew first
+    };
+    const Row rows[] = {
+        {130.0f, {128.0f, 129.9f}},          // capturing
+        {133.4f, {128.5f, 133.0f}},
+        {134.52f, {134.4f, 134.5f}},         // the camera has just gone under
+        {134.6f, {134.5f}},
+        {136.0f, {129.0f, 135.9f}},
+        {141.0f, {140.9f}},
+        {143.6f, {133.0f, 143.5f}},
+        {134.3f, {141.0f}},                  // back above the surface
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.time);
+        for (float t : row.before) picture(*played, t, false);
+        const Pixels first = picture(*fresh, row.time, false);
+        EXPECT_TRUE(first == picture(*played, row.time, false)) << "after earlier frames";
+        EXPECT_TRUE(first == picture(*played, row.time, true)) << "drawn again, paused";
+        EXPECT_FLOAT_EQ(played->dive(), std::clamp(row.time - 134.0f, 0.0f, 1.0f)) << "the dive is not eased again";
+        fresh = loaded(kCube);
+    }
 }
 
 TEST_F(UnderWater, PreviousPictureFadesOnTheSeabedOverFiveSeconds) {
@@ -329,8 +369,6 @@ TEST_F(UnderWater, RippleSpritesCycleOnceASecondAboveAndEveryTwoSecondsBelow) {
     };
     for (const Row& r : {Row{130.0f, false}, Row{130.37f, false}, Row{135.0f, true}, Row{135.25f, true}}) {
         SCOPED_TRACE(r.time);
-        // The ripple pass comes before the camera: it goes by the last frame's side of the surface.
-        frame(r.time);
         frame(r.time);
         ASSERT_EQ(layer->under(), r.under);
         const Pixels ripple = readTarget(layer->rippleTarget());
@@ -389,7 +427,6 @@ TEST_F(UnderWater, RippleSquaresAddAllThatWholeSquaresAdd) {
     ASSERT_TRUE(whole.create({.width = 1024, .height = 1024}));
     for (float time : {130.2f, 131.9f, 135.2f}) {
         SCOPED_TRACE(time);
-        frame(time);
         frame(time);
         const Pixels ripple = readTarget(layer->rippleTarget());
         const float t = time - kStart;
@@ -505,33 +542,41 @@ TEST_F(UnderWater, CausticPlanesAddTheirColoursToTheSeabed) {
 // The ball hangs 2 units beyond the middle at y = 1 - 2 (1 - ripple^30), plus
 // a wobble of 0.1: (sin b, sin(cos(t / 3) + t), cos b) x 0.1, b = cos t + t.
 // Drawn once with a cube for the ball and once with none, the two pictures
-// differ around where the ball's centre shows.
+// differ around where the ball's centre shows. The centres worked out by hand:
+// - 135.575 s: t = 7.575, ripple 1 - 0.2 / 5 = 0.96, 0.96^30 = 0.2939, so
+//   y = 1 - 2 x 0.7061 = -0.4123; b = cos 7.575 + 7.575 = 7.8504, sin b =
+//   1.0000, cos b = 0.0036; sin(cos 2.525 + 7.575) = sin 6.7591 = 0.4582.
+//   Centre (0.1000, -0.3665, 2.0004).
+// - 136.375 s: t = 8.375, ripple 0.8, 0.8^30 = 0.0012, y = -0.9975; b =
+//   7.8772, sin b = 0.9997, cos b = -0.0233; sin(cos 2.7917 + 8.375) =
+//   sin 7.4356 = 0.9137. Centre (0.1000, -0.9061, 1.9977).
+// The camera has dived by then: eye (0, -2, -5), looking at (0, -1, 0).
 TEST_F(UnderWater, BallHangsUnderTheSurfaceAtItsHeight) {
     test::writeFlatJpeg("1012.jpg", 16, 16, 77);
     test::writeFlatJpeg("fogout.jpg", 16, 16, 255);
     test::writeFlatJpeg("distoring.jpg", 16, 16, 0);
     auto withBall = loaded(kCube);
     auto without = loaded(kNoBall);
-    for (float time : {135.575f, 136.375f}) {
-        SCOPED_TRACE(time);
+    struct Row {
+        float time;
+        Vec3 centre;
+    };
+    for (const Row& row : {Row{135.575f, {0.1000f, -0.3665f, 2.0004f}}, Row{136.375f, {0.1000f, -0.9061f, 1.9977f}}}) {
+        SCOPED_TRACE(row.time);
         clearScreen();
-        frameOf(*withBall, time);
+        frameOf(*withBall, row.time);
         const Pixels a = readTarget(screen);
         clearScreen();
-        frameOf(*without, time);
+        frameOf(*without, row.time);
         const Pixels b = readTarget(screen);
         auto differs = [&](int x, int y) {
             int d = 0;
             for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(channel(a, kSize, x, y, c) - channel(b, kSize, x, y, c)));
             return d > 20;
         };
-        const float t = time - kStart;
-        const float q = 1.0f - (time - Layer_UnderWater::kRippleStart) / 5.0f;
-        const float bob = std::cos(t) + t;
-        const Vec3 centre = {std::sin(bob) * 0.1f, 1.0f - 2.0f * (1.0f - std::pow(q, 30.0f)) + std::sin(std::cos(t / 3.0f) + t) * 0.1f,
-                             2.0f + std::cos(bob) * 0.1f};
+        const PerspectiveView camera(40.0f, 1.777f, {0.0f, -2.0f, -5.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
         float nx = 0, ny = 0;
-        ASSERT_TRUE(cameraAt(time).project(centre, nx, ny));
+        ASSERT_TRUE(camera.project(row.centre, nx, ny));
         const int cx = int((nx + 1.0f) * 0.5f * kSize), cy = int((ny + 1.0f) * 0.5f * kSize);
         ASSERT_TRUE(cx >= 0 && cx < kSize && cy >= 0 && cy < kSize) << cx << "," << cy;
         ASSERT_TRUE(differs(cx, cy)) << "no ball at " << cx << "," << cy;

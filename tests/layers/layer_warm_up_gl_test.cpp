@@ -1,7 +1,7 @@
 // A layer's warm-up draws but leaves nothing behind: two layers made alike,
 // one warmed up and one not, draw the same pictures afterwards (first without
 // an update, as a paused demo draws, then over a few frames), and the shared
-// random sequence and grain clock stand where they stood.
+// random sequence stands where it stood.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -137,8 +137,6 @@ TEST_P(WarmUp, LeavesTheLayerAndTheSharedStateAsTheyWere) {
     ASSERT_TRUE(cold.layer->load(textures, controllers));
     ScheduleEntry entry = c.entry;
 
-    Layer_Noise::grain() = GrainState{0.005f, 1.5f, 2.5f, 7};
-    const GrainState grain = Layer_Noise::grain();
     setDemoRandState(kRandomState);
     // Well after the entry's start, so that a local time left behind shows.
     const FrameTime warmTime = makeFrameTime(entry, static_cast<float>(entry.startMs) / 1000.0f + 6.5f, 1.0f / 60.0f);
@@ -146,24 +144,17 @@ TEST_P(WarmUp, LeavesTheLayerAndTheSharedStateAsTheyWere) {
     for (int i = 0; i < c.drawsPerFrame; ++i) warmed.layer->warmUp(warmTime);
     screen.unbind();
     EXPECT_EQ(demoRandState(), kRandomState);
-    EXPECT_EQ(Layer_Noise::grain().reseedCount, grain.reseedCount);
-    EXPECT_EQ(Layer_Noise::grain().timer, grain.timer);
-    EXPECT_EQ(Layer_Noise::grain().offsetX, grain.offsetX);
 
     entry.layer = warmed.layer.get();
     const std::vector<Pixels> afterWarmUp = pictures(*warmed.layer, entry, c.drawsPerFrame, c.wideView);
     const unsigned randomAfterWarmed = demoRandState();
-    const int reseedsAfterWarmed = Layer_Noise::grain().reseedCount;
 
-    Layer_Noise::grain() = grain;
     setDemoRandState(kRandomState);
     entry.layer = cold.layer.get();
     const std::vector<Pixels> withoutWarmUp = pictures(*cold.layer, entry, c.drawsPerFrame, c.wideView);
     for (std::size_t i = 0; i < afterWarmUp.size(); ++i)
         EXPECT_TRUE(afterWarmUp[i] == withoutWarmUp[i]) << "picture " << i << (i == 0 ? " (paused)" : "");
     EXPECT_EQ(randomAfterWarmed, demoRandState());
-    EXPECT_EQ(reseedsAfterWarmed, Layer_Noise::grain().reseedCount);
-    Layer_Noise::grain() = GrainState{};
 }
 
 template <class L, class... Args>

@@ -138,6 +138,33 @@ TEST(SceneWalk, StepsEndAWalkWhosePathsMultiply) {
     }
 }
 
+TEST(SceneWalk, AChildPassedOverCostsAStepAsAnEnteredOneDoes) {
+    // Three objects, each the child of the other two. From the first the walk
+    // looks at, one step each: A0 (entered), A1 (entered), A0 (passed, on the
+    // path), A2 (entered), A0 (passed), A1 (passed); back in A0: A2 (entered),
+    // A0 (passed), A1 (entered), A0 (passed), A2 (passed). Eleven steps, five
+    // objects entered; after k steps, the entered ones among the first k.
+    const Scene scene = allChildrenOfEachOther(3);
+    const std::size_t enteredAfter[] = {0, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5, 5, 5};
+    for (std::size_t steps = 0; steps < std::size(enteredAfter); ++steps) {
+        SCOPED_TRACE(steps);
+        Tally t;
+        EXPECT_EQ(t.walk(scene, steps), enteredAfter[steps]);
+        EXPECT_FALSE(t.unpaired);
+        EXPECT_TRUE(t.path.empty());
+        expectMarksCleared(scene);
+    }
+    // Five of them: 1 + 4 + 4·3 + 4·3·2 + 4·3·2·1 = 65 paths, and each object
+    // entered looks at its 4 children: 1 + 65·4 = 261 steps walk them all.
+    const Scene five = allChildrenOfEachOther(5);
+    for (std::size_t steps : {261u, 260u}) {
+        Tally whole;
+        EXPECT_EQ(whole.walk(five, steps), 65u) << steps << " steps (the last is a pass)";
+    }
+    Tally cut;
+    EXPECT_LT(cut.walk(five, 65), 65u) << "65 steps enter 65 objects only if passing costs nothing";
+}
+
 TEST(SceneWalk, ObjectsThatAreAllChildrenOfEachOtherEndWithinTheSteps) {
     // 13 objects have 12! simple paths from the first: far more than the steps.
     const Scene scene = allChildrenOfEachOther(13);

@@ -166,6 +166,34 @@ TEST_F(ImportScene, HierarchyAndRotationAnimationBecomeObjectsAndKeysAt24FramesP
     EXPECT_NE(info.out.find("27 keys frames 0..25.2 (0.00..1.05 s)"), std::string::npos) << info.out;
 }
 
+// Repeated names are made unique, and a child of a renamed node names its
+// parent by the new name: under the old one it would hang from the first
+// node of that name, or from nothing.
+TEST_F(ImportScene, ChildrenOfRenamedNodesNameTheirParentByItsNewName) {
+    GltfWriter w;
+    const int mesh = w.mesh("{\"primitives\":[" + triangle(w, -1) + "]}");
+    const int kidA = w.node("{\"name\":\"kid\",\"mesh\":" + str(mesh) + ",\"translation\":[1,0,0]}");
+    const int kidB = w.node("{\"name\":\"kid\",\"mesh\":" + str(mesh) + ",\"translation\":[2,0,0]}");
+    const int twinA = w.node("{\"name\":\"twin\",\"children\":[" + str(kidA) + "]}");
+    const int twinB = w.node("{\"name\":\"twin\",\"translation\":[0,5,0],\"children\":[" + str(kidB) + "]}");
+    w.roots({w.node("{\"name\":\"root\",\"children\":[" + str(twinA) + "," + str(twinB) + "]}")});
+    ASSERT_TRUE(w.write("twins.gltf", true));
+    Outcome r;
+    const kelm::Scene s = import("twins.gltf", "twins.kelm", r);
+    const kelm::SceneObject* second = object(s, "twin.1");
+    const kelm::SceneObject* secondKid = object(s, "kid.1");
+    ASSERT_NE(second, nullptr) << r.err;
+    ASSERT_NE(secondKid, nullptr) << r.err;
+    EXPECT_FLOAT_EQ(second->keys[0].translation[1], 5.0f);
+    EXPECT_FLOAT_EQ(secondKid->keys[0].translation[0], 2.0f);
+    EXPECT_EQ(secondKid->parent, "twin.1");
+    EXPECT_EQ(object(s, "kid")->parent, "twin");
+    ASSERT_EQ(second->childCount, 1u);
+    EXPECT_EQ(second->children[0], secondKid);
+    ASSERT_EQ(object(s, "twin")->childCount, 1u);
+    EXPECT_EQ(object(s, "twin")->children[0], object(s, "kid"));
+}
+
 // Static rotations, including both gimbal-lock poles and half turns: the
 // written angles rebuild each quaternion's matrix with the scene file's order.
 TEST_F(ImportScene, RotationsConvertToTheSceneFilesAnglesAndOrder) {
@@ -620,25 +648,42 @@ std::unique_ptr<aiScene> turningScene() {
     return scene;
 }
 
-// Written as it is (Y up), and with its axis system said to be Z up, as 3D
-// packages of that kind write it: then the root turns the file's Z to Y.
-TEST_F(ImportScene, FbxScenesImportLikeGltfAndStandUpright) {
-    std::ofstream("wood.png") << "not decoded, only copied";
+// The turning scene as ASCII FBX with some of its global settings changed.
+std::string fbxWith(const std::vector<std::pair<std::string, std::string>>& changes) {
     const std::unique_ptr<aiScene> source = turningScene();
     Assimp::Exporter exporter;
-    ASSERT_EQ(exporter.Export(source.get(), "fbxa", "turn.fbx"), AI_SUCCESS) << exporter.GetErrorString();
-    const std::string yUp = readFile("turn.fbx");
-    std::string zUp = yUp;
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"UpAxis\", \"int\", \"Integer\", \"\", 1",
-                                                                      "\"UpAxis\", \"int\", \"Integer\", \"\", 2"},
-                                   {"\"FrontAxis\", \"int\", \"Integer\", \"\", 2", "\"FrontAxis\", \"int\", \"Integer\", \"\", 1"},
-                                   {"\"FrontAxisSign\", \"int\", \"Integer\", \"\", 1",
-                                    "\"FrontAxisSign\", \"int\", \"Integer\", \"\", -1"}}) {
-        const std::size_t at = zUp.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        zUp.replace(at, from.size(), to);
+    if (exporter.Export(source.get(), "fbxa", "exported.fbx") != AI_SUCCESS) {
+        ADD_FAILURE() << exporter.GetErrorString();
+        return "";
     }
-    std::ofstream("standing.fbx") << zUp;
+    std::string text = readFile("exported.fbx");
+    fs::remove("exported.fbx");
+    for (const auto& [from, to] : changes) {
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos) ADD_FAILURE() << "not in the exported file: " << from;
+        else text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// A setting line of an exported FBX file's global settings.
+std::string fbxSetting(const std::string& name, const std::string& type, const std::string& value) {
+    return "\"" + name + "\", \"" + type + "\", \"" + (type == "int" ? "Integer" : "Number") + "\", \"\", " + value;
+}
+
+// Written as it is (Y up), and with its axis system said to be Z up, as 3D
+// packages of that kind write it: then the root turns the file's Z to Y. Both
+// count in metres here (the units have a test of their own).
+TEST_F(ImportScene, FbxScenesImportLikeGltfAndStandUpright) {
+    std::ofstream("wood.png") << "not decoded, only copied";
+    const std::pair<std::string, std::string> metres = {fbxSetting("UnitScaleFactor", "double", "1"),
+                                                        fbxSetting("UnitScaleFactor", "double", "100")};
+    std::ofstream("turn.fbx") << fbxWith({metres});
+    std::ofstream("standing.fbx") << fbxWith({metres,
+                                              {fbxSetting("UpAxis", "int", "1"), fbxSetting("UpAxis", "int", "2")},
+                                              {fbxSetting("FrontAxis", "int", "2"), fbxSetting("FrontAxis", "int", "1")},
+                                              {fbxSetting("FrontAxisSign", "int", "1"),
+                                               fbxSetting("FrontAxisSign", "int", "-1")}});
 
     struct Row {
         const char* file;
@@ -677,6 +722,33 @@ TEST_F(ImportScene, FbxScenesImportLikeGltfAndStandUpright) {
         EXPECT_FLOAT_EQ(child->material->specular[2], 0.125f);
         EXPECT_NEAR(child->material->roughness, 1.0f - (38.0f - 12.0f) / 52.0f, 1e-6f);
         EXPECT_FLOAT_EQ(child->material->transparency, 0.0f);
+    }
+}
+
+// An FBX file's lengths come in its unit (centimetres per unit in its global
+// settings): the demo's scenes count in metres, as glTF does, and --scale
+// multiplies on top.
+TEST_F(ImportScene, FbxUnitsBecomeMetres) {
+    const struct Row {
+        const char* unitScaleFactor;  // centimetres per unit
+        const char* extra;
+        float metresPerUnit;
+    } rows[] = {{"1", "", 0.01f}, {"100", "", 1.0f}, {"2.54", "", 0.0254f}, {"1", " --scale 10", 0.1f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.unitScaleFactor) + row.extra);
+        std::ofstream("units.fbx") << fbxWith({{fbxSetting("UnitScaleFactor", "double", "1"),
+                                                fbxSetting("UnitScaleFactor", "double", row.unitScaleFactor)}});
+        Outcome r;
+        const kelm::Scene s = import("units.fbx", "units.kelm", r, row.extra);
+        const kelm::SceneObject* parent = object(s, "parent");
+        const kelm::SceneObject* child = object(s, "child");
+        ASSERT_NE(parent, nullptr) << r.err;
+        ASSERT_NE(child, nullptr) << r.err;
+        EXPECT_NEAR(parent->keys[0].translation[0], 5.0f * row.metresPerUnit, 1e-6f);
+        EXPECT_NEAR(child->keys[30].translation[1], 2.0f * row.metresPerUnit, 1e-6f);
+        ASSERT_EQ(child->positions.size(), 9u);
+        EXPECT_NEAR(child->positions[3], row.metresPerUnit, 1e-7f);
+        EXPECT_NEAR(child->positions[7], row.metresPerUnit, 1e-7f);
     }
 }
 

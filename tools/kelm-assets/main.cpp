@@ -4,7 +4,8 @@
 //   kelm-assets mesh-info OBJ [MTL]
 //
 //   kelm-assets scene-info FILE    (what a scene file holds)
-//   kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S]
+//   kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S] [--textures DIR]
+//   kelm-assets import-scene IN... --out-dir DIR [...]
 //   kelm-assets example-gltf DIR   (the bundled example scene, as glTF)
 //
 //   kelm-assets contact-sheet OUT.png --times LIST --frames DIR
@@ -31,7 +32,7 @@
 #include "tools/kelm-assets/lettering.h"
 #include "tools/kelm-assets/mesh_info.h"
 #include "tools/kelm-assets/run_command.h"
-#include "tools/kelm-assets/scene_import.h"
+#include "tools/kelm-assets/import/import_command.h"
 #include "tools/kelm-assets/scenes.h"
 #include "tools/kelm-assets/settings_text.h"
 #include "tools/kelm-assets/soundtrack.h"
@@ -54,7 +55,8 @@ void usage() {
                  "[--keep-staging]\n"
                  "       kelm-assets mesh-info OBJ [MTL]\n"
                  "       kelm-assets scene-info FILE\n"
-                 "       kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S]\n"
+                 "       kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S] [--textures DIR]\n"
+                 "       kelm-assets import-scene IN... --out-dir DIR [--fps N] [--scale S] [--textures DIR]\n"
                  "       kelm-assets example-gltf DIR\n"
                  "       kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]\n"
                  "       kelm-assets schedule-times CAPTURE_SECONDS OUT\n"

@@ -1,7 +1,9 @@
 #pragma once
 // The ffmpeg and ffprobe programs as outside readers of what the encoder
 // wrote: stream facts, the pictures as RGB and the sound as floats.
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,6 +36,17 @@ inline int streamCount(const std::string& file, const std::string& type) {
     int n = 0;
     for (char c : lines) n += c == '\n';
     return n;
+}
+
+// Sound frames that the sound stream starts before the pictures: where the
+// container keeps an encoder's priming samples, the pictures start later.
+inline std::int64_t soundLead(const std::string& file, int rate) {
+    auto start = [&](const char* stream) {
+        return std::atof(commandOutput("ffprobe -v error -select_streams " + std::string(stream) +
+                                       " -show_entries stream=start_time -of csv=p=0 '" + file + "'")
+                             .c_str());
+    };
+    return std::llround((start("v:0") - start("a:0")) * rate);
 }
 
 // Every picture as RGB rows top first, converted by the file's own colour tags.

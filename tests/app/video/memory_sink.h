@@ -41,6 +41,13 @@ public:
 
     std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
 
+    std::int64_t readAt(std::int64_t offset, std::uint8_t* data, std::size_t size, std::string&) override {
+        const std::size_t from = std::min(bytes_.size(), static_cast<std::size_t>(offset));
+        const std::size_t n = std::min(size, bytes_.size() - from);
+        if (n > 0) std::memcpy(data, bytes_.data() + from, n);
+        return static_cast<std::int64_t>(n);
+    }
+
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
     void saveAs(const std::string& path) const {

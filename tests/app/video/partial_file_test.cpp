@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,6 +107,67 @@ TEST(PartialFile, FoldersThatCannotTakeTheFileAreToldWithTheReason) {
     std::string error;
     EXPECT_TRUE(PartialFile::canCreateBeside("fine.mp4", error)) << error;
     EXPECT_EQ(namesIn("."), (std::vector<std::string>{"data", "editor", "plain", "taken.mp4"}));
+}
+
+// A sync or a rename that fails leaves a file that looks complete and is not:
+// commit must say so, and leave nothing behind.
+int failingSync(int) {
+    errno = EIO;
+    return -1;
+}
+int failingRename(const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+
+TEST(PartialFile, ACommitWhoseDataOrNameDidNotReachTheDiskFails) {
+    struct Case {
+        CommitCalls calls;
+        const char* reason;
+    } cases[] = {
+        {{&failingSync, systemCommitCalls().rename}, "cannot write out/demo.mp4.part-"},
+        {{systemCommitCalls().sync, &failingRename}, "cannot rename out/demo.mp4.part-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        test::ScopedWorkDir dir;
+        fs::create_directory("out");
+        PartialFile file(c.calls);
+        std::string error;
+        ASSERT_TRUE(file.create("out/demo.mp4", error)) << error;
+        ASSERT_TRUE(write(file, "video"));
+        EXPECT_FALSE(file.commit(error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(namesIn("out").empty()) << namesIn("out").front();
+    }
+}
+
+TEST(PartialFile, AFolderThatTookTheFinalNameMeanwhileFailsTheRename) {
+    test::ScopedWorkDir dir;
+    PartialFile file;
+    std::string error;
+    ASSERT_TRUE(file.create("demo.mp4", error)) << error;
+    ASSERT_TRUE(write(file, "video"));
+    fs::create_directories("demo.mp4/inside");
+    EXPECT_FALSE(file.commit(error));
+    EXPECT_NE(error.find("cannot rename"), std::string::npos) << error;
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"data", "demo.mp4", "editor"}));
+    EXPECT_TRUE(fs::is_directory("demo.mp4/inside"));
+}
+
+TEST(PartialFile, ReadsBackWhatWasWrittenWithoutMovingTheWritePosition) {
+    test::ScopedWorkDir dir;
+    PartialFile file;
+    std::string error;
+    ASSERT_TRUE(file.create("demo.mp4", error)) << error;
+    ASSERT_TRUE(write(file, "0123456789"));
+    std::uint8_t back[8] = {};
+    EXPECT_EQ(file.readAt(6, back, sizeof back, error), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 4), "6789");
+    EXPECT_EQ(file.readAt(10, back, sizeof back, error), 0);
+    ASSERT_TRUE(write(file, "ab"));
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(contents("demo.mp4"), "0123456789ab");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "tests/app/video/memory_sink.h"
 #include "tests/app/video/test_tracks.h"
 #include "tests/support/work_dir.h"
+
+// The refusal table names only the fields of each case's VideoFormat.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace kelm {
 namespace {
@@ -23,7 +27,7 @@ VideoSettings smallVideo(const std::string& name, int fps = 24, int audioRate = 
     s.fps = fps;
     s.audioRate = audioRate;
     // Fast enough for a test; the pictures stay exact enough to compare.
-    s.preset = "ultrafast";
+    s.format.preset = "ultrafast";
     return s;
 }
 
@@ -51,49 +55,233 @@ bool encodeClip(VideoEncoder& encoder, const VideoSettings& s, int frames) {
     return encoder.finish();
 }
 
-TEST(VideoEncoder, EachContainerHoldsOneH264AndOneAacStreamWithEveryFrame) {
+// Quadrants: red top left, green top right, blue bottom left, white bottom right.
+const std::uint8_t kQuadrantColours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+
+std::vector<std::uint8_t> quadrants(const VideoSettings& s) {
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(s.width) * s.height * 3, 0);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const int q = (y >= s.height / 2 ? 2 : 0) + (x >= s.width / 2 ? 1 : 0);
+            for (int c = 0; c < 3; ++c)
+                picture[(static_cast<std::size_t>(y) * s.width + x) * 3 + c] = kQuadrantColours[q][c];
+        }
+    return picture;
+}
+
+// The colour at each quadrant's centre, away from the edges that chroma
+// subsampling blurs, in the picture `index` of `frameCount` decoded ones.
+void expectQuadrants(const std::vector<std::uint8_t>& pictures, const VideoSettings& s, int index, int tolerance) {
+    const std::size_t frameBytes = static_cast<std::size_t>(s.width) * s.height * 3;
+    ASSERT_GE(pictures.size(), (index + 1) * frameBytes);
+    const std::uint8_t* frame = pictures.data() + index * frameBytes;
+    const int xs[2] = {s.width / 4, 3 * s.width / 4};
+    const int ys[2] = {s.height / 4, 3 * s.height / 4};
+    for (int q = 0; q < 4; ++q) {
+        const std::uint8_t* p = frame + (static_cast<std::size_t>(ys[q / 2]) * s.width + xs[q % 2]) * 3;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], kQuadrantColours[q][c], tolerance) << "quadrant " << q << " channel " << c;
+    }
+}
+
+// The top-level boxes of an MP4 or QuickTime file, in order.
+std::vector<std::string> topLevelBoxes(const std::vector<std::uint8_t>& file) {
+    std::vector<std::string> boxes;
+    std::size_t at = 0;
+    while (at + 8 <= file.size()) {
+        std::uint64_t size = (std::uint64_t(file[at]) << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+        if (size == 1 && at + 16 <= file.size()) {
+            size = 0;
+            for (int i = 0; i < 8; ++i) size = (size << 8) | file[at + 8 + i];
+        }
+        boxes.emplace_back(reinterpret_cast<const char*>(&file[at + 4]), 4);
+        if (size < 8) break;
+        at += size;
+    }
+    return boxes;
+}
+
+TEST(VideoEncoder, EachCodecGoesInTheContainersAndPixelFormatsThatTakeIt) {
     test::ScopedWorkDir dir;
-    for (const char* name : {"clip.mp4", "clip.mkv", "clip.mov"}) {
-        SCOPED_TRACE(name);
-        const VideoSettings s = smallVideo(name);
+    struct Codec {
+        VideoCodec codec;
+        const char* probedName;
+        const char* containers;    // the ones that hold it
+        const char* pixelFormats;  // the ones it takes, as a refusal says them
+    } codecs[] = {
+        {VideoCodec::H264, "h264", ".mp4 .mkv .mov", "yuv420p, yuv444p or yuv420p10"},
+        {VideoCodec::H265, "hevc", ".mp4 .mkv .mov", "yuv420p, yuv444p or yuv420p10"},
+        {VideoCodec::Ffv1, "ffv1", ".mkv", "yuv420p, yuv444p or yuv420p10"},
+        {VideoCodec::ProRes, "prores", ".mov", "yuv422p10 or yuv444p10"},
+    };
+    const PixelFormat formats[] = {PixelFormat::Yuv420p, PixelFormat::Yuv444p, PixelFormat::Yuv420p10,
+                                   PixelFormat::Yuv422p10, PixelFormat::Yuv444p10};
+    // FFmpeg's ProRes decoder gives 4444 as 12 bits.
+    const char* probedFormats[] = {"yuv420p", "yuv444p", "yuv420p10le", "yuv422p10le", "yuv444p10le"};
+    int written = 0;
+    for (const Codec& codec : codecs)
+        for (const char* extension : {".mp4", ".mkv", ".mov"})
+            for (int f = 0; f < 5; ++f) {
+                const std::string name = std::string("clip-") + nameOf(codec.codec) + "-" + nameOf(formats[f]) + extension;
+                SCOPED_TRACE(name);
+                VideoSettings s = smallVideo(name);
+                s.format.videoCodec = codec.codec;
+                s.format.pixelFormat = formats[f];
+                if (codec.codec == VideoCodec::Ffv1 || codec.codec == VideoCodec::ProRes) s.format.preset.reset();
+                const bool container = std::string(codec.containers).find(extension) != std::string::npos;
+                const std::string taken = std::string(" ") + codec.pixelFormats + ",";
+                const bool pixels = taken.find(std::string(" ") + nameOf(formats[f]) + ",") != std::string::npos ||
+                                    taken.find(std::string(" ") + nameOf(formats[f]) + " ") != std::string::npos;
+                test::MemorySink sink;
+                VideoEncoder encoder;
+                std::string error;
+                if (!container || !pixels) {
+                    EXPECT_FALSE(encoder.open(s, sink, error));
+                    // The refusal names what would work.
+                    EXPECT_NE(error.find(container ? std::string("takes ") + codec.pixelFormats
+                                                   : std::string("goes in ") + codec.containers),
+                              std::string::npos)
+                        << error;
+                    EXPECT_EQ(sink.size(), 0);
+                    continue;
+                }
+                ++written;
+                ASSERT_TRUE(encoder.open(s, sink, error)) << error;
+                const std::vector<std::uint8_t> picture = quadrants(s);
+                for (int i = 0; i < 3; ++i) ASSERT_TRUE(encoder.writeFrame(picture.data())) << encoder.error();
+                std::vector<float> sound(2 * 3 * kRate / 24, 0.1f);
+                ASSERT_TRUE(encoder.writeAudio(sound.data(), 3 * kRate / 24)) << encoder.error();
+                ASSERT_TRUE(encoder.finish()) << encoder.error();
+                sink.saveAs(name);
+
+                EXPECT_EQ(test::streamCount(name, "v"), 1);
+                EXPECT_EQ(test::streamCount(name, "a"), 1);
+                EXPECT_EQ(test::probeStream(name, "v:0", "codec_name,width,height,pix_fmt,color_space,color_transfer,color_primaries"),
+                          std::string("codec_name=") + codec.probedName + "\nwidth=64\nheight=48\npix_fmt=" +
+                              (codec.codec == VideoCodec::ProRes && f == 4 ? "yuv444p12le" : probedFormats[f]) +
+                              "\ncolor_space=bt709\ncolor_transfer=bt709\ncolor_primaries=bt709\n");
+                EXPECT_EQ(test::commandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                              "stream=nb_read_frames -of csv=p=0 " + name),
+                          "3\n");
+                EXPECT_EQ(test::probeStream(name, "a:0", "codec_name"), "codec_name=aac\n");
+                if (codec.codec == VideoCodec::H265 && std::string(extension) != ".mkv") {
+                    EXPECT_EQ(test::probeStream(name, "v:0", "codec_tag_string"), "codec_tag_string=hvc1\n");
+                }
+                // The colours survive each pixel format's conversion.
+                expectQuadrants(test::decodePictures(name), s, 2, 8);
+                // MP4 and QuickTime: the index before the pictures, so a player can start at once.
+                if (std::string(extension) != ".mkv") {
+                    const std::vector<std::string> boxes = topLevelBoxes(sink.bytes());
+                    ASSERT_GE(boxes.size(), 3u);
+                    EXPECT_EQ(boxes.front(), "ftyp");
+                    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+                    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+                    EXPECT_TRUE(moov != boxes.end() && mdat != boxes.end() && moov < mdat)
+                        << "boxes: " << ::testing::PrintToString(boxes);
+                }
+            }
+    EXPECT_EQ(written, 3 * 3 + 3 * 3 + 3 + 2);
+}
+
+TEST(VideoEncoder, EachSoundCodecGoesInTheContainersThatHoldIt) {
+    test::ScopedWorkDir dir;
+    struct Codec {
+        AudioCodec codec;
+        const char* probedName;
+        const char* containers;
+        int rate;
+        bool lossless;
+    } codecs[] = {
+        {AudioCodec::Aac, "aac", ".mp4 .mkv .mov", kRate, false},
+        {AudioCodec::Opus, "opus", ".mp4 .mkv", 48000, false},
+        {AudioCodec::Flac, "flac", ".mkv", kRate, true},
+        {AudioCodec::Pcm, "pcm_s24le", ".mkv .mov", kRate, true},
+    };
+    for (const Codec& codec : codecs)
+        for (const char* extension : {".mp4", ".mkv", ".mov"}) {
+            const std::string name = std::string("sound-") + nameOf(codec.codec) + extension;
+            SCOPED_TRACE(name);
+            VideoSettings s = smallVideo(name);
+            s.format.audioCodec = codec.codec;
+            test::MemorySink sink;
+            VideoEncoder encoder;
+            std::string error;
+            if (std::string(codec.containers).find(extension) == std::string::npos) {
+                EXPECT_FALSE(encoder.open(s, sink, error));
+                EXPECT_NE(error.find(std::string("goes in ") + (codec.codec == AudioCodec::Flac ? ".mkv" : "")),
+                          std::string::npos)
+                    << error;
+                // Without sound the same file is fine.
+                s.audioRate = 0;
+                EXPECT_TRUE(encoder.open(s, sink, error)) << error;
+                continue;
+            }
+            ASSERT_TRUE(encoder.open(s, sink, error)) << error;
+            ASSERT_TRUE(encodeClip(encoder, s, 30)) << encoder.error();
+            sink.saveAs(name);
+            EXPECT_EQ(test::probeStream(name, "a:0", "codec_name,sample_rate,channels"),
+                      std::string("codec_name=") + codec.probedName + "\nsample_rate=" + std::to_string(codec.rate) +
+                          "\nchannels=2\n");
+            const std::vector<float> decoded = test::decodeSound(name);
+            // Matroska keeps AAC's 1024 priming samples and starts the
+            // pictures after them (to its millisecond); MP4 and QuickTime cut
+            // them by their edit list. (Opus is resampled: its length only.)
+            const std::int64_t lead =
+                codec.codec == AudioCodec::Aac && std::string(extension) == ".mkv" ? 1024 : 0;
+            // 1.25 s of sound, give or take the last frame's padding.
+            const std::size_t frames = decoded.size() / 2 - static_cast<std::size_t>(lead);
+            EXPECT_GE(frames, static_cast<std::size_t>(codec.rate) * 5 / 4 - 64);
+            EXPECT_LT(frames, static_cast<std::size_t>(codec.rate) * 5 / 4 + 1024);
+            if (codec.rate != kRate) continue;
+            EXPECT_NEAR(static_cast<double>(test::soundLead(name, codec.rate)), static_cast<double>(lead),
+                        codec.rate / 2000.0);
+            // In step with the pictures to the sample; the lossless ones keep
+            // 24 bits of it.
+            EXPECT_GT(test::chordLevel(decoded, -lead), codec.lossless ? 90.0 : 15.0);
+            for (int lag : {-8, 8}) EXPECT_LT(test::chordLevel(decoded, lag - lead), 10.0) << "lag " << lag;
+        }
+}
+
+TEST(VideoEncoder, TheSoundsBitRateIsTheOneAskedFor) {
+    test::ScopedWorkDir dir;
+    std::size_t bytes[2] = {};
+    const int rates[2] = {64, 320};
+    for (int i = 0; i < 2; ++i) {
+        VideoSettings s = smallVideo("rate.mkv");
+        s.format.audioBitrateKbps = rates[i];
         test::MemorySink sink;
         VideoEncoder encoder;
         std::string error;
         ASSERT_TRUE(encoder.open(s, sink, error)) << error;
-        ASSERT_TRUE(encodeClip(encoder, s, 12)) << encoder.error();
-        EXPECT_EQ(encoder.framesWritten(), 12);
-        sink.saveAs(name);
-
-        EXPECT_EQ(test::streamCount(name, "v"), 1);
-        EXPECT_EQ(test::streamCount(name, "a"), 1);
-        EXPECT_EQ(test::probeStream(name, "v:0", "codec_name,pix_fmt,width,height,r_frame_rate"),
-                  "codec_name=h264\nwidth=64\nheight=48\npix_fmt=yuv420p\nr_frame_rate=24/1\n");
-        EXPECT_EQ(test::commandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                      "stream=nb_read_frames -of csv=p=0 " + std::string(name)),
-                  "12\n");
-        EXPECT_EQ(test::probeStream(name, "a:0", "codec_name,sample_rate,channels"),
-                  "codec_name=aac\nsample_rate=44100\nchannels=2\n");
+        // A noise the encoder cannot squeeze below the rate.
+        std::uint32_t state = 99;
+        std::vector<float> noise(2 * 4410);
+        for (int block = 0; block < 20; ++block) {
+            for (float& v : noise) {
+                state = state * 1664525u + 1013904223u;
+                v = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+            }
+            ASSERT_TRUE(encoder.writeAudio(noise.data(), 4410));
+        }
+        ASSERT_TRUE(encoder.writeFrame(solid(s, 50).data()));
+        ASSERT_TRUE(encoder.finish()) << encoder.error();
+        bytes[i] = sink.bytes().size();
     }
+    // 2 s of sound: 16 kB at 64 kbit/s, 80 kB at 320.
+    EXPECT_NEAR(static_cast<double>(bytes[0]), 16000.0, 4000.0);
+    EXPECT_NEAR(static_cast<double>(bytes[1]), 80000.0, 12000.0);
 }
 
 TEST(VideoEncoder, PicturesComeBackInOrderTheRightWayUpInTheirColours) {
     test::ScopedWorkDir dir;
     const VideoSettings s = smallVideo("colours.mp4", 24, 0);
-    // Quadrants: red top left, green top right, blue bottom left, white bottom right.
-    std::vector<std::uint8_t> quadrants(static_cast<std::size_t>(s.width) * s.height * 3, 0);
-    const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) {
-            const int q = (y >= s.height / 2 ? 2 : 0) + (x >= s.width / 2 ? 1 : 0);
-            for (int c = 0; c < 3; ++c) quadrants[(static_cast<std::size_t>(y) * s.width + x) * 3 + c] = colours[q][c];
-        }
     test::MemorySink sink;
     VideoEncoder encoder;
     std::string error;
     ASSERT_TRUE(encoder.open(s, sink, error)) << error;
     const std::uint8_t levels[] = {16, 128, 235};
     for (std::uint8_t level : levels) ASSERT_TRUE(encoder.writeFrame(solid(s, level).data()));
-    ASSERT_TRUE(encoder.writeFrame(quadrants.data()));
+    ASSERT_TRUE(encoder.writeFrame(quadrants(s).data()));
     ASSERT_TRUE(encoder.finish()) << encoder.error();
     sink.saveAs(s.fileName);
 
@@ -105,14 +293,7 @@ TEST(VideoEncoder, PicturesComeBackInOrderTheRightWayUpInTheirColours) {
         for (std::size_t i = 0; i < frameBytes; ++i) sum += pictures[f * frameBytes + i];
         EXPECT_NEAR(sum / static_cast<double>(frameBytes), levels[f], 2.0) << "frame " << f;
     }
-    // Quadrant centres, away from the edges that chroma subsampling blurs.
-    const std::uint8_t* last = pictures.data() + 3 * frameBytes;
-    const int xs[2] = {s.width / 4, 3 * s.width / 4};
-    const int ys[2] = {s.height / 4, 3 * s.height / 4};
-    for (int q = 0; q < 4; ++q) {
-        const std::uint8_t* p = last + (static_cast<std::size_t>(ys[q / 2]) * s.width + xs[q % 2]) * 3;
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], colours[q][c], 6) << "quadrant " << q << " channel " << c;
-    }
+    expectQuadrants(pictures, s, 3, 6);
 }
 
 TEST(VideoEncoder, SoundStartsWithTheFirstPictureAndLastsAsLongAsThePictures) {
@@ -168,30 +349,65 @@ TEST(VideoEncoder, SettingsItCannotWriteAreRefusedWithAReason) {
     struct Case {
         const char* name;
         int width;
-        int quality;
-        const char* preset;
+        VideoFormat format;
         const char* reason;
     } cases[] = {
-        {"odd.mp4", 65, 18, "medium", "even width and height"},
-        {"clip.webm", 64, 18, "medium", "cannot hold H.264 video with AAC sound"},
-        {"clip.xyz", 64, 18, "medium", "no video container is known for \".xyz\""},
-        {"clip", 64, 18, "medium", "end it in .mp4 or .mkv"},
-        {"clip.mp4", 64, 52, "medium", "quality runs from 0"},
-        {"clip.mp4", 64, 18, "warp-speed", "preset \"warp-speed\""},
+        {"odd.mp4", 65, {}, "yuv420p needs an even width and height"},
+        {"clip.avi", 64, {}, "a render cannot write \".avi\" files: use .mp4, .mkv or .mov"},
+        {"clip.webm", 64, {}, "a render cannot write \".webm\" files: use .mp4, .mkv or .mov"},
+        {"clip.xyz", 64, {}, "a render cannot write \".xyz\" files"},
+        {"clip", 64, {}, "end it in .mp4, .mkv or .mov"},
+        {"dir.mkv/clip", 64, {}, "end it in .mp4, .mkv or .mov"},
+        {"clip.mp4", 64, {.quality = 52}, "quality runs from 0"},
+        {"clip.mp4", 64, {.quality = -1}, "quality runs from 0"},
+        {"clip.mp4", 64, {.preset = "warp-speed"}, "there is no preset \"warp-speed\": ultrafast, superfast"},
+        {"clip.mkv", 64, {.videoCodec = VideoCodec::Ffv1, .preset = "fast"}, "--preset is for h264 and h265; FFV1 is lossless"},
+        {"clip.mov", 64, {.videoCodec = VideoCodec::ProRes, .quality = 20}, "--quality is for h264 and h265; ProRes"},
+        {"clip.mkv", 64, {.audioCodec = AudioCodec::Flac, .audioBitrateKbps = 256}, "--audio-bitrate is for aac and opus; FLAC is lossless"},
+        {"clip.mkv", 64, {.audioCodec = AudioCodec::Pcm, .audioBitrateKbps = 256}, "--audio-bitrate is for aac and opus; PCM is lossless"},
+        {"clip.mp4", 64, {.audioBitrateKbps = 600}, "runs from 32 to 510 kbit/s"},
+        {"clip.mp4", 64, {.videoCodec = VideoCodec::Ffv1}, "a .mp4 file cannot hold FFV1 video: FFV1 goes in .mkv"},
+        {"clip.mkv", 64, {.videoCodec = VideoCodec::ProRes}, "a .mkv file cannot hold ProRes video: ProRes goes in .mov"},
+        {"clip.mov", 64, {.audioCodec = AudioCodec::Opus}, "a .mov file cannot hold Opus sound: Opus goes in .mp4 or .mkv"},
+        {"clip.mp4", 64, {.audioCodec = AudioCodec::Pcm}, "a .mp4 file cannot hold PCM sound: PCM goes in .mkv or .mov"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VideoSettings s = smallVideo(c.name);
         s.width = c.width;
-        s.quality = c.quality;
-        s.preset = c.preset;
+        s.format = c.format;
         test::MemorySink sink;
         VideoEncoder encoder;
         std::string error;
+        EXPECT_FALSE(VideoEncoder::check(s, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        error.clear();
         EXPECT_FALSE(encoder.open(s, sink, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_FALSE(encoder.writeFrame(solid(smallVideo(c.name), 0).data()));
+        EXPECT_EQ(sink.size(), 0);
     }
+}
+
+TEST(VideoEncoder, TheQualitysWholeRangeIsTaken) {
+    test::ScopedWorkDir dir;
+    // The smallest quality gives the smallest file, the best the largest.
+    std::size_t sizes[3] = {};
+    const int qualities[3] = {0, 18, 51};
+    for (int i = 0; i < 3; ++i) {
+        VideoSettings s = smallVideo("q.mp4", 24, 0);
+        s.format.quality = qualities[i];
+        test::MemorySink sink;
+        VideoEncoder encoder;
+        std::string error;
+        ASSERT_TRUE(encoder.open(s, sink, error)) << qualities[i] << ": " << error;
+        ASSERT_TRUE(encoder.writeFrame(quadrants(s).data()));
+        ASSERT_TRUE(encoder.writeFrame(solid(s, 90).data()));
+        ASSERT_TRUE(encoder.finish()) << encoder.error();
+        sizes[i] = sink.bytes().size();
+    }
+    EXPECT_GT(sizes[0], sizes[1]);
+    EXPECT_GT(sizes[1], sizes[2]);
 }
 
 TEST(VideoEncoder, AFullDiskFailsTheFileWithTheSystemsReason) {

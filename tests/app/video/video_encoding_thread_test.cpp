@@ -20,7 +20,7 @@ VideoSettings smallVideo() {
     s.width = 64;
     s.height = 48;
     s.fps = 25;
-    s.preset = "ultrafast";
+    s.format.preset = "ultrafast";
     return s;
 }
 

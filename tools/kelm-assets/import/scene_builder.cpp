@@ -1,96 +1,23 @@
-// kelm-assets import-scene: Assimp reads the source; every node becomes an
-// object (named after its parent), node animation is sampled into transform
-// keys, morph targets are baked into vertex frames, and the first camera and
-// first two point lights are sampled once per scene frame. The file is checked
-// by reading it back and only then renamed into place.
-#include "tools/kelm-assets/scene_import.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/config.h>
-#include <assimp/postprocess.h>
+// An Assimp scene as a scene file's content: every node becomes an object
+// (named after its node), node animation is sampled into transform keys,
+// morph targets are baked into vertex frames, and the first camera and first
+// two point lights are sampled once per scene frame.
+#include "tools/kelm-assets/import/scene_builder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
-#include "platform/file_io.h"
 #include "scene/scene_file.h"
-#include "tools/kelm-assets/scene_import_parts.h"
 
-namespace fs = std::filesystem;
-
-namespace kelm::assets {
+namespace kelm::assets::import {
 
 namespace {
-
-using namespace import;
 
 constexpr double kDemoAspect = 16.0 / 9.0;  // the demo's letterboxed viewport
 constexpr double kPi = 3.14159265358979323846;
 
-struct Options {
-    std::string in, out;
-    double fps = 24.0;
-    float scale = 1.0f;
-};
-
-int usage() {
-    std::fprintf(stderr, "usage: kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S]\n");
-    return 1;
-}
-
-int fail(const std::string& message) {
-    std::string line = message;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::fprintf(stderr, "kelm-assets: %s\n", line.c_str());
-    return 1;
-}
-
-bool number(const char* text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(out);
-}
-
-std::string extensionOf(const fs::path& p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
-bool isGltf(const fs::path& p) { return extensionOf(p) == ".gltf" || extensionOf(p) == ".glb"; }
-
-int metadataInt(const aiMetadata* m, const char* key, int fallback) {
-    int v = fallback;
-    return m && m->Get(key, v) ? v : fallback;
-}
-
-// An FBX file says which of its axes is up, front and right (its axis
-// system); Assimp leaves the nodes in it. The scene is Y up, Z front, X
-// right: the root turns into that. A system that mirrors cannot be a turn.
-void fbxAxesToYUp(aiScene& scene, Notes& notes) {
-    const aiMetadata* m = scene.mMetaData;
-    const int axis[3] = {metadataInt(m, "CoordAxis", 0), metadataInt(m, "UpAxis", 1), metadataInt(m, "FrontAxis", 2)};
-    const int sign[3] = {metadataInt(m, "CoordAxisSign", 1), metadataInt(m, "UpAxisSign", 1),
-                         metadataInt(m, "FrontAxisSign", 1)};
-    aiMatrix4x4 turn;
-    for (unsigned row = 0; row < 3; ++row) {
-        if (axis[row] < 0 || axis[row] > 2 || (sign[row] != 1 && sign[row] != -1)) return;
-        for (unsigned c = 0; c < 3; ++c) turn[row][c] = int(c) == axis[row] ? float(sign[row]) : 0.0f;
-    }
-    if (turn.IsIdentity()) return;
-    if (std::fabs(turn.Determinant() - 1.0f) > 1e-3f) {
-        notes.add("fbx axes", "FBX axis systems that mirror, left as they are");
-        return;
-    }
-    scene.mRootNode->mTransformation = turn * scene.mRootNode->mTransformation;
-}
-
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
-
-bool hasTriangles(const aiMesh& m) { return (m.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) != 0; }
 
 bool same(const aiVector3D& a, const aiVector3D& b, float tolerance) {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
@@ -113,32 +40,36 @@ void put3(float* to, const aiVector3D& v) {
     to[2] = v.z;
 }
 
+// A normal under a scale, which normals take inversely; a scale of 0 on an
+// axis (a node shrunk away) leaves the normal as the source has it.
+aiVector3D scaledNormal(const aiVector3D& n, const aiVector3D& scale) {
+    if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return n;
+    aiVector3D sn(n.x / scale.x, n.y / scale.y, n.z / scale.z);
+    const float len = sn.Length();
+    return len > 0.0f && std::isfinite(len) ? sn / len : n;
+}
+
 class Builder {
 public:
-    Builder(const aiScene& scene, const Options& o, Notes& notes)
-        : scene_(scene), o_(o), notes_(notes), gltf_(isGltf(o.in)), table_(tableOf(*scene.mRootNode)),
+    Builder(const aiScene& scene, const BuildDesc& o, Notes& notes)
+        : scene_(scene), o_(o), notes_(notes), gltf_(o.gltf), table_(tableOf(*scene.mRootNode)),
           timeline_(readTimeline(scene, notes)) {}
 
-    bool build(std::string& error) {
+    bool build(TextureOutput& textures, std::string& error) {
         std::vector<bool> used(scene_.mNumMaterials, false);
         for (unsigned i = 0; i < scene_.mNumMeshes; ++i)
-            if (hasTriangles(*scene_.mMeshes[i])) used[scene_.mMeshes[i]->mMaterialIndex] = true;
-        const fs::path out(o_.out);
-        TextureOutput textures;
-        textures.folder = out.parent_path() / out.stem();
-        textures.prefix = out.stem().string() + "/";
-        textures.sourceFolder = fs::path(o_.in).parent_path();
-        textures.gltf = gltf_;
+            if (hasTriangles(*scene_.mMeshes[i]) && scene_.mMeshes[i]->mMaterialIndex < scene_.mNumMaterials)
+                used[scene_.mMeshes[i]->mMaterialIndex] = true;
         if (!fitsTheSceneFile(error)) return false;
-        if (!importMaterials(scene_, used, textures, content_.materials, materialNames_, normalMaps_, notes_, error))
-            return false;
+        importMaterials(scene_, used, textures, content_.materials, materialNames_, normalMaps_, notes_);
 
         frames_ = frameSamples(timeline_);
         for (const Sample& s : frames_) worlds_.push_back(worldAt(table_, timeline_, s.seconds));
         objects();
         camera();
         lights();
-        return bakeNormalMaps(surfaces_, textures, notes_, error);
+        bakeNormalMaps(surfaces_, textures, notes_);
+        return true;
     }
 
     SceneContent& content() { return content_; }
@@ -150,7 +81,7 @@ private:
     bool fitsTheSceneFile(std::string& error) const {
         const double duration = timeline_.duration;
         if (!std::isfinite(duration) || duration < 0.0) {
-            error = "the animation's key times in " + o_.in + " are not usable";
+            error = "the animation's key times are not usable";
             return false;
         }
         const double keys = duration * o_.fps + 2.0, frames = duration * kSceneFramesPerSecond + 2.0;
@@ -309,10 +240,7 @@ private:
                 if (target.mNormals && mesh.mNormals) n += (target.mNormals[v] - mesh.mNormals[v]) * weights[t];
             }
             o.positions.insert(o.positions.end(), {p.x * scale.x, p.y * scale.y, p.z * scale.z});
-            // Normals under a scale take its inverse.
-            aiVector3D sn(n.x / scale.x, n.y / scale.y, n.z / scale.z);
-            const float len = sn.Length();
-            if (len > 0.0f) sn /= len;
+            const aiVector3D sn = scaledNormal(n, scale);
             o.normals.insert(o.normals.end(), {sn.x, sn.y, sn.z});
             const bool uv = mesh.HasTextureCoords(0);
             o.texcoords.insert(o.texcoords.end(),
@@ -433,7 +361,7 @@ private:
     }
 
     const aiScene& scene_;
-    const Options& o_;
+    const BuildDesc& o_;
     Notes& notes_;
     const bool gltf_;
     const NodeTable table_;
@@ -449,74 +377,13 @@ private:
 
 }  // namespace
 
-int importSceneMain(int argc, char** argv) {
-    if (argc < 4) return usage();
-    Options o;
-    o.in = argv[2];
-    o.out = argv[3];
-    for (int i = 4; i < argc; ++i) {
-        const std::string a = argv[i];
-        double v = 0.0;
-        if ((a == "--fps" || a == "--scale") && i + 1 < argc && number(argv[i + 1], v)) {
-            ++i;
-            if (a == "--fps") {
-                if (v < 1.0 || v > 240.0) return fail("--fps takes 1 to 240 samples per second, not " + std::string(argv[i]));
-                o.fps = v;
-            } else {
-                if (v <= 0.0 || v > 1e6) return fail("--scale takes a number above 0, not " + std::string(argv[i]));
-                o.scale = float(v);
-            }
-        } else {
-            return usage();
-        }
-    }
-
-    Assimp::Importer importer;
-    // Pivots folded into each node's own transform: no helper nodes.
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    const unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType;
-    const aiScene* scene = importer.ReadFile(o.in, flags);
-    if (!scene || !scene->mRootNode) return fail("cannot import " + o.in + ": " + importer.GetErrorString());
-    if (std::none_of(scene->mMeshes, scene->mMeshes + scene->mNumMeshes, [](const aiMesh* m) { return hasTriangles(*m); }))
-        return fail(o.in + " holds no meshes: nothing to import");
-    // Tangents only for the normal-map bake, which needs them (a source's
-    // own, glTF's TANGENT, are kept); they are worked out before identical
-    // vertices are joined, so vertices whose tangents differ stay apart.
-    const bool normalMapped = std::any_of(scene->mMaterials, scene->mMaterials + scene->mNumMaterials,
-                                          [](const aiMaterial* m) { return m->GetTextureCount(aiTextureType_NORMALS) != 0; });
-    scene = importer.ApplyPostProcessing((normalMapped ? unsigned(aiProcess_CalcTangentSpace) : 0u) |
-                                         aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);
-    if (!scene) return fail("cannot import " + o.in + ": " + importer.GetErrorString());
-
-    Notes notes;
-    // The importer's scene is ours until it is released; the root node is
-    // Assimp's own there, never animated.
-    if (extensionOf(o.in) == ".fbx") fbxAxesToYUp(*const_cast<aiScene*>(scene), notes);
-    Builder builder(*scene, o, notes);
-    std::string error;
-    if (!builder.build(error)) return fail(error);
-
-    const std::vector<std::uint8_t> bytes = encodeScene(builder.content());
-    if (bytes.size() > kSceneFileMaxBytes)
-        return fail("the scene would take " + std::to_string(bytes.size() >> 20) + " MiB, more than the " +
-                    std::to_string(kSceneFileMaxBytes >> 20) + " MiB the demo reads; try a lower --fps");
-    SceneContent check;
-    std::string problem;
-    if (!parseScene(bytes.data(), bytes.size(), check, problem)) return fail("the written scene does not read back: " + problem);
-    if (!writeFileAtomically(o.out, bytes.data(), bytes.size())) return fail("cannot write " + o.out);
-
-    notes.print();
-    std::size_t withGeometry = 0, triangles = 0;
-    for (const SceneObject& obj : check.objects) {
-        withGeometry += obj.hasGeometry();
-        triangles += obj.indices.size() / 3;
-    }
-    std::printf("kelm-assets: wrote %s: %zu objects (%zu with geometry, %zu triangles), %zu materials, "
-                "%zu camera keys, %zu + %zu light keys, %.2f s of animation\n",
-                o.out.c_str(), check.objects.size(), withGeometry, triangles, check.materials.size(),
-                check.cameraKeys.size(), check.lightKeys[0].size(), check.lightKeys[1].size(),
-                builder.timeline().duration);
-    return 0;
+bool buildScene(const aiScene& scene, const BuildDesc& desc, TextureOutput& textures, Notes& notes, BuiltScene& out,
+                std::string& error) {
+    Builder builder(scene, desc, notes);
+    if (!builder.build(textures, error)) return false;
+    out.content = std::move(builder.content());
+    out.duration = builder.timeline().duration;
+    return true;
 }
 
-}  // namespace kelm::assets
+}  // namespace kelm::assets::import

@@ -6,23 +6,29 @@
 #include <assimp/scene.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "scene/scene.h"
+#include "tools/kelm-assets/import/source_paths.h"
 
 namespace kelm::assets::import {
 
 // What the scene file cannot carry (or what was changed to fit it), counted
-// per kind and printed once per kind, in the order of the kinds' names.
+// per kind and said once per kind, in the order of the kinds' names.
+enum class NoteExamples { FirstFew, Every };
+
 class Notes {
 public:
     // what: the phrase after the count ("meshes with bones, drawn in their bind pose").
-    void add(const std::string& kind, const std::string& what, const std::string& example = "");
-    void print() const;
+    // A few examples are named, or every one (files left out, which a user
+    // must be able to find).
+    void add(const std::string& kind, const std::string& what, const std::string& example = "",
+             NoteExamples examples = NoteExamples::FirstFew);
+    // One line per kind: "KIND: COUNT WHAT (EXAMPLES)".
+    std::vector<std::string> lines() const;
     bool has(const std::string& kind) const { return notes_.count(kind) != 0; }
 
 private:
@@ -111,21 +117,27 @@ struct TangentMap {
     bool has() const { return !picture.pixels.empty(); }
 };
 
-// Materials and the textures they name, written into folder and named for a
-// scene file that lies beside it ("<prefix><file>").
+// A file for the texture folder: its name there and its bytes.
+struct OutputFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Materials and the textures they name, kept for the texture folder and named
+// for a scene file that lies beside it ("<prefix><file>").
 struct TextureOutput {
-    std::filesystem::path folder;  // <OUT's folder>/<OUT's stem>
-    std::string prefix;            // "<OUT's stem>/"
-    std::filesystem::path sourceFolder;
-    bool gltf = false;  // the light-map slot holds glTF's occlusion map
+    std::string prefix;                     // "<OUT's stem>/"
+    const SourceFolders* folders = nullptr; // where named files may be read; null: none
+    bool gltf = false;                      // the light-map slot holds glTF's occlusion map
+    std::vector<OutputFile> files;          // what goes into the texture folder
 };
 // One material per source material that a mesh uses (used[i]); names[i] gets
-// the scene name of source material i, normalMaps[i] its normal map. A
-// material with a normal map always gets a colour texture, which the baked
-// map is named after.
-bool importMaterials(const aiScene& scene, const std::vector<bool>& used, const TextureOutput& out,
+// the scene name of source material i, normalMaps[i] its normal map. Every
+// material gets a colour texture (a plain one of its colour when it has
+// none), which a baked normal map is named after.
+void importMaterials(const aiScene& scene, const std::vector<bool>& used, TextureOutput& out,
                      std::vector<SceneMaterial>& materials, std::vector<std::string>& names,
-                     std::vector<TangentMap>& normalMaps, Notes& notes, std::string& error);
+                     std::vector<TangentMap>& normalMaps, Notes& notes);
 
 // One object's triangles for the normal-map bake: its mesh with lengths
 // times scale (as the scene file holds it), the material's tangent-space map
@@ -138,10 +150,9 @@ struct BakeSurface {
     std::string texture;
 };
 // The renderer takes "<texture>.normal" as normals in the object's own frame:
-// for every colour texture that a normal-mapped surface uses, writes that map,
+// for every colour texture that a normal-mapped surface uses, adds that map,
 // baked from the surfaces' tangent-space maps.
-bool bakeNormalMaps(const std::vector<BakeSurface>& surfaces, const TextureOutput& out, Notes& notes,
-                    std::string& error);
+void bakeNormalMaps(const std::vector<BakeSurface>& surfaces, TextureOutput& out, Notes& notes);
 
 // A name made to fit a 256-byte field and unique among taken.
 std::string uniqueName(const std::string& wanted, const std::string& fallback,

@@ -3,7 +3,7 @@
 // is multiplied into the texture (or becomes a small texture of that colour).
 // Light maps go beside the colour texture as "<name>.light", as the renderer
 // looks for them; normal maps are read here and baked once the objects are
-// known (scene_import_normals.cpp).
+// known (normal_bake.cpp).
 #include <IL/il.h>
 #include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
@@ -17,7 +17,7 @@
 #include "platform/file_io.h"
 #include "platform/png_writer.h"
 #include "scene/scene_file.h"
-#include "tools/kelm-assets/scene_import_parts.h"
+#include "tools/kelm-assets/import/import_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -76,55 +76,43 @@ namespace {
 
 class Textures {
 public:
-    Textures(const aiScene& scene, const TextureOutput& out, Notes& notes) : scene_(scene), out_(out), notes_(notes) {}
+    Textures(const aiScene& scene, TextureOutput& out, Notes& notes) : scene_(scene), out_(out), notes_(notes) {}
 
     // The texture of slot type, index 0, of a material; false when it has none
-    // or its file cannot be found.
+    // or its file cannot be found where the path rule lets it be read.
     bool find(const aiMaterial& m, aiTextureType type, Source& src) {
         aiString path;
         if (m.GetTexture(type, 0, &path) != AI_SUCCESS || path.length == 0) return false;
         const std::string text = path.C_Str();
         if (const aiTexture* t = scene_.GetEmbeddedTexture(path.C_Str())) return embedded(*t, text, src);
-        std::string p = text;
-        std::replace(p.begin(), p.end(), '\\', '/');
-        const fs::path asGiven = fs::path(p);
-        for (const fs::path& c : {out_.sourceFolder / asGiven, asGiven, out_.sourceFolder / asGiven.filename()}) {
-            std::error_code ec;
-            if (fs::is_regular_file(c, ec) && readWholeFile(c.string(), src.bytes, kTextureMaxBytes)) {
-                src.fileName = c.filename().string();
-                return true;
-            }
+        const FoundFile found = out_.folders ? findSourceFile(*out_.folders, text) : FoundFile{};
+        if (!found.path.empty() && readWholeFile(found.path.string(), src.bytes, kTextureMaxBytes)) {
+            src.fileName = found.path.filename().string();
+            if (found.byName)
+                notes_.add("textures by name", "texture paths outside the source's folder or not found there, "
+                           "taken by file name from beside it or from --textures", inQuotes(text));
+            return true;
         }
-        notes_.add("missing textures", "texture files not found beside the source, left out", inQuotes(text));
+        notes_.add("missing textures", "texture files not found in the source's folder or --textures, left out",
+                   inQuotes(text), NoteExamples::Every);
         return false;
     }
 
-    // Writes bytes as name in the texture folder, or finds it written already.
-    // Returns the texture name for the scene file, empty on failure.
-    std::string put(const std::string& wanted, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    // Keeps bytes as name in the texture folder, or finds them kept already.
+    // Returns the texture name for the scene file.
+    std::string put(const std::string& wanted, const std::vector<std::uint8_t>& bytes) {
         const std::string key = wanted + '\n' + std::string(bytes.begin(), bytes.end());
         auto it = written_.find(key);
         if (it != written_.end()) return it->second;
         const std::string name = fileName(wanted);
-        std::error_code ec;
-        fs::create_directories(out_.folder, ec);
-        const fs::path path = out_.folder / name;
-        if (!writeFileAtomically(path.string(), bytes.data(), bytes.size())) {
-            error = "cannot write " + path.string();
-            return "";
-        }
+        out_.files.push_back({name, bytes});
         written_.emplace(key, out_.prefix + name);
         return out_.prefix + name;
     }
 
     // A second file under an exact name (a light map beside its colour map).
-    bool putExact(const std::string& sceneName, const std::vector<std::uint8_t>& bytes, std::string& error) {
-        const fs::path path = out_.folder / sceneName.substr(out_.prefix.size());
-        if (!writeFileAtomically(path.string(), bytes.data(), bytes.size())) {
-            error = "cannot write " + path.string();
-            return false;
-        }
-        return true;
+    void putExact(const std::string& sceneName, const std::vector<std::uint8_t>& bytes) {
+        out_.files.push_back({sceneName.substr(out_.prefix.size()), bytes});
     }
 
 private:
@@ -167,7 +155,7 @@ private:
     }
 
     const aiScene& scene_;
-    const TextureOutput& out_;
+    TextureOutput& out_;
     Notes& notes_;
     int embeddedCount_ = 0;
     std::map<std::string, std::string> written_;
@@ -272,12 +260,14 @@ bool readNormalMap(const aiMaterial& m, Textures& textures, const SceneMaterial&
 }
 
 // The material's one texture: its colour texture as it is when the diffuse
-// colour is white, else the colour texture (or white) tinted by the diffuse
-// colour; its light map beside it; and its normal map read for the bake,
-// which names the baked map after the colour texture, so a material with a
-// normal map always gets one. glTF's occlusion maps are left out with a note.
-bool writeTextures(const aiMaterial& m, const TextureOutput& out, Textures& textures, SceneMaterial& sm,
-                   TangentMap& normalMap, Notes& notes, std::string& error) {
+// colour is white, else the colour texture tinted by the diffuse colour, and
+// without a colour texture a small plain one of the diffuse colour, white
+// included (the renderer draws every surface through its texture, and its
+// fallback for none may be a clear one); its light map beside it; and its
+// normal map read for the bake, which names the baked map after the colour
+// texture. glTF's occlusion maps are left out with a note.
+void writeTextures(const aiMaterial& m, const TextureOutput& out, Textures& textures, SceneMaterial& sm,
+                   TangentMap& normalMap, Notes& notes) {
     Source colour, light;
     const bool hasColour = textures.find(m, aiTextureType_DIFFUSE, colour) ||
                            textures.find(m, aiTextureType_BASE_COLOR, colour);
@@ -295,38 +285,35 @@ bool writeTextures(const aiMaterial& m, const TextureOutput& out, Textures& text
             notes.add("light map coordinate sets", "light maps on a texture coordinate set other than the first, "
                       "left out", inQuotes(sm.name));
     }
-    const bool hasNormals = readNormalMap(m, textures, sm, normalMap, notes);
+    readNormalMap(m, textures, sm, normalMap, notes);
 
     const float* d = sm.diffuse;
     const bool white = d[0] >= 0.999f && d[1] >= 0.999f && d[2] >= 0.999f;
+    Picture pixels;
     if (hasColour && white) {
-        sm.texture = textures.put(colour.fileName, colour.bytes, error);
-    } else if (hasColour || !white || hasLight || hasNormals) {
-        Picture pixels;
-        if (hasColour && !decodePicture(colour.bytes, pixels)) {
-            notes.add("unreadable textures", "colour textures that could not be decoded to take the diffuse "
-                      "colour, copied as they are", inQuotes(colour.fileName));
-            sm.texture = textures.put(colour.fileName, colour.bytes, error);
-        } else {
-            if (!hasColour) pixels = {4, 4, std::vector<std::uint8_t>(64, 255)};
-            for (std::size_t p = 0; p < pixels.pixels.size(); p += 4)
-                for (int c = 0; c < 3; ++c)
-                    pixels.pixels[p + std::size_t(c)] =
-                        std::uint8_t(std::lround(float(pixels.pixels[p + std::size_t(c)]) * d[c]));
-            std::vector<std::uint8_t> png;
-            encodePng(pixels.width, pixels.height, opaqueToRgb(pixels), pixels.pixels.data(), png);
-            sm.texture = textures.put(sm.name + ".png", png, error);
-        }
+        sm.texture = textures.put(colour.fileName, colour.bytes);
+    } else if (hasColour && !decodePicture(colour.bytes, pixels)) {
+        notes.add("unreadable textures", "colour textures that could not be decoded to take the diffuse "
+                  "colour, copied as they are", inQuotes(colour.fileName));
+        sm.texture = textures.put(colour.fileName, colour.bytes);
+    } else {
+        if (!hasColour) pixels = {4, 4, std::vector<std::uint8_t>(64, 255)};
+        for (std::size_t p = 0; p < pixels.pixels.size(); p += 4)
+            for (int c = 0; c < 3; ++c)
+                pixels.pixels[p + std::size_t(c)] =
+                    std::uint8_t(std::lround(float(pixels.pixels[p + std::size_t(c)]) * d[c]));
+        std::vector<std::uint8_t> png;
+        encodePng(pixels.width, pixels.height, opaqueToRgb(pixels), pixels.pixels.data(), png);
+        sm.texture = textures.put(sm.name + ".png", png);
     }
-    if (!error.empty()) return false;
-    return !(hasLight && !sm.texture.empty() && !textures.putExact(sm.texture + ".light", light.bytes, error));
+    if (hasLight) textures.putExact(sm.texture + ".light", light.bytes);
 }
 
 }  // namespace
 
-bool importMaterials(const aiScene& scene, const std::vector<bool>& used, const TextureOutput& out,
+void importMaterials(const aiScene& scene, const std::vector<bool>& used, TextureOutput& out,
                      std::vector<SceneMaterial>& materials, std::vector<std::string>& names,
-                     std::vector<TangentMap>& normalMaps, Notes& notes, std::string& error) {
+                     std::vector<TangentMap>& normalMaps, Notes& notes) {
     ilInit();
     Textures textures(scene, out, notes);
     std::unordered_map<std::string, int> taken;
@@ -345,10 +332,9 @@ bool importMaterials(const aiScene& scene, const std::vector<bool>& used, const 
         names[i] = sm.name;
         readSurface(m, sm);
         readTextureMapping(m, sm, notes);
-        if (!writeTextures(m, out, textures, sm, normalMaps[i], notes, error)) return false;
+        writeTextures(m, out, textures, sm, normalMaps[i], notes);
         materials.push_back(sm);
     }
-    return true;
 }
 
 }  // namespace kelm::assets::import

@@ -10,11 +10,8 @@
 #include <set>
 #include <tuple>
 
-#include "platform/file_io.h"
 #include "platform/png_writer.h"
-#include "tools/kelm-assets/scene_import_parts.h"
-
-namespace fs = std::filesystem;
+#include "tools/kelm-assets/import/import_parts.h"
 
 namespace kelm::assets::import {
 
@@ -195,8 +192,7 @@ private:
 
 }  // namespace
 
-bool bakeNormalMaps(const std::vector<BakeSurface>& surfaces, const TextureOutput& out, Notes& notes,
-                    std::string& error) {
+void bakeNormalMaps(const std::vector<BakeSurface>& surfaces, TextureOutput& out, Notes& notes) {
     // By colour texture, each surface once (a mesh on several nodes of one
     // scale is drawn once).
     std::map<std::string, std::vector<const BakeSurface*>> byTexture;
@@ -239,15 +235,11 @@ bool bakeNormalMaps(const std::vector<BakeSurface>& surfaces, const TextureOutpu
                       "coordinates that overlap or mirror, or one texture on meshes of other shapes or scales): the "
                       "first surface's normals kept", inQuotes(texture));
         bake.dilate();
-        std::vector<std::uint8_t> png;
+        OutputFile file{texture.substr(out.prefix.size()) + ".normal", {}};
         const std::vector<std::uint8_t> pixels = bake.rgb();
-        const fs::path path = out.folder / (texture.substr(out.prefix.size()) + ".normal");
-        if (!encodePng(width, height, 3, pixels.data(), png) || !writeFileAtomically(path.string(), png.data(), png.size())) {
-            error = "cannot write " + path.string();
-            return false;
-        }
+        encodePng(width, height, 3, pixels.data(), file.bytes);
+        out.files.push_back(std::move(file));
     }
-    return true;
 }
 
 }  // namespace kelm::assets::import

@@ -2,10 +2,9 @@
 // and the conversion of rotations to the scene file's angles.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "scene/scene_file.h"
-#include "tools/kelm-assets/scene_import_parts.h"
+#include "tools/kelm-assets/import/import_parts.h"
 
 namespace kelm::assets::import {
 
@@ -68,23 +67,26 @@ double wrapNear(double angle, double near) { return angle - 360.0 * std::round((
 
 }  // namespace
 
-void Notes::add(const std::string& kind, const std::string& what, const std::string& example) {
+void Notes::add(const std::string& kind, const std::string& what, const std::string& example,
+               NoteExamples examples) {
     Note& n = notes_[kind];
     n.what = what;
     ++n.count;
-    if (!example.empty() && n.examples.size() < 4) n.examples.push_back(example);
+    if (!example.empty() && (n.examples.size() < 4 || examples == NoteExamples::Every)) n.examples.push_back(example);
 }
 
-void Notes::print() const {
+std::vector<std::string> Notes::lines() const {
+    std::vector<std::string> out;
     for (const auto& [kind, n] : notes_) {
-        std::string line = "kelm-assets: " + kind + ": " + std::to_string(n.count) + " " + n.what;
+        std::string line = kind + ": " + std::to_string(n.count) + " " + n.what;
         if (!n.examples.empty()) {
             line += " (";
             for (std::size_t i = 0; i < n.examples.size(); ++i) line += (i ? ", " : "") + n.examples[i];
             line += n.count > n.examples.size() ? ", ...)" : ")";
         }
-        std::fprintf(stderr, "%s\n", line.c_str());
+        out.push_back(line);
     }
+    return out;
 }
 
 Timeline readTimeline(const aiScene& scene, Notes& notes) {

@@ -1,0 +1,48 @@
+#pragma once
+// One writer per run folder. Two runs that write in one folder at once take
+// each other's extracted copies for loose files, delete them under each other
+// and clean up each other's temporary files; so a run takes this lock before
+// it touches the folder (the clean-up after dead runs, extraction, snapshots,
+// saves) and keeps it for as long as it may write there. A second run waits a
+// while for the first to finish loading, then gives up and names it.
+//
+// The lock is an flock on the folder itself: it needs no write access and dies
+// with its process, so a run killed with -9 leaves nothing that blocks the
+// next. The holder's pid lies in the folder as "kelm-run.pid" while it holds
+// the lock, for the message of the run that is turned away.
+#include <chrono>
+#include <string>
+
+namespace kelm {
+
+constexpr const char* kRunFolderPidFile = "kelm-run.pid";
+
+struct RunFolderLockDesc {
+    std::string folder = ".";
+    // How long to wait for the run that holds the folder.
+    std::chrono::milliseconds patience{10000};
+};
+
+class RunFolderLock {
+public:
+    RunFolderLock() = default;
+    ~RunFolderLock() { release(); }
+    RunFolderLock(const RunFolderLock&) = delete;
+    RunFolderLock& operator=(const RunFolderLock&) = delete;
+
+    // False with a one-line reason when the folder stays in use for the whole
+    // wait, naming the other run's pid, or cannot be opened.
+    bool acquire(const RunFolderLockDesc& desc, std::string& why);
+    // Lets the next run in; safe to call when nothing is held.
+    void release();
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    std::string folder_;
+};
+
+// The pid that the holder of the folder's lock wrote; 0 when none is known.
+int runFolderHolder(const std::string& folder);
+
+}  // namespace kelm
