@@ -7,6 +7,7 @@
 
 #include "audio/audio_output.h"
 #include "audio/pulse_latency_probe.h"
+#include "audio/sound_library_messages.h"
 #include "platform/debug_output.h"
 
 namespace kelm {
@@ -18,7 +19,10 @@ class SdlAudioOutput : public AudioOutput {
 public:
     ~SdlAudioOutput() override { close(); }
 
-    bool init() override { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+    bool init() override {
+        routeSoundLibraryMessages();
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
 
     int open(int rate, Callback callback, void* user) override {
         close();

@@ -40,7 +40,11 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 echo "range $start s to $end s at 1280 x 720, 30 frames a second"
 run capture --capture "$work/frames" --start "$start" --end "$end"
 run render --render "$work/range.mp4" --start "$start" --end "$end"
-echo "render takes $(awk -v c="$capture_rate" -v r="$render_rate" 'BEGIN{printf "%+.1f", 100 * c / r - 100}') % of capture's time per frame"
+# Time per frame is the inverse of the rate: render's share of capture's time is capture's rate over render's.
+awk -v c="$capture_rate" -v r="$render_rate" 'BEGIN{
+  if (!(c > 0 && r > 0)) { print "render_speed: a run gave no frame rate" > "/dev/stderr"; exit 1 }
+  printf "per frame: capture %.1f ms, render %.1f ms; render takes %.0f %% of capture'"'"'s time\n", 1000 / c, 1000 / r, 100 * c / r
+}'
 if [ "$whole" = 1 ]; then
   run whole --render "$work/demo.mp4"
   echo "whole demo: $(du -h "$work/demo.mp4" | cut -f1), $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/demo.mp4") s"

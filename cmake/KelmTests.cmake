@@ -53,6 +53,9 @@ set(KELM_TEST_CHECKERS_tools PkgConfig::IL PkgConfig::SNDFILE PkgConfig::ASSIMP)
 # ENVIRONMENT entry here; scripts/test.sh exports the rest for the whole run.
 set(KELM_DISPLAY_WRAPPER ${CMAKE_SOURCE_DIR}/tests/with-display.sh)
 
+# Parameterised tests are named by their case (each suite gives its cases
+# names), never by a dump of the parameter's bytes, which holds pointers and
+# changes from run to run.
 # One test binary per subsystem for plain tests (*_test.cpp), one more for the
 # tests that need a GL context (*_gl_test.cpp), run with a display.
 foreach(sub platform archive app anim render audio watch reload scene layers editor tools)
@@ -72,7 +75,7 @@ foreach(sub platform archive app anim render audio watch reload scene layers edi
   if(plain)
     add_executable(tests_${sub} ${plain})
     target_link_libraries(tests_${sub} PRIVATE ${KELM_TEST_LIBS_${sub}} ${KELM_TEST_CHECKERS_${sub}} kelm_test_support GTest::gtest_main)
-    gtest_discover_tests(tests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(tests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
       PROPERTIES ENVIRONMENT KELM_AUTOMATED=1)
   endif()
   if(gl)
@@ -88,7 +91,7 @@ foreach(sub platform archive app anim render audio watch reload scene layers edi
     else()
       set_target_properties(gltests_${sub} PROPERTIES CROSSCOMPILING_EMULATOR ${KELM_DISPLAY_WRAPPER})
     endif()
-    gtest_discover_tests(gltests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    gtest_discover_tests(gltests_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
       PROPERTIES ENVIRONMENT KELM_AUTOMATED=1 LABELS gl)
   endif()
 endforeach()
@@ -111,6 +114,10 @@ foreach(script ${e2e_scripts})
     set_property(TEST e2e.${stem} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   endif()
 endforeach()
+
+# The README's table of contents lists its headings.
+add_test(NAME scripts.readme_contents
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/readme-contents.py --check ${CMAKE_SOURCE_DIR}/README.md)
 
 # The beat-driven blocks of the sync text are what the beat script writes from
 # the soundtrack's own bar and section starts.

@@ -290,7 +290,7 @@ void Editor::drawReadouts(float segmentX) {
         text(font, kx, layout::kKeyTimeY, 0.6f, 0.6f, 0.6f, 1.0f,
              keyTimeText_.format("time: %.03fs", currentController->keyTime(k)));
         text(font, kx, layout::kKeyValueY, 0.6f, 0.6f, 0.6f, 1.0f,
-             keyValueText_.format("value: %.03fs", currentController->keyValue(k)));
+             keyValueText_.format("value: %.03f", currentController->keyValue(k)));
     }
     if (selectedSegment != -1 && currentController) {
         const unsigned s = static_cast<unsigned>(selectedSegment);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace kelm {
 namespace {
 
@@ -105,6 +107,14 @@ struct ModeCase {
 
 class ControllerModes : public ::testing::TestWithParam<ModeCase> {};
 
+std::string modeCaseName(const ::testing::TestParamInfo<ModeCase>& info) {
+    const char* const shapes[] = {"", "Linear", "Smoothstep", "Exponential", "Minexponential"};
+    const char* const endpoints[] = {"", "Valval", "Valzero", "Valone", "Zeroval", "Oneval", "Oneone", "Zerozero"};
+    const ModeCase& m = info.param;
+    return test::caseName(shapes[m.shape], m.endpoints < 8 ? endpoints[m.endpoints] : "UnknownEndpoints",
+                          m.endpoints < 8 ? "" : std::to_string(m.endpoints));
+}
+
 TEST_P(ControllerModes, MidSegmentValue) {
     const ModeCase& m = GetParam();
     Controller c = twoKeys(m.shape, m.endpoints);
@@ -118,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{exponential, valval, 0.2f + 5.0f / 32.0f * 0.6f},
                       ModeCase{minexponential, valval, 0.2f + 27.0f / 32.0f * 0.6f},
                       ModeCase{exponential, oneval, 1.0f - 5.0f / 32.0f * 0.2f},
-                      ModeCase{minexponential, zeroval, 27.0f / 32.0f * 0.8f}));
+                      ModeCase{minexponential, zeroval, 27.0f / 32.0f * 0.8f}),
+    modeCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Endpoints, ControllerModes,
@@ -126,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{linear, zeroval, 0.4f}, ModeCase{linear, oneval, 0.9f},
                       ModeCase{linear, oneone, 1.0f}, ModeCase{linear, zerozero, 0.0f},
                       // Unknown endpoint codes act as zerozero (a 0 cannot be stored).
-                      ModeCase{linear, 8, 0.0f}, ModeCase{smoothstep, 0xFFFFFFFFu, 0.0f}));
+                      ModeCase{linear, 8, 0.0f}, ModeCase{smoothstep, 0xFFFFFFFFu, 0.0f}),
+    modeCaseName);
 
 TEST(ControllerEvaluate, MiddleKeyStartsTheNextSegment) {
     Controller c("c");
@@ -382,7 +394,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{{1, 2, 3}, 1, 0.0f, false}, MoveCase{{1, 2, 3}, 3, 2.5f, false},
                       MoveCase{{1}, 0, -7.0f, true}, MoveCase{{1, 2}, 0, 5.0f, false},
                       MoveCase{{1, 2}, 1, 0.5f, false}, MoveCase{{1, 2}, 1, 1.5f, true},
-                      MoveCase{{}, 0, 1.0f, false}));
+                      MoveCase{{}, 0, 1.0f, false}),
+    [](const auto& i) {
+        const MoveCase& m = i.param;
+        return test::caseName(m.keys.size(), "KeysKey", m.index, "To", m.time, m.moves ? "Moves" : "Stays");
+    });
 
 TEST(ControllerSetKeyValue, ClampsToUnitRange) {
     Controller c("c");

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/rar5_crypto.h"
 #include "archive/archive_reader.h"
+#include "archive/rar5_crypto.h"
+#include "tests/support/case_name.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -87,7 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"rar5_only_crypt_exfld.rar", "file.txt", "password", ArchiveError::DamagedHeader, 0, nullptr},
         FixtureCase{"rar5_only_crypt_exfld.rar", "file.txt", "", ArchiveError::DamagedHeader, 0, nullptr},
         FixtureCase{"rarfile_stest_plain.txt", "stest2.txt", "password", ArchiveError::NotRar5, 0, nullptr},
-        FixtureCase{"no_such_archive.rar", "a.txt", "", ArchiveError::CannotOpen, 0, nullptr}));
+        FixtureCase{"no_such_archive.rar", "a.txt", "", ArchiveError::CannotOpen, 0, nullptr}),
+    // Several members of one archive share a name but for their letters' case
+    // or their non-ASCII letters: the number keeps the names apart.
+    [](const auto& i) {
+        const FixtureCase& c = i.param;
+        std::string archive = c.archive;
+        archive = archive.substr(0, archive.rfind('.'));
+        return test::caseName(i.index, "_", archive, "_", c.member, c.password[0] ? "_Password" : "");
+    });
 
 TEST(ArchiveReader, EncryptedMemberEqualsThePlainText) {
     KELM_REQUIRE_SHARED_FIXTURES();

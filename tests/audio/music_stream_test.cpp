@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "tests/audio/simulated_audio_device.h"
+#include "tests/support/case_name.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -77,7 +78,12 @@ TEST_P(PositionTracking, ReportedPositionFollowsTheFrameBeingHeard) {
 INSTANTIATE_TEST_SUITE_P(Devices, PositionTracking,
                          ::testing::Values(DeviceCase{1024, 0, 0}, DeviceCase{512, 0, 0}, DeviceCase{2048, 0, 0},
                                            DeviceCase{1024, 150, 0}, DeviceCase{1024, 0, 2048},
-                                           DeviceCase{512, 0, 882}, DeviceCase{1024, 150, 1500}));
+                                           DeviceCase{512, 0, 882}, DeviceCase{1024, 150, 1500}),
+                         [](const auto& i) {
+                             const DeviceCase& c = i.param;
+                             return test::caseName("Buffer", c.bufferFrames, "RefillBelow", c.refillBelow, "Server",
+                                                   c.serverFrames);
+                         });
 
 // Hardware latency that no interface reports is told by hand: the offset
 // moves the reported position back by that much (forward when negative).
@@ -239,7 +245,8 @@ TEST_P(Resume, ContinuesFromThePausedPosition) {
     EXPECT_NEAR(static_cast<double>(device.heard), stream.timeSeconds() * kRate, kToleranceFrames);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByPlayOrUnpause, Resume, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ByPlayOrUnpause, Resume, ::testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "ViaPlay" : "ViaUnpause"); });
 
 TEST_F(MusicStreamTest, PlayWhilePlayingStartsNoSecondCopy) {
     SimulatedAudioDevice device;

@@ -396,7 +396,7 @@ TEST(EditorPicture, Readouts) {
          0.8f},
         {"hovered key's time", [](EditorHarness& h, Editor&) { h.move(0.5f, 0.23f); }, "time: 5.000s", kGrey, false,
          0.475f, 0.43f},
-        {"hovered key's value", [](EditorHarness& h, Editor&) { h.move(0.5f, 0.23f); }, "value: 0.600s", kGrey,
+        {"hovered key's value", [](EditorHarness& h, Editor&) { h.move(0.5f, 0.23f); }, "value: 0.600", kGrey,
          false, 0.475f, 0.41f},
         {"segment length", [](EditorHarness& h, Editor&) { h.leftAt(0.6f, 0.3f); h.move(0.6f, 0.6f); },
          "length: 2.500s", kGrey, false, 0.5f, 0.71f},

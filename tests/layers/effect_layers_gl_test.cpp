@@ -27,6 +27,7 @@
 #include "render/texture_manager.h"
 #include "tests/layers/effect_test_images.h"
 #include "tests/layers/view_model.h"
+#include "tests/support/case_name.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
 
@@ -117,7 +118,8 @@ TEST_P(StarBackground, AddsGradientAndFiveStarLayers) {
 
 INSTANTIATE_TEST_SUITE_P(Strengths, StarBackground,
                          testing::Values(StarCase{0.0f, kH / 2}, StarCase{0.0f, 10}, StarCase{0.5f, kH / 2},
-                                         StarCase{1.0f, kH / 2}, StarCase{1.0f, 12}));
+                                         StarCase{1.0f, kH / 2}, StarCase{1.0f, 12}),
+                         [](const auto& i) { return test::caseName("Strength", i.param.v, "Row", i.param.row); });
 
 TEST_F(EffectLayer, StarsWithoutTheirTextureDrawOnlyTheGradient) {
     Layer_StarBackground layer;
@@ -158,7 +160,8 @@ TEST_P(Grain, MixesTheGrainInByTheController) {
     EXPECT_EQ(m[13], 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Opacity, Grain, testing::Values(GrainCase{0.0f}, GrainCase{0.5f}, GrainCase{1.0f}));
+INSTANTIATE_TEST_SUITE_P(Opacity, Grain, testing::Values(GrainCase{0.0f}, GrainCase{0.5f}, GrainCase{1.0f}),
+                         [](const auto& i) { return test::caseName("Opacity", i.param.v); });
 
 // The grain's place follows the layer's local time, however the frames before
 // went: unmoved at the entry's first instant, 0.041 along once the first
@@ -274,7 +277,10 @@ TEST_P(ParticleFade, DarkensThePictureBeneath) {
 
 INSTANTIATE_TEST_SUITE_P(Fades, ParticleFade,
                          testing::Values(FadeCase{0.0f, false}, FadeCase{0.0f, true}, FadeCase{0.5f, false},
-                                         FadeCase{1.0f, true}, FadeCase{1.0f, false}));
+                                         FadeCase{1.0f, true}, FadeCase{1.0f, false}),
+                         [](const auto& i) {
+                             return test::caseName("Fade", i.param.v, i.param.withTexture ? "Textured" : "");
+                         });
 
 // A scene drawn close to the camera leaves depths below the darkening quad's.
 TEST_F(EffectLayer, ParticleFadeBlackensEvenANearScene) {

@@ -21,6 +21,7 @@
 #include "render/texture_manager.h"
 #include "tests/layers/effect_test_images.h"
 #include "tests/layers/view_model.h"
+#include "tests/support/case_name.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
 
@@ -188,7 +189,8 @@ TEST_P(VexlorLogoProgress, EasesTheLogoController) {
 INSTANTIATE_TEST_SUITE_P(Values, VexlorLogoProgress,
                          testing::Values(ProgressCase{-0.5f, 0.0f}, ProgressCase{0.0f, 0.0f},
                                          ProgressCase{0.25f, 0.15625f}, ProgressCase{0.5f, 0.5f},
-                                         ProgressCase{1.0f, 1.0f}, ProgressCase{3.0f, 1.0f}));
+                                         ProgressCase{1.0f, 1.0f}, ProgressCase{3.0f, 1.0f}),
+                         [](const auto& i) { return test::caseName("Logo", i.param.logo); });
 
 // The sharp-line target, in line-image pixels (2 target pixels each).
 TEST_F(VexlorLogo, LineTargetShowsThePathUpToThePen) {

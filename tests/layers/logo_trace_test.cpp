@@ -9,6 +9,7 @@
 
 #include "layers/demo_random.h"
 #include "platform/debug_output.h"
+#include "tests/support/case_name.h"
 
 namespace kelm {
 namespace {
@@ -105,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Drawing(20, 6).run(0, 0, 1, 0, 20, 250).run(3, 2, 1, 0, 6, 240).run(0, 4, 1, 0, 20, 250), 240,
                   {{3, 2, 0}, {8, 2, 6}}, 6},
         TraceCase{"start is the top pixel of the leftmost column",
-                  Drawing(10, 10).run(6, 1, 1, 0, 3).run(2, 7, 0, -1, 4), 255, {{2, 4, 0}, {2, 7, 4}}, 4}));
+                  Drawing(10, 10).run(6, 1, 1, 0, 3).run(2, 7, 0, -1, 4), 255, {{2, 4, 0}, {2, 7, 4}}, 4}),
+    [](const auto& i) { return test::caseName(i.param.what); });
 
 TEST(TracePathRing, EndsAfterAsManyStepsAsTheImageHasPixels) {
     // A diamond: the walk comes back to its start and would go round forever.
@@ -167,7 +169,8 @@ TEST_P(SegmentSparks, DependOnlyOnTheSegmentIndex) {
 INSTANTIATE_TEST_SUITE_P(EdgeCases, SegmentSparks,
                          testing::Values(SparkCase{0, 38, false}, SparkCase{6, 58, false}, SparkCase{7, 61, true},
                                          SparkCase{12, 77, true}, SparkCase{18, 97, true},
-                                         SparkCase{19, 100, false}, SparkCase{38, 162, true}));
+                                         SparkCase{19, 100, false}, SparkCase{38, 162, true}),
+                         [](const auto& i) { return test::caseName("Segment", i.param.segment); });
 
 TEST(SegmentSparks, FirstSevenNeverSparkAndTheNextTwelveDo) {
     for (std::uint32_t k = 0; k <= 6; ++k) EXPECT_FALSE(segmentSparks(k)) << k;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -71,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, PngRoundTrip,
                          ::testing::Values(Case{1, 1, 4, IL_RGBA}, Case{37, 23, 1, IL_LUMINANCE},
                                            Case{37, 23, 2, IL_LUMINANCE_ALPHA},
                                            Case{37, 23, 3, IL_RGB}, Case{64, 48, 4, IL_RGBA},
-                                           Case{301, 2, 3, IL_RGB}, Case{1, 40, 1, IL_LUMINANCE}));
+                                           Case{301, 2, 3, IL_RGB}, Case{1, 40, 1, IL_LUMINANCE}),
+                         [](const auto& i) {
+                             return kelm::test::caseName(i.param.width, "x", i.param.height, "With", i.param.channels,
+                                                   "Channels");
+                         });
 
 TEST(PngWriter, SamePixelsGiveSameBytes) {
     const std::vector<std::uint8_t> px = pattern(50, 30, 4);

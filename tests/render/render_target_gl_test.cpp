@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/render_target.h"
+#include "tests/support/case_name.h"
 #include "tests/support/gl_context.h"
 
 namespace kelm {
@@ -140,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                    GL_NEAREST, GL_REPEAT},
         CreateCase{true, false, {.width = 100, .height = 36, .wrap = Wrap::Repeat}, GL_LINEAR, GL_REPEAT},
         CreateCase{false, true, {.width = 100, .height = 36, .filter = Filter::Nearest}, GL_NEAREST,
-                   GL_CLAMP_TO_EDGE}));
+                   GL_CLAMP_TO_EDGE}),
+    [](const auto& i) {
+        return test::caseName(i.param.linear ? "Linear" : "Nearest", i.param.clamp ? "Clamped" : "Repeated");
+    });
 
 TEST_F(RenderTargetTest, DestroyDeletesTheObjectsAndUnbindsEverything) {
     RenderTarget target;

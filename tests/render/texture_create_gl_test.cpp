@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/texture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/gl_context.h"
 
 namespace kelm {
@@ -98,7 +99,15 @@ INSTANTIATE_TEST_SUITE_P(Formats, TextureUploadTest,
                          ::testing::Values(UploadCase{GL_RGB, 3, 5, 3, 3 * 5 * 3},
                                            UploadCase{GL_RGBA, 3, 2, 4, 3 * 2 * 4},
                                            UploadCase{GL_BGR, 5, 3, 3, 5 * 3},
-                                           UploadCase{GL_BGRA, 2, 2, 4, 2 * 2}));
+                                           UploadCase{GL_BGRA, 2, 2, 4, 2 * 2}),
+                         [](const auto& i) {
+                             const UploadCase& c = i.param;
+                             const char* format = c.format == GL_RGB    ? "Rgb"
+                                                  : c.format == GL_RGBA ? "Rgba"
+                                                  : c.format == GL_BGR  ? "Bgr"
+                                                                        : "Bgra";
+                             return test::caseName(format, c.width, "x", c.height);
+                         });
 
 TEST_F(TextureCreateTest, WithoutMipmapsUsesTheFilterAndWrapModesGiven) {
     const auto bytes = pattern(8 * 8 * 3);

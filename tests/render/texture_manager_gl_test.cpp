@@ -12,15 +12,16 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "archive/archive_reader.h"
+#include "archive/archive_writer.h"
+#include "archive/protected_access.h"
 #include "platform/debug_output.h"
 #include "platform/png_writer.h"
 #include "platform/run_failures.h"
-#include "archive/archive_writer.h"
-#include "archive/archive_reader.h"
-#include "archive/protected_access.h"
 #include "render/texture_manager.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/case_name.h"
 #include "tests/support/data_archive.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -415,7 +416,10 @@ INSTANTIATE_TEST_SUITE_P(Images, TextureChannelsTest,
                          ::testing::Values(ChannelCase{1, false, GL_RGB}, ChannelCase{2, false, GL_RGBA},
                                            ChannelCase{3, false, GL_RGB}, ChannelCase{4, false, GL_RGBA},
                                            ChannelCase{3, true, GL_BGR}, ChannelCase{4, true, GL_BGRA},
-                                           ChannelCase{1, true, GL_BGR}));
+                                           ChannelCase{1, true, GL_BGR}),
+                         [](const auto& i) {
+                             return test::caseName(i.param.channels, "Channels", i.param.bgr ? "Bgr" : "");
+                         });
 
 TEST_F(TextureManagerTest, SixteenBitSamplesAreNarrowedToBytes) {
     const auto high = pattern(3 * 2 * 3, 3);
@@ -499,7 +503,8 @@ TEST_P(BuiltInTextureTest, WhicheverIsAskedForFirstServesBoth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Order, BuiltInTextureTest,
-                         ::testing::Values(BuiltInCase{true, GL_RGBA, 0}, BuiltInCase{false, GL_RGB, 255}));
+                         ::testing::Values(BuiltInCase{true, GL_RGBA, 0}, BuiltInCase{false, GL_RGB, 255}),
+                         [](const auto& i) { return std::string(i.param.clearFirst ? "ClearFirst" : "WhiteFirst"); });
 
 TEST_F(TextureManagerTest, ClearAllDeletesEveryTextureAndForgetsTheNames) {
     png("data/a.png", 2, 2, 3, pattern(2 * 2 * 3));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene/mesh_triangles.h"
+#include "tests/support/case_name.h"
 
 namespace kelm {
 namespace {
@@ -44,7 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FaceCase{"0/-11/99999999999", 1, {-1}, {-1}, {0}},
                       // A face keeps four corners; the rest are dropped.
                       FaceCase{"1 2 3 4 5 6", 4, {0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}},
-                      FaceCase{"", 0, {}, {}, {}}));
+                      FaceCase{"", 0, {}, {}, {}}),
+    [](const auto& i) {
+        std::string text = i.param.text;
+        for (char& c : text)
+            if (c == ' ' || c == '\t') c = '/';
+        return test::caseName(text);
+    });
 
 TEST(MeshLine, ClassifiesByExactKeywordBeforeTheFirstBlank) {
     const std::string_view table[] = {"", "v", "g"};

@@ -638,6 +638,12 @@ TEST_F(KelmAssets, FailuresExitWithOneAndSayWhy) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.output.find("usage"), std::string::npos);
 
+    Outcome mistyped = run(kAssets + " scene-inf x.kelm");
+    EXPECT_EQ(mistyped.exitCode, 1);
+    EXPECT_NE(mistyped.output.find("unknown command \"scene-inf\"; the commands are scene-info, mesh-info, "),
+              std::string::npos)
+        << mistyped.output;
+
     Outcome noPack = run(kAssets + " --out " + out.string() + " --sync-source " +
                      sourcePath("tools/kelm-assets/demosynch.txt") + " --kelm-sync " + kSync +
                      " --kelm-pack " + (root_ / "no-such-kelm-pack").string());

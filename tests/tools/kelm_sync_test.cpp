@@ -137,9 +137,18 @@ TEST_F(KelmSync, EvalPrintsOneValuePerTimeInOrder) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1\n1\n1.5\n1.5\n");
 
-    r = run({"eval", "out.dat", "not there", "-1", "0", "100"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "0\n0\n0\n");
+}
+
+TEST_F(KelmSync, EvalOfANameTheFileLacksSaysSoAndNamesTheControllersThere) {
+    dir.write("curves.txt", kCanonical);
+    ASSERT_EQ(run({"build", "curves.txt", "out.dat"}).status, 0);
+    expectOneLineError(run({"eval", "out.dat", "not there", "-1", "0", "100"}), 1,
+                       "kelm-sync: out.dat: no controller \"not there\"; it has: \"Postprocessor: blur factor\", "
+                       "\"Stars\", \"empty\"\n");
+    // Names are compared exactly, as the demo finds them.
+    expectOneLineError(run({"eval", "out.dat", "stars", "1"}), 1, "no controller \"stars\"");
+    dir.write("none.dat", std::string(4, '\0'));
+    expectOneLineError(run({"eval", "none.dat", "a", "1"}), 1, "none.dat: no controller \"a\"; the file has no controllers");
 }
 
 TEST_F(KelmSync, UnreadableFilesGiveOneLineAndStatusOne) {
@@ -201,6 +210,8 @@ TEST_F(KelmSync, WrongArgumentsPrintUsageWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"dump"}, {"dump", "a", "b"}, {"build", "t.txt"}, {"eval", "e.dat", "name"}, {"frobnicate", "x"}, {"--help"}};
     for (const auto& args : cases) expectOneLineError(run(args), 2, "usage: kelm-sync");
+    expectOneLineError(run({"frobnicate", "x"}), 2,
+                       "kelm-sync: unknown command \"frobnicate\"; usage: kelm-sync dump FILE | kelm-sync build");
     expectOneLineError(run({"eval", "e.dat", "a", "1", "soon"}), 2, "not a time");
 }
 

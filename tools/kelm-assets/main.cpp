@@ -285,9 +285,18 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2)
+    if (argc >= 2) {
         for (const Command& command : kCommands)
             if (std::string(argv[1]) == command.name) return command.main(argc, argv);
+        // A word that is no option is a command mistyped: name the ones there are.
+        if (argv[1][0] != '-') {
+            std::string known;
+            for (const Command& command : kCommands) known += std::string(known.empty() ? "" : ", ") + command.name;
+            std::fprintf(stderr, "kelm-assets: unknown command \"%s\"; the commands are %s (or --out RUN_DIR ... to build the data pack)\n",
+                         argv[1], known.c_str());
+            return 1;
+        }
+    }
     Options o;
     if (!parse(argc, argv, o)) {
         usage();

@@ -144,6 +144,20 @@ int buildCommand(const std::string& textPath, const std::string& outPath) {
     return 0;
 }
 
+bool hasController(const ControllerSet& set, const std::string& name) {
+    for (unsigned i = 0; i < set.count(); ++i)
+        if (set.nameAt(i) == name) return true;
+    return false;
+}
+
+// "; it has: ..." with every name of the set, or that it has none.
+std::string knownNames(const ControllerSet& set) {
+    if (set.count() == 0) return "; the file has no controllers";
+    std::string names = "; it has: ";
+    for (unsigned i = 0; i < set.count(); ++i) names += (i ? ", " : "") + synctext::quoteName(set.nameAt(i));
+    return names;
+}
+
 bool parseTime(const char* arg, float& out) {
     const char* end = arg + std::strlen(arg);
     auto [ptr, ec] = std::from_chars(arg, end, out);
@@ -163,7 +177,9 @@ int evalCommand(const std::string& path, const std::string& name, int count, cha
     ControllerSet set;
     std::string message;
     if (!load(path, set, message)) return fail(message);
-    Controller& controller = set.find(name);  // a missing name reads 0, as in the demo
+    // The demo reads a name the file lacks as 0; here it is most likely a typing error.
+    if (!hasController(set, name)) return fail(path + ": no controller " + synctext::quoteName(name) + knownNames(set));
+    Controller& controller = set.find(name);
     for (float t : times) {
         controller.evaluate(t);
         std::printf("%.9g\n", static_cast<double>(controller.value()));
@@ -179,5 +195,10 @@ int main(int argc, char** argv) {
     if (command == "dump" && argc == 3) return dumpCommand(argv[2]);
     if (command == "build" && argc == 4) return buildCommand(argv[2], argv[3]);
     if (command == "eval" && argc >= 5) return evalCommand(argv[2], argv[3], argc - 4, argv + 4);
+    if (command != "dump" && command != "build" && command != "eval" && command[0] != '-') {
+        // One line, and the usage in it names the commands there are.
+        std::fprintf(stderr, "kelm-sync: unknown command %s; %s", synctext::quoteName(command).c_str(), kUsage);
+        return 2;
+    }
     return usage();
 }
