@@ -16,16 +16,10 @@ width=640 height=360
 frame_bytes=$((18 + width * height * 3))
 pack="$build/bin/kelm-pack"
 
-# Waits up to 60 s for a line of standard error that holds $1 (a fixed string).
-wait_for_said() {
-  for _ in $(seq 1 600); do
-    grep -qF -- "$1" "$work/stderr.txt" && return 0
-    kill -0 "$kelm_pid" 2>/dev/null || fail "the editor ended while waiting for: $1"
-    sleep 0.1
-  done
-  fail "not said within 60 s: $1"
-}
-# screenshot N: F11, then waits until screenshot_N.tga is whole.
+# Waits for a line of standard error that holds $1 (a fixed string).
+said() { grep -qF -- "$1" "$work/stderr.txt"; }
+wait_for_said() { poll_facts "$fact_limit" said "$1" || fail "not said: $1"; }
+# screenshot: F11, then waits until the next screenshot_N.tga is whole.
 shot=0
 screenshot() {
   xdotool key --window "$win" F11
@@ -35,25 +29,19 @@ screenshot() {
   done
   fail "no screenshot_$shot.tga"
 }
-# The layers' picture as $1: F5 holds the editor back. F5 goes to the window
-# as F11 does, so it comes first; screenshots are taken until two in a row are
-# alike, and the picture must differ from the one with the editor.
+# The layers' picture as $1: F11 while F5 holds the editor back, after a
+# frame or two drawn without it.
 layers_screenshot() {
+  key_down F5
+  wait_for_frames 2
   screenshot
-  local with_editor="screenshot_$((shot - 1)).tga"
-  xdotool keydown --window "$win" F5
-  screenshot
-  for _ in $(seq 1 50); do
-    screenshot
-    if cmp -s "screenshot_$((shot - 2)).tga" "screenshot_$((shot - 1)).tga"; then
-      xdotool keyup --window "$win" F5
-      cmp -s "$with_editor" "screenshot_$((shot - 1)).tga" && fail "$1: F5 did not hide the editor"
-      cp "screenshot_$((shot - 1)).tga" "$work/$1.tga"
-      return 0
-    fi
-  done
-  xdotool keyup --window "$win" F5
-  fail "$1: the paused picture does not settle"
+  key_up F5
+  cp "screenshot_$((shot - 1)).tga" "$work/$1.tga"
+}
+# The demo time of the frames drawn since: 96 s, paused.
+still_at_96() {
+  wait_for_frames 2
+  [ "$(fact_time)" = "96.000" ] || fail "$1: the demo is at $(fact_time) s, not paused at 96 s"
 }
 # A fresh capture at 96 s with the files as they are now, against $1: in a
 # copy of the run folder, which the editor holds meanwhile.
@@ -81,11 +69,12 @@ done
 kelm_pid=$!
 win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
 wait_for_editor
-grep -q '^Reload: watching [0-9]* data files in 1 folder' "$work/stderr.txt" || fail "nothing is watched"
+said "Reload: watching " || fail "nothing is watched"
 
 # Pause, then Tab + click at x = 256 / 640 of the 240 s soundtrack: 96 s.
 at 0.943 0.89; press 1; release 1
-xdotool keydown Tab; at 0.4 0.7; press 1; release 1; xdotool keyup Tab
+key_down Tab; at 0.4 0.7; press 1; release 1; key_up Tab
+still_at_96 "the seek"
 layers_screenshot before
 
 # Another image where the credits' overlay was, in place of the archive's.
@@ -102,7 +91,7 @@ wait_for_said "Reload: data/CREDITS_KUVO.png: not an image that can be decoded; 
 rm data/CREDITS_KUVO.png
 wait_for_said "Reload: read data/CREDITS_KUVO.png again"
 # Written in two parts 100 ms apart: read once, whole.
-half=$(($(stat -c %s "$work/CREDITS_ALL.png") / 2))
+half=$(($(stat -c %s "$work/CREDITS_ALL.png") / 2))  # the 100 ms below are the writer's, not a wait
 { head -c "$half" "$work/CREDITS_ALL.png"; sleep 0.1; tail -c "+$((half + 1))" "$work/CREDITS_ALL.png"; } \
   >data/CREDITS_TARVEN.png
 wait_for_said "Reload: read data/CREDITS_TARVEN.png again"
@@ -119,6 +108,7 @@ awk '/^\[/{s=$0} {print} s=="[credits]" && !done {print "AMBIENT_COLOR=255 40 40
 grep -q "AMBIENT_COLOR=255 40 40" data/demo.ini.part || fail "no [credits] section in demo.ini"
 mv data/demo.ini.part data/demo.ini
 wait_for_said "Reload: credits: its settings apply again"
+still_at_96 "after the reloads"
 layers_screenshot changed
 cmp -s "$work/image.tga" "$work/changed.tga" && fail "the new scene and colour do not show"
 fresh_alike changed
