@@ -1,4 +1,4 @@
-#include "reload/settings_sections.h"
+#include "app/settings_sections.h"
 
 #include <gtest/gtest.h>
 
