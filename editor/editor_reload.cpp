@@ -45,12 +45,12 @@ ReloadOutcome Editor::applySettings(TextureManager& textures) {
     (void)textures;
     ReloadOutcome outcome;
     const BeatGrid grid = readBeatGridSettings();
-    if (grid.beatSeconds == timeline.beatGrid.beatSeconds && grid.offset == timeline.beatGrid.offset) return outcome;
-    timeline.beatGrid = grid;
+    if (grid.beatSeconds == timeline_.beatGrid.beatSeconds && grid.offset == timeline_.beatGrid.offset) return outcome;
+    timeline_.beatGrid = grid;
     outcome.kind = ReloadOutcome::Kind::Reloaded;
     if (!grid.valid()) {
-        if (gridSnap) {
-            gridSnap = false;
+        if (gridSnap_) {
+            gridSnap_ = false;
             updateStatus();
         }
         outcome.line = "the settings give no beat grid now";
@@ -65,7 +65,7 @@ ReloadOutcome Editor::applySettings(TextureManager& textures) {
 void Editor::reloadSaid(const std::string& line) { host_.tell(line); }
 
 void Editor::reloadNotice(const std::string& text, bool failed) {
-    notice.show(text, failed ? EditorNotice::Kind::Failed : EditorNotice::Kind::Done);
+    notice_.show(text, failed ? EditorNotice::Kind::Failed : EditorNotice::Kind::Done);
 }
 
 }  // namespace kelm

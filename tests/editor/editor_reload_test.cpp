@@ -65,14 +65,14 @@ struct SyncFileOnDisk : ::testing::Test {
 
 TEST_F(SyncFileOnDisk, WrittenElsewhereOverUnsavedEditsItIsOfferedNotTaken) {
     edit();
-    ASSERT_TRUE(e().unsavedChanges);
+    ASSERT_TRUE(e().unsavedChanges());
     writtenElsewhere();
     const ReloadOutcome o = e().reloadDataFile(kSync, textures);
     EXPECT_EQ(o.kind, ReloadOutcome::Kind::Unchanged) << "nothing shown changes until R";
     EXPECT_EQ(o.line, "the sync file changed on disk: R to read it");
     EXPECT_TRUE(e().syncFileOffered());
     EXPECT_EQ(keysOf(a()), (Keys{{1.0f, 0.5f}, {5.0f, 0.7f}, {9.0f, 0.2f}})) << "the edits stay";
-    EXPECT_TRUE(e().unsavedChanges);
+    EXPECT_TRUE(e().unsavedChanges());
     EXPECT_EQ(e().undoSteps().size(), 1u);
 }
 
@@ -82,9 +82,9 @@ TEST_F(SyncFileOnDisk, RReadsItAsOneUndoStep) {
     e().reloadDataFile(kSync, textures);
     pressR();
     EXPECT_EQ(keysOf(a()), (Keys{{3.0f, 0.9f}}));
-    EXPECT_FALSE(e().unsavedChanges) << "the set is what the file holds";
+    EXPECT_FALSE(e().unsavedChanges()) << "the set is what the file holds";
     EXPECT_FALSE(e().syncFileOffered());
-    EXPECT_EQ(e().notice.text, "reset: read data/demosynch.dat again; Control+Z brings the edits back");
+    EXPECT_EQ(e().notice().text, "reset: read data/demosynch.dat again; Control+Z brings the edits back");
     EXPECT_EQ(e().undoSteps().size(), 2u);
     // Control+Z brings the edits back, and another the curves before them.
     h.keyDown(VK_CONTROL);
@@ -138,10 +138,10 @@ TEST_F(SyncFileOnDisk, AFileThatDoesNotReadIsSaidAndNothingIsOffered) {
 
 TEST_F(SyncFileOnDisk, TheNoticeLineAndStandardErrorHearTheReloads) {
     e().reloadNotice("data/x.png: damaged; the picture it had stays", true);
-    EXPECT_EQ(e().notice.text, "data/x.png: damaged; the picture it had stays");
-    EXPECT_EQ(e().notice.kind, EditorNotice::Kind::Failed);
+    EXPECT_EQ(e().notice().text, "data/x.png: damaged; the picture it had stays");
+    EXPECT_EQ(e().notice().kind, EditorNotice::Kind::Failed);
     e().reloadNotice("read data/x.png again", false);
-    EXPECT_EQ(e().notice.kind, EditorNotice::Kind::Done);
+    EXPECT_EQ(e().notice().kind, EditorNotice::Kind::Done);
     h.host.told.clear();
     e().reloadSaid("Reload: read data/x.png again\n");
     EXPECT_EQ(h.host.told, "Reload: read data/x.png again\n");
@@ -153,24 +153,24 @@ TEST(EditorSettings, TheBeatGridFollowsTheSettings) {
     setSettingsPath("data/demo.ini");
     Editor& e = h.start();
     TextureManager textures;
-    ASSERT_NEAR(e.timeline.beatGrid.beatSeconds, 0.5, 1e-12);
+    ASSERT_NEAR(e.timeline().beatGrid.beatSeconds, 0.5, 1e-12);
     EXPECT_EQ(e.applySettings(textures).kind, ReloadOutcome::Kind::Unchanged);
     e.toggleGridSnap();
-    ASSERT_TRUE(e.gridSnap);
+    ASSERT_TRUE(e.gridSnap());
 
     h.dir.write("data/demo.ini", "[EDITOR]\nBPM=150\nOFFSET=0.25\n");
     ReloadOutcome o = e.applySettings(textures);
     EXPECT_EQ(o.kind, ReloadOutcome::Kind::Reloaded);
     EXPECT_EQ(o.line, "beat grid: 150 BPM from 0.25 s");
-    EXPECT_NEAR(e.timeline.beatGrid.beatSeconds, 0.4, 1e-12);
-    EXPECT_EQ(e.timeline.beatGrid.offset, 0.25);
-    EXPECT_TRUE(e.gridSnap);
+    EXPECT_NEAR(e.timeline().beatGrid.beatSeconds, 0.4, 1e-12);
+    EXPECT_EQ(e.timeline().beatGrid.offset, 0.25);
+    EXPECT_TRUE(e.gridSnap());
 
     h.dir.write("data/demo.ini", "[EDITOR]\n");
     o = e.applySettings(textures);
     EXPECT_EQ(o.line, "the settings give no beat grid now");
-    EXPECT_FALSE(e.timeline.beatGrid.valid());
-    EXPECT_FALSE(e.gridSnap) << "nothing to snap to";
+    EXPECT_FALSE(e.timeline().beatGrid.valid());
+    EXPECT_FALSE(e.gridSnap()) << "nothing to snap to";
     setSettingsPath("");
 }
 
