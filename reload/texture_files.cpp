@@ -4,20 +4,14 @@
 
 namespace kelm {
 
-namespace {
-
-constexpr const char* kDataFolder = "data/";
-
-}  // namespace
-
 void TextureFiles::dataFiles(std::vector<std::string>& paths) const {
     std::vector<std::string> names;
     textures_.imageNames(names);
-    for (const std::string& name : names) paths.push_back(kDataFolder + name);
+    for (const std::string& name : names) paths.push_back(textures_.folder().path + name);
 }
 
 ReloadOutcome TextureFiles::reloadDataFile(const std::string& path, TextureManager& textures) {
-    const std::string prefix = kDataFolder;
+    const std::string& prefix = textures.folder().path;
     if (path.compare(0, prefix.size(), prefix) != 0) return {};
     std::string why;
     switch (textures.reloadTexture(path.substr(prefix.size()), why)) {

@@ -25,14 +25,22 @@ struct TextureDesc {
     bool bgrOrder = false;           // the decoded bytes taken as BGR(A)
 };
 
+// Where image file names are looked up. The demo reads them from the data
+// folder through protected access; a viewer of a scene file reads the loose
+// files beside it and never extracts anything.
+struct TextureFolder {
+    std::string path = "data/";  // put in front of every name
+    bool looseFilesOnly = false;
+};
+
 class TextureManager {
 public:
-    TextureManager();  // initialises the image library
+    explicit TextureManager(TextureFolder folder = {});  // initialises the image library
     ~TextureManager();
     TextureManager(const TextureManager&) = delete;
     TextureManager& operator=(const TextureManager&) = delete;
 
-    // Name relative to the data folder; null when the file cannot be decoded.
+    // Name relative to the folder; null when the file cannot be decoded.
     // A file that is missing or damaged is a failure of the run (run_failures.h).
     // The settings only matter on the loading call; later ones get the cached texture.
     Texture* getTexture(const std::string& name, const TextureDesc& desc = {});
@@ -48,8 +56,10 @@ public:
     // picture, and why says so.
     enum class Reload { NotHeld, Replaced, Failed };
     Reload reloadTexture(const std::string& name, std::string& why);
-    // The names of the images held, the built-ins left out.
+    // The names of the images held, the built-ins left out, and the folder
+    // they are named in.
     void imageNames(std::vector<std::string>& names) const;
+    const TextureFolder& folder() const { return folder_; }
     Texture* whiteTexture();
     Texture* clearTexture();
     void clearAll();
@@ -65,6 +75,7 @@ public:
 private:
     Texture* load(const std::string& name, const TextureDesc& desc, bool optional);
 
+    TextureFolder folder_;
     std::map<std::string, std::unique_ptr<Texture>> textures_;
     std::map<std::string, TextureDesc> descs_;  // how each image was loaded
     ImagePrefetch prefetch_;

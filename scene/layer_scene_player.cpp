@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/settings.h"
+#include "scene/scene_look.h"
 #include "platform/debug_output.h"
 #include "scene/scene_file.h"
 #include "scene/scene_reload.h"
@@ -17,73 +17,47 @@ Layer_ScenePlayer::Layer_ScenePlayer(const char* sectionName, Layer_Base* innerL
     : sectionName_(sectionName ? sectionName : ""), innerLayer_(innerLayer) {}
 
 bool Layer_ScenePlayer::readColour(const std::string& section, const char* key, float out[3]) {
-    std::vector<float> list;
-    readSettingFloatList(section, key, list);
-    const bool valid = list.size() == 3;
-    // Only the count decides; a number outside 0 to 255 is held at the nearer
-    // end, so that the colour stays within 0 to 1.
-    for (int i = 0; i < 3; ++i) out[i] = valid ? std::min(std::max(list[i], 0.0f), 255.0f) / 255.0f : 0.0f;
-    return valid;
+    return readSceneColour(SettingsFileSection(section), key, out);
 }
 
-void Layer_ScenePlayer::readSettings(std::string& scenePath, Look& l) const {
-    const std::string& s = sectionName_;
-    scenePath = readSettingString(s, "SCENE", "");
-    l.skybox = readSettingString(s, "SKYBOX", "");
-    readColour(s, "AMBIENT_COLOR", l.ambient);
-    readColour(s, "DEPTH_FOG_COLOR", l.fogColour);
-    l.fogStart = readSettingFloat(s, "DEPTH_FOG_START", 10000.0f);
-    l.fogEnd = readSettingFloat(s, "DEPTH_FOG_END", 1000000.0f);
-    l.lightIntensity = readSettingFloat(s, "LIGHT_INTENSITY", 1.0f);
-    l.specularIntensity = readSettingFloat(s, "SPECULAR_INTENSITY", 1.0f);
-    l.alphaThreshold = readSettingFloat(s, "ALPHA_TEST", 0.1f);
-    l.backgroundOn = readColour(s, "BACKGROUND", l.background);
+void Layer_ScenePlayer::takeLook(const SceneLook& look) {
+    skybox_ = look.skybox;
+    std::copy(look.ambient, look.ambient + 3, ambient_);
+    std::copy(look.fogColour, look.fogColour + 3, fogColour_);
+    fogStart_ = look.fogStart;
+    fogEnd_ = look.fogEnd;
+    lightIntensity_ = look.lightIntensity;
+    specularIntensity_ = look.specularIntensity;
+    alphaThreshold_ = look.alphaThreshold;
+    backgroundOn_ = look.backgroundOn;
+    std::copy(look.background, look.background + 3, background_);
 }
 
-void Layer_ScenePlayer::takeLook(const Look& l) {
-    skybox_ = l.skybox;
-    lightIntensity_ = l.lightIntensity;
-    specularIntensity_ = l.specularIntensity;
-    alphaThreshold_ = l.alphaThreshold;
-    std::copy(l.ambient, l.ambient + 3, ambient_);
-    std::copy(l.fogColour, l.fogColour + 3, fogColour_);
-    fogStart_ = l.fogStart;
-    fogEnd_ = l.fogEnd;
-    backgroundOn_ = l.backgroundOn;
-    std::copy(l.background, l.background + 3, background_);
-}
-
-bool Layer_ScenePlayer::sameLook(const Look& a, const Look& b) {
-    auto same3 = [](const float* x, const float* y) { return std::equal(x, x + 3, y); };
-    return a.skybox == b.skybox && a.lightIntensity == b.lightIntensity && a.specularIntensity == b.specularIntensity &&
-           a.alphaThreshold == b.alphaThreshold && same3(a.ambient, b.ambient) && same3(a.fogColour, b.fogColour) &&
-           a.fogStart == b.fogStart && a.fogEnd == b.fogEnd && a.backgroundOn == b.backgroundOn &&
-           same3(a.background, b.background);
-}
-
-Layer_ScenePlayer::Look Layer_ScenePlayer::look() const {
-    Look l;
+SceneLook Layer_ScenePlayer::look() const {
+    SceneLook l;
+    l.scenePath = scenePath_;
     l.skybox = skybox_;
-    l.lightIntensity = lightIntensity_;
-    l.specularIntensity = specularIntensity_;
-    l.alphaThreshold = alphaThreshold_;
     std::copy(ambient_, ambient_ + 3, l.ambient);
     std::copy(fogColour_, fogColour_ + 3, l.fogColour);
     l.fogStart = fogStart_;
     l.fogEnd = fogEnd_;
+    l.lightIntensity = lightIntensity_;
+    l.specularIntensity = specularIntensity_;
+    l.alphaThreshold = alphaThreshold_;
     l.backgroundOn = backgroundOn_;
     std::copy(background_, background_ + 3, l.background);
     return l;
 }
 
 bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controllers) {
-    Look l;
-    readSettings(scenePath_, l);
-    takeLook(l);
+    const SceneLook look = readSceneLook(SettingsFileSection(sectionName_));
+    scenePath_ = look.scenePath;
+    takeLook(look);
+    const std::string& s = sectionName_;
 
     initSceneShader();
     if (scenePath_.empty())
-        warningOutput("Scene player [" + sectionName_ + "]: no SCENE set, nothing to draw\n");
+        warningOutput("Scene player [" + s + "]: no SCENE set, nothing to draw\n");
     else
         scene_ = readScene(scenePath_);
     uploadSceneObjects(scene_.root(), textures);
@@ -141,6 +115,19 @@ void Layer_ScenePlayer::onMessage(std::uint32_t message, WordParam wordParam, Lo
 
 void Layer_ScenePlayer::release() { releaseSceneShader(); }
 
+namespace {
+
+// Alike in all but the scene file.
+bool sameLook(const SceneLook& a, const SceneLook& b) {
+    auto same3 = [](const float* x, const float* y) { return std::equal(x, x + 3, y); };
+    return a.skybox == b.skybox && a.lightIntensity == b.lightIntensity && a.specularIntensity == b.specularIntensity &&
+           a.alphaThreshold == b.alphaThreshold && same3(a.ambient, b.ambient) && same3(a.fogColour, b.fogColour) &&
+           a.fogStart == b.fogStart && a.fogEnd == b.fogEnd && a.backgroundOn == b.backgroundOn &&
+           same3(a.background, b.background);
+}
+
+}  // namespace
+
 void Layer_ScenePlayer::dataFiles(std::vector<std::string>& paths) const { sceneDataFiles(scenePath_, scene_, paths); }
 
 bool Layer_ScenePlayer::slowToReload(const std::string& path) const { return path == scenePath_; }
@@ -151,19 +138,16 @@ ReloadOutcome Layer_ScenePlayer::reloadDataFile(const std::string& path, Texture
 
 ReloadOutcome Layer_ScenePlayer::applySettings(TextureManager& textures) {
     (void)textures;
-    std::string scenePath;
-    Look now;
-    readSettings(scenePath, now);
-    const Look before = look();
-    const bool lookChanged = !sameLook(now, before);
+    const SceneLook now = readSceneLook(SettingsFileSection(sectionName_));
+    const bool lookChanged = !sameLook(now, look());
     takeLook(now);
     ReloadOutcome outcome;
     if (lookChanged) {
         outcome.kind = ReloadOutcome::Kind::Reloaded;
         outcome.line = sectionName_ + ": its settings apply again";
     }
-    if (scenePath != scenePath_) {
-        scenePath_ = scenePath;
+    if (now.scenePath != scenePath_) {
+        scenePath_ = now.scenePath;
         if (scenePath_.empty()) {
             // Nothing to draw, as at a start without SCENE.
             releaseSceneObjects(scene_);

@@ -8,6 +8,7 @@
 #include "app/data_file_user.h"
 #include "app/layer_base.h"
 #include "scene/scene.h"
+#include "scene/scene_look.h"
 
 namespace kelm {
 
@@ -56,24 +57,9 @@ public:
     static bool readColour(const std::string& section, const char* key, float out[3]);
 
 private:
-    // Everything of the section but the scene file itself.
-    struct Look {
-        std::string skybox;
-        float lightIntensity = 1.0f;
-        float specularIntensity = 1.0f;
-        float alphaThreshold = 0.1f;
-        float ambient[3] = {0, 0, 0};
-        float fogColour[3] = {0, 0, 0};
-        float fogStart = 10000.0f;
-        float fogEnd = 1000000.0f;
-        bool backgroundOn = false;
-        float background[3] = {0, 0, 0};
-    };
-    // The section's keys in the order of the settings table.
-    void readSettings(std::string& scenePath, Look& look) const;
-    void takeLook(const Look& look);
-    Look look() const;
-    static bool sameLook(const Look& a, const Look& b);
+    // The section as it is shown, and taken (all of it but the scene file).
+    SceneLook look() const;
+    void takeLook(const SceneLook& look);
 
     std::string sectionName_;
     Layer_Base* innerLayer_ = nullptr;

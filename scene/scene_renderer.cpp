@@ -293,7 +293,7 @@ void releaseSceneObjects(const Scene& scene) {
         const GLuint names[] = {b.positions,     b.normals,     b.texcoords,     b.indices,
                                 b.lastPositions, b.lastNormals, b.lastTexcoords, b.lastIndices};
         for (GLuint name : names)
-            if (name != 0) glDeleteBuffers(1, &name);
+            if (name) glDeleteBuffers(1, &name);
         o.buffers.reset();
     }
 }

@@ -26,10 +26,10 @@ void setSceneProgram(ShaderProgram* program);
 // Buffers and textures of the object and its descendants (each object once).
 // False, uploading nothing, while the lighting program is not ready.
 bool uploadSceneObjects(SceneObject* object, TextureManager& textures);
-
-// Frees the buffer objects of the scene's uploaded objects, for a scene that
-// another one replaces.
+// Deletes the buffers of every object of the scene and unlinks them (their
+// textures belong to the texture manager): for a scene that is read again.
 void releaseSceneObjects(const Scene& scene);
+
 // An uploaded object's textures looked up again: an image that was missing
 // when it was uploaded may be there now. True when one of them changed.
 bool refreshObjectTextures(SceneObject& object, TextureManager& textures);
