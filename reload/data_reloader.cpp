@@ -17,7 +17,10 @@ constexpr const char* kTellPrefix = "Reload: ";
 }  // namespace
 
 DataReloader::DataReloader(const DataReloaderDesc& desc)
-    : desc_(desc), settingsKey_(watchedDataPath(desc.settingsPath)), settler_(desc.quietMs) {}
+    : desc_(desc),
+      settingsKey_(watchedDataPath(desc.settingsPath, desc.dataFolder)),
+      rootKey_(folderOfDataPath(watchedDataPath(desc.dataFolder + "/x", desc.dataFolder))),
+      settler_(desc.quietMs) {}
 
 void DataReloader::start() {
     if (desc_.settings) {
@@ -43,10 +46,11 @@ void DataReloader::refreshWatched() {
         paths.clear();
         user->dataFiles(paths);
         for (const std::string& path : paths) {
-            const std::string key = watchedDataPath(path);
+            const std::string key = watchedDataPath(path, desc_.dataFolder);
             if (key.empty()) {
                 if (unwatchable_.insert(path).second)
-                    say(path + " lies outside data/: changes to it are not taken while the demo runs", false);
+                    say(path + " lies outside " + desc_.dataFolder + "/: changes to it are not taken while the demo runs",
+                        false);
                 continue;
             }
             Watched& w = next[key];
@@ -73,11 +77,12 @@ void DataReloader::refreshWatched() {
     watched_ = std::move(next);
 }
 
-// The folder and every folder above it up to data/: a folder that is a link
-// is not followed, and neither is anything below it.
+// The folder and every folder above it up to the data folder: a folder that
+// is a link is not followed, and neither is anything below it.
 bool DataReloader::watchFolderOf(const std::string& path) {
     const std::string folder = folderOfDataPath(path);
-    std::size_t end = folder.find('/');
+    if (rootKey_.empty() || folder.compare(0, rootKey_.size(), rootKey_) != 0) return false;
+    std::size_t end = rootKey_.size();
     for (;;) {
         const std::string step = folder.substr(0, end);
         if (unwatchable_.count(step)) return false;
@@ -90,8 +95,9 @@ bool DataReloader::watchFolderOf(const std::string& path) {
             }
             folders_.insert(step);
         }
-        if (end == std::string::npos) return true;
+        if (end >= folder.size()) return true;
         end = folder.find('/', end + 1);
+        if (end == std::string::npos) end = folder.size();
     }
 }
 
@@ -194,7 +200,7 @@ bool DataReloader::reloadSettings() {
 bool DataReloader::take(DataFileUser& user, const ReloadOutcome& outcome) {
     // What the reload wrote itself is as it was read.
     for (const std::string& path : outcome.wrote) {
-        const auto found = watched_.find(watchedDataPath(path));
+        const auto found = watched_.find(watchedDataPath(path, desc_.dataFolder));
         if (found == watched_.end()) continue;
         found->second.state = desc_.watcher->stateOf(found->first);
         found->second.archiveBytes = holdsArchiveBytes(found->first, found->second.state);

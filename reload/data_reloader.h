@@ -56,6 +56,9 @@ struct DataReloaderDesc {
     ReloadListener* listener = nullptr;
     SettingsFileAccess* settings = nullptr;  // null: the settings are not watched
     ArchiveCopies* archive = nullptr;        // null: a file on disk is never taken for the archive's
+    // Only files below it are watched ("data" of the working directory, or an
+    // absolute data folder, whose files are then named by absolute paths).
+    std::string dataFolder = "data";
     std::string settingsPath = "data/demo.ini";
     std::vector<DataFileUser*> users;  // asked in this order
     std::uint64_t quietMs = ChangeSettler::kDefaultQuietMs;
@@ -102,6 +105,7 @@ private:
 
     DataReloaderDesc desc_;
     std::string settingsKey_;
+    std::string rootKey_;  // the data folder in the watched spelling
     std::map<std::string, Watched> watched_;
     std::set<std::string> folders_;      // watched
     std::set<std::string> unwatchable_;  // said once: outside data/, or in a folder that cannot be watched

@@ -115,19 +115,6 @@ void Layer_ScenePlayer::onMessage(std::uint32_t message, WordParam wordParam, Lo
 
 void Layer_ScenePlayer::release() { releaseSceneShader(); }
 
-namespace {
-
-// Alike in all but the scene file.
-bool sameLook(const SceneLook& a, const SceneLook& b) {
-    auto same3 = [](const float* x, const float* y) { return std::equal(x, x + 3, y); };
-    return a.skybox == b.skybox && a.lightIntensity == b.lightIntensity && a.specularIntensity == b.specularIntensity &&
-           a.alphaThreshold == b.alphaThreshold && same3(a.ambient, b.ambient) && same3(a.fogColour, b.fogColour) &&
-           a.fogStart == b.fogStart && a.fogEnd == b.fogEnd && a.backgroundOn == b.backgroundOn &&
-           same3(a.background, b.background);
-}
-
-}  // namespace
-
 void Layer_ScenePlayer::dataFiles(std::vector<std::string>& paths) const { sceneDataFiles(scenePath_, scene_, paths); }
 
 bool Layer_ScenePlayer::slowToReload(const std::string& path) const { return path == scenePath_; }
@@ -139,7 +126,9 @@ ReloadOutcome Layer_ScenePlayer::reloadDataFile(const std::string& path, Texture
 ReloadOutcome Layer_ScenePlayer::applySettings(TextureManager& textures) {
     (void)textures;
     const SceneLook now = readSceneLook(SettingsFileSection(sectionName_));
-    const bool lookChanged = !sameLook(now, look());
+    SceneLook shown = look();
+    shown.scenePath = now.scenePath;  // that one is read in the next frame
+    const bool lookChanged = !(now == shown);
     takeLook(now);
     ReloadOutcome outcome;
     if (lookChanged) {

@@ -38,5 +38,24 @@ TEST(DataPath, OnlyFilesUnderDataInOneSpelling) {
     }
 }
 
+TEST(DataPath, AnAbsoluteDataFolderTakesAbsolutePathsUnderIt) {
+    const PathCase cases[] = {
+        {"/home/a/run/data/hall.kelm", "/home/a/run/data/hall.kelm", "/home/a/run/data"},
+        {"/home/a/run//data/./hall/wood.png", "/home/a/run/data/hall/wood.png", "/home/a/run/data/hall"},
+        {"/home/a/run/data", "", ""},
+        {"/home/a/run/database/x.png", "", ""},
+        {"/home/a/run/data/../x.png", "", ""},
+        {"/home/a/elsewhere/x.kelm", "", ""},
+        {"data/hall.kelm", "", ""},
+        {"/", "", ""},
+    };
+    for (const PathCase& c : cases) {
+        const std::string watched = watchedDataPath(c.path, "/home/a/run/./data/");
+        EXPECT_EQ(watched, c.watched) << c.path;
+        EXPECT_EQ(folderOfDataPath(watched), c.folder) << c.path;
+    }
+    EXPECT_EQ(watchedDataPath("/data/x", "data"), "") << "a relative folder takes relative paths";
+}
+
 }  // namespace
 }  // namespace kelm
