@@ -29,7 +29,11 @@ save_as() {
 save_as before "$work/none.dat"
 record=(0.976 0.89)
 at "${record[@]}"; press 1; release 1
-for _ in 1 2 3 4 5; do xdotool key --window "$win" space; sleep 0.2; done
+# Five taps a fifth of a second of demo time apart, each taken before the next.
+for _ in 1 2 3 4 5; do
+  key space
+  wait_for_time "$(awk -v t="$(fact_time)" 'BEGIN{print t + 0.2}')"
+done
 at "${record[@]}"; press 1; release 1
 save_as after "$work/before.dat"
 kill -0 "$kelm_pid" 2>/dev/null || fail "the editor ended during the session"
