@@ -95,7 +95,8 @@ const std::vector<CommandLineOption>& commandLineOptions() {
         {{"--capture", "DIR",
           "write every frame from the start up to and including the end as `DIR/frame_NNNNNN.png`, with a fixed "
           "time step of 1/`--fps` s; no sound device needed (implies `--no-dialog`)"},
-         [](C& o, const char* v, E& e) { return nonEmpty("--capture", "a folder", v, o.captureDir, e); }},
+         [](C& o, const char* v, E& e) { return nonEmpty("--capture", "a folder", v, o.captureDir, e); }, false,
+         &C::captureDir},
         {{"--fps", "N", "frames per second of `--capture` and `--render`, 1 to 1000 (default 30)"},
          [](C& o, const char* v, E& e) {
              if (parseInt(v, 1, 1000, o.fps)) return true;
@@ -106,7 +107,8 @@ const std::vector<CommandLineOption>& commandLineOptions() {
           "the frames of `--capture` (same `--fps`, `--start`, `--end` and size) encoded with the soundtrack into "
           "one video file (`.mp4`, `.mkv` or `.mov`; H.264 and AAC unless told). No display or sound "
           "device needed (implies `--no-dialog`)"},
-         [](C& o, const char* v, E& e) { return nonEmpty("--render", "a file name", v, o.renderPath, e); }},
+         [](C& o, const char* v, E& e) { return nonEmpty("--render", "a file name", v, o.renderPath, e); }, false,
+         &C::renderPath},
         {{"--quality", "Q",
           "constant quality of `--render`'s H.264 and H.265: 0 (best) to 51 (smallest), 18 by default"},
          [](C& o, const char* v, E& e) {
@@ -162,14 +164,16 @@ const std::vector<CommandLineOption>& commandLineOptions() {
          [](C& o, const char* v, E& e) {
              o.benchmark = true;
              return nonEmpty("--benchmark-json", "a path", v, o.benchmarkJson, e);
-         }},
+         },
+         false, &C::benchmarkJson},
         {{"--benchmark-turns", "DIR",
           "take turns frame by frame with another benchmark run through the FIFOs `DIR/go` and `DIR/done` "
           "(`bench/ab_frames.py` makes them; implies `--benchmark`)"},
          [](C& o, const char* v, E& e) {
              o.benchmark = true;
              return nonEmpty("--benchmark-turns", "a path", v, o.benchmarkTurns, e);
-         }},
+         },
+         false, &C::benchmarkTurns},
         {{"--samples", "N", "multisampling of the window: 0, 2, 4 (the default) or 8"},
          [](C& o, const char* v, E& e) {
              const int n = parseInt(v, 0, 8, o.samples) ? o.samples : -1;
@@ -194,11 +198,18 @@ const std::vector<CommandLineOption>& commandLineOptions() {
              o.audioOffsetMs = ms;
              return true;
          }},
+        {{"--run-dir", "DIR",
+          "read and write in DIR (made when missing) instead of the current folder or the user's run folder; an "
+          "installed program still reads what DIR lacks from its installed data"},
+         [](C& o, const char* v, E& e) { return nonEmpty("--run-dir", "a folder", v, o.runDir, e); }},
         {{"--clean-leftovers", nullptr,
           "with `-editor`: remove the undo and redo snapshots that earlier runs left in `editor/` (never a "
           "recovery file of unsaved edits), naming each, and end"},
          [](C& o, const char*, E&) { o.cleanLeftovers = true; return true; }},
         {{"--help", nullptr, "show this list and exit", "-h"}, [](C& o, const char*, E&) { o.help = true; return true; }},
+        {{"--man-page", nullptr, "write this manual page (roff) to standard output and exit (`kelm --man-page | man -l -`)"},
+         [](C& o, const char*, E&) { o.manPage = true; return true; }},
+        {{"--version", nullptr, "show the version and exit"}, [](C& o, const char*, E&) { o.version = true; return true; }},
     };
     return options;
 }
@@ -217,8 +228,21 @@ ProgramManual programManual() {
     for (const CommandLineOption& option : commandLineOptions()) m.options.push_back(option.doc);
     m.sections = {
         {"FILES",
-         "The program runs from the folder that holds `data/` (`data.rar`, the music, and any loose file that "
-         "overrides an archive member) and `editor/` (the soundtrack, the button images, undo snapshots).",
+         "A run reads and writes in one run folder: the folder `--run-dir` names; else the current folder when "
+         "it holds `data/data.rar`; else, for an installed program, the user's run folder `$XDG_DATA_HOME/kelm` "
+         "(`~/.local/share/kelm` without XDG_DATA_HOME), made on first use.\n"
+         "\n"
+         "An installed program reads what the run folder lacks from its installed data, `PREFIX/share/kelm` "
+         "beside its `PREFIX/bin` (`/usr/share/kelm` from the Debian package): the archive `data/data.rar`, the "
+         "music `data/music.ogg`, the dialog's artwork, the example scene, and the editor's soundtrack and button "
+         "images under `editor/`. A loose file in the run folder overrides the installed one, as a loose file "
+         "overrides an archive member. Nothing is ever written there.\n"
+         "\n"
+         "Into the run folder go the archive's copy of a file while it is read and the run's journal "
+         "`data/extracted-XXXXXX.journal` (both gone when the run ends), the editor's save `data/demosynch.dat`, "
+         "its undo and redo snapshots and recovery files under `editor/`, and the screenshots "
+         "`screenshot_N.tga`. The paths given to `--capture`, `--render`, `--benchmark-json` and "
+         "`--benchmark-turns` are named from the folder the program was started in.",
          true},
         {"ENVIRONMENT",
          "`KELM_ARCHIVE_PASSWORD` overrides the data archive's password; it is never printed. `KELM_VERBOSE=1` "
@@ -235,6 +259,16 @@ ProgramManual programManual() {
 }
 
 std::string usageText() { return helpText(programManual()); }
+
+const char* programVersion() { return KELM_VERSION; }
+
+void resolveStartFolderPaths(CommandLine& options, const std::string& startFolder) {
+    for (const CommandLineOption& option : commandLineOptions()) {
+        if (!option.startFolderPath) continue;
+        std::string& path = options.*option.startFolderPath;
+        if (!path.empty() && path[0] != '/') path = startFolder + "/" + path;
+    }
+}
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
     out = CommandLine{};

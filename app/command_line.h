@@ -18,6 +18,8 @@ namespace kelm {
 struct CommandLine {
     bool editorMode = false;
     bool help = false;
+    bool manPage = false;  // the manual page in roff on standard output
+    bool version = false;
     bool noDialog = false;
     std::optional<int> width;
     std::optional<int> height;
@@ -35,6 +37,7 @@ struct CommandLine {
     std::string benchmarkJson;   // empty: the table on standard output only
     std::string benchmarkTurns;  // empty: frames run freely (see benchmark_turns.h)
     int samples = 4;             // the window's multisampling: 0, 2, 4 or 8
+    std::string runDir;          // empty: chosen as run_folder_choice.h says
     bool cleanLeftovers = false;  // -editor --clean-leftovers: remove earlier runs' snapshots and end
 };
 
@@ -47,6 +50,9 @@ struct CommandLineOption {
     // Only as the program's first argument, in any letter case ("-editor");
     // elsewhere the word is ignored like any other stray argument.
     bool firstArgumentOnly = false;
+    // The field that keeps the value when it is a path named from the folder
+    // the program was started in, which need not be the run folder.
+    std::string CommandLine::*startFolderPath = nullptr;
 };
 
 const std::vector<CommandLineOption>& commandLineOptions();
@@ -59,5 +65,12 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
 
 // --help: the manual's synopsis, options and notes.
 std::string usageText();
+
+// The version of the build ("1.0.0").
+const char* programVersion();
+
+// Makes the relative paths of the options that name them from the start
+// folder absolute, for a run that moves to another folder.
+void resolveStartFolderPaths(CommandLine& options, const std::string& startFolder);
 
 }  // namespace kelm

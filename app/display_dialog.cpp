@@ -14,6 +14,7 @@
 #include "app/script_facts.h"
 #include "platform/key_codes.h"
 #include "platform/gl_driver_pin.h"
+#include "platform/run_folder.h"
 
 namespace kelm {
 
@@ -25,14 +26,15 @@ constexpr const char* kIconFile = "data/icon.png";
 constexpr int kMaxArtworkSide = 4096;
 
 // Artwork straight from the disk with DevIL: the archive is not open yet.
-bool loadArtwork(const char* path, DialogImage& out) {
+bool loadArtwork(const char* name, DialogImage& out) {
+    const std::string path = readablePath(name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     ilInit();
     ILuint image = 0;
     ilGenImages(1, &image);
     ilBindImage(image);
-    bool ok = ilLoadImage(path) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
+    bool ok = ilLoadImage(path.c_str()) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
     if (ok) {
         const int w = ilGetInteger(IL_IMAGE_WIDTH);
         const int h = ilGetInteger(IL_IMAGE_HEIGHT);

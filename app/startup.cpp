@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "app/headless_video.h"
 #include "app/layer_warm_up.h"
 #include "app/loading_screen_std.h"
+#include "app/run_folder_choice.h"
 #include "app/settings.h"
 #include "app/video_render.h"
 #include "render/texture_manager.h"
@@ -33,6 +36,7 @@
 #include "platform/hangup_signal.h"
 #include "platform/message_box.h"
 #include "platform/run_failures.h"
+#include "platform/run_folder.h"
 
 namespace kelm {
 
@@ -335,6 +339,35 @@ private:
     std::string soundtrack_;
 };
 
+// Chooses the run folder (run_folder_choice.h), makes it when it is the
+// user's or --run-dir's and missing, and makes it the working directory; the
+// installed data, if any, lie beneath it. False, said, when it cannot be had.
+bool enterRunFolder(CommandLine& options) {
+    const RunFolderInputs inputs = runFolderInputsOfThisProcess(options.runDir);
+    RunFolderChoice choice;
+    std::string error;
+    bool made = false;
+    if (!chooseRunFolder(inputs, choice, error) || !prepareRunFolder(choice, made, error)) {
+        std::fprintf(stderr, "kelm: %s\n", error.c_str());
+        return false;
+    }
+    if (choice.source != RunFolderSource::CurrentFolder) {
+        resolveStartFolderPaths(options, inputs.currentFolder);
+        if (::chdir(choice.folder.c_str()) != 0) {
+            std::fprintf(stderr, "kelm: cannot enter the run folder %s: %s\n", choice.folder.c_str(),
+                         systemErrorText(errno).c_str());
+            return false;
+        }
+    }
+    setInstalledDataFolder(choice.installedData);
+    if (made)
+        warningOutput("kelm: made the run folder " + choice.folder +
+                      ": saves, snapshots and screenshots go there\n");
+    debugOutput("Run folder: " + choice.folder +
+                (choice.installedData.empty() ? std::string() : ", installed data: " + choice.installedData) + "\n");
+    return true;
+}
+
 // The display settings, the command line's or the dialog's, then the run.
 int runSequence(const CommandLine& options, CompositionFunction composition, RunFolderLock& folderLock) {
     const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
@@ -360,12 +393,16 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
         std::fprintf(stderr, "kelm: %s (kelm --help lists the options)\n", error.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
+    if (options.help || options.manPage || options.version) {
+        const std::string text = options.help      ? usageText()
+                                 : options.manPage ? manPage(programManual(), programVersion())
+                                                   : std::string("kelm ") + programVersion() + "\n";
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
+    if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.
     RunFolderLock folderLock;

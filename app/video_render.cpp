@@ -5,6 +5,7 @@
 
 #include "app/demo.h"
 #include "app/demo_window.h"
+#include "platform/run_folder.h"
 
 namespace kelm {
 
@@ -63,7 +64,7 @@ bool VideoRender::begin(std::uint32_t startMs, std::uint32_t endMs, const std::s
     if (!check(w, h, error) || !file_.create(request_.path, error)) return false;
     auto reader = std::make_unique<SoundtrackReader>();
     std::string why;
-    if (!reader->open(soundtrack, startMs, why)) {
+    if (!reader->open(readablePath(soundtrack), startMs, why)) {
         std::fprintf(stderr, "render: %s; the video has no sound\n", why.c_str());
         reader.reset();
     }

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/run_folder.h"
+
 namespace kelm::rar5 {
 
 namespace {
@@ -43,7 +45,7 @@ bool readAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
 }  // namespace
 
 ArchiveFile::ArchiveFile(const std::string& path) : path_(path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(readablePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -15,6 +15,7 @@
 #include "archive/extraction_journal.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "platform/run_folder.h"
 #include "platform/run_failures.h"
 
 namespace kelm {
@@ -135,7 +136,11 @@ ProtectedAccessResult protectedAccess(const std::string& requested, const char* 
     bool failed = false;
     std::string problem;
 
-    const PathCheck at = inspectPath(path);
+    // A reading finds what the run folder lacks in the installed data beneath
+    // it (run_folder.h); a writing mode only ever opens the run folder's path.
+    const bool reading = openMode && openMode[0] == 'r' && !std::strchr(openMode, '+');
+    const std::string readable = reading ? readablePath(path) : path;
+    const PathCheck at = inspectPath(readable);
     if (at.kind == PathCheck::Other) {
         problem = at.why + "; refused";
         failed = true;
@@ -155,7 +160,8 @@ ProtectedAccessResult protectedAccess(const std::string& requested, const char* 
             }
         } else if (error == ArchiveError::MemberNotFound) {
             problem = std::string("not on disk and not in ") + kDataArchivePath;
-        } else if (error == ArchiveError::CannotOpen && inspectPath(kDataArchivePath).kind == PathCheck::Missing) {
+        } else if (error == ArchiveError::CannotOpen &&
+                   inspectPath(readablePath(kDataArchivePath)).kind == PathCheck::Missing) {
             problem = std::string("not on disk, and there is no ") + kDataArchivePath;
         } else {
             std::string why = archiveErrorText(error);
@@ -170,7 +176,7 @@ ProtectedAccessResult protectedAccess(const std::string& requested, const char* 
 
     if (!failed) {
         std::string why;
-        if (opensWithMode(path, openMode, why)) {
+        if (opensWithMode(readable, openMode, why)) {
             result.openable = true;
             problem.clear();
         } else if (problem.empty() || at.kind == PathCheck::RegularFile || result.extracted) {

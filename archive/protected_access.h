@@ -1,6 +1,8 @@
 #pragma once
 // Puts the archive's copy of a data file on disk at the very path the caller
-// opens, unless a file already lies there. The caller deletes what was extracted.
+// opens, unless a file already lies there (for a reading mode, in the run
+// folder or in the installed data beneath it: run_folder.h). The caller
+// deletes what was extracted.
 //
 // Only regular files are used: a symbolic link (dangling or not), a FIFO, a
 // device or a folder at the path is refused and never opened, so nothing is

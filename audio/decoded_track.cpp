@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/run_folder.h"
+
 namespace kelm {
 namespace {
 
@@ -33,7 +35,7 @@ bool decodeTrack(const char* path, DecodedTrack& track, std::string& error) {
     }
     // The track may be a link to the author's own file, but never a FIFO or a
     // device: opening one of those would wait or read for ever.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(readablePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = fd < 0 ? std::strerror(errno) : "not a regular file";

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/run_folder.h"
+
 namespace kelm {
 
 namespace {
@@ -42,7 +44,7 @@ bool isTemporaryName(const std::string& name) {
 
 bool fileExists(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(readablePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 PathCheck inspectPath(const std::string& path) {
@@ -70,7 +72,8 @@ std::string systemErrorText(int error) {
     return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-int openRegularFile(const std::string& path, std::string* why) {
+int openRegularFile(const std::string& requested, std::string* why) {
+    const std::string path = readablePath(requested);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;

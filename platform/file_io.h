@@ -11,6 +11,10 @@
 
 namespace kelm {
 
+// Reading (fileExists, openRegularFile and what builds on it) takes a
+// relative path that names nothing in the run folder from the installed data
+// beneath it (run_folder.h); writing and deleting never do.
+
 // A regular file (not a link to one) lies at path.
 bool fileExists(const std::string& path);
 

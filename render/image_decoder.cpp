@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "platform/run_folder.h"
+
 namespace kelm {
 
 namespace {
@@ -86,7 +88,8 @@ std::mutex& imageLibraryMutex() {
 
 bool decodeImageFile(const std::string& path, DecodedImage& out) {
     std::lock_guard<std::mutex> lock(imageLibraryMutex());
-    return decodeWith([&] { return ilLoadImage(path.c_str()) == IL_TRUE; }, out);
+    const std::string readable = readablePath(path);
+    return decodeWith([&] { return ilLoadImage(readable.c_str()) == IL_TRUE; }, out);
 }
 
 bool decodeImageBytes(const std::string& name, const std::vector<std::uint8_t>& bytes, DecodedImage& out) {

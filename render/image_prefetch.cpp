@@ -8,6 +8,7 @@
 #include "archive/archive_reader.h"
 #include "archive/protected_access.h"
 #include "platform/file_io.h"
+#include "platform/run_folder.h"
 
 namespace kelm {
 
@@ -51,7 +52,7 @@ std::vector<std::string> archiveImageNames() {
 
 bool ImagePrefetch::stampOf(const std::string& path, FileStamp& out) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::stat(readablePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     out.loose = true;
     out.size = static_cast<std::uintmax_t>(st.st_size);
     out.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

@@ -16,6 +16,7 @@ packages=(
   libassimp-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libegl1 libegl-mesa0
+  dpkg-dev desktop-file-utils
 )
 if [ "${1:-}" = --av-sync-check ]; then
   packages+=(pulseaudio pulseaudio-utils ffmpeg python3-numpy)

@@ -1,34 +1,79 @@
 #!/usr/bin/env bash
-# Installed into a fresh prefix, the programs and the run folder stand on their
-# own: the installed program, run from a copy of the installed run folder,
-# plays the editor without missing a file and draws a frame like its
-# reference. The installed data/ holds only what the data pack makes.
-source "$(dirname "$0")/lib/reference_frames.bash"
+# Installed into a fresh prefix, the program runs from any folder: started
+# from an empty one with a fresh home, the editor reads the installed data,
+# saves into the user's run folder (~/.local/share/kelm), and the next start
+# reads that save back: a second session adds a key to the first one's.
+# Nothing is written into the prefix. The installed data/ holds only what the
+# data pack makes.
 source "$(dirname "$0")/lib/common.bash"
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.txt" 2>&1 || { cat "$work/install.txt" >&2; fail "install failed"; }
-for program in kelm kelm-pack kelm-sync kelm-assets kelm-framecheck; do
+for program in kelm kelm-pack kelm-sync kelm-assets; do
   [ -x "$prefix/bin/$program" ] || fail "no $program in $prefix/bin"
+  [ -f "$prefix/share/man/man1/$program.1.gz" ] || fail "no manual page of $program"
 done
 [ -f "$prefix/share/doc/kelm/README.md" ] || fail "no README installed"
-run="$prefix/share/kelm/run"
+[ -f "$prefix/share/applications/kelm.desktop" ] || fail "no desktop entry installed"
+installed="$prefix/share/kelm"
 for f in data/data.rar data/music.ogg data/icon.png data/dialog.png data/example.kelm editor/soundtrack.wav; do
-  [ -f "$run/$f" ] || fail "no $f in the installed run folder"
+  [ -f "$installed/$f" ] || fail "no $f in the installed data"
 done
-stray="$(cd "$run" && leftover_data_files)"
+stray="$(cd "$installed" && leftover_data_files)"
 [ -z "$stray" ] || fail "files installed in data/ that the data pack does not make: $stray"
 
-"$prefix/bin/kelm" --help >"$work/help.txt" 2>&1 || fail "--help of the installed program failed"
-grep -q -- "--capture" "$work/help.txt" || fail "--help does not list the options"
+listing() { find "$prefix" -printf '%P %y %s %T@ %m\n' | sort; }
+listing >"$work/prefix-before.txt"
+mkdir "$work/home" "$work/empty"
+user="$work/home/.local/share/kelm"
+unset XDG_DATA_HOME
+export HOME="$work/home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=0
+width=960 height=540
 
-cp -r "$run" "$work/mine"
-cd "$work/mine"
-SDL_AUDIODRIVER=nonexistent "$prefix/bin/kelm" -editor --capture "$work/frames" --fps 1 --start 30 --end 31 \
-  --width 320 --height 180 >"$work/stdout.txt" 2>"$work/stderr.txt" || fail "editor capture ended with status $?"
-[ -s "$work/frames/frame_000000.png" ] || fail "no frame captured"
-name="$(reference_name 30)"
-capture_reference_frame "$prefix/bin/kelm" 30 "$work/$name" || fail "no frame at 30 s"
-"$prefix/bin/kelm-framecheck" "$reference_dir/$name" "$work/$name" >"$work/check.txt" 2>&1 ||
-  { cat "$work/check.txt" >&2; fail "the installed program's frame at 30 s is unlike its reference"; }
+# One editing session from the empty folder: a key into "Postprocessor:
+# invert colors" with a middle click at $1 of the timeline, then save and ESC.
+session() {
+  local x="$1" mark
+  rm -f "$work/stderr.txt"
+  (cd "$work/empty" && exec "$prefix/bin/kelm" -editor --no-dialog --windowed --width $width --height $height \
+    --verbose) >"$work/stdout.txt" 2>"$work/stderr.txt" &
+  kelm_pid=$!
+  win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
+  wait_for_editor
+  at 0.375 0.95
+  at 0.375 0.84
+  press 1; release 1
+  at "$x" 0.23
+  press 2; release 2
+  poll_facts 60 snapshot_there || fail "no undo snapshot in the user's editor/ for the edit"
+  mark="$(stat -c %i "$user/data/demosynch.dat" 2>/dev/null || echo none)"
+  at 0.05 0.95
+  at 0.05 0.94
+  press 1; release 1
+  poll_facts 60 saved_since "$mark" || fail "save wrote no $user/data/demosynch.dat"
+  xdotool key --window "$win" Escape
+  wait_for_exit 30 || fail "ESC did not end the editor"
+  [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after ESC"
+}
+snapshot_there() { ls "$user/editor" 2>/dev/null | grep -q '^--'; }
+saved_since() { [ -f "$user/data/demosynch.dat" ] && [ "$(stat -c %i "$user/data/demosynch.dat")" != "$1" ]; }
+invert_keys() {
+  "$prefix/bin/kelm-sync" dump "$user/data/demosynch.dat" >"$work/dump.txt" || fail "kelm-sync cannot read the save"
+  awk '/^controller /{on = ($0 == "controller \"Postprocessor: invert colors\"")} on && /^key /{n++} END{print n + 0}' \
+    "$work/dump.txt"
+}
+
+session 0.5
+grep -q "made the run folder $user" "$work/stderr.txt" || fail "the user's run folder was not said to be made"
+[ "$(invert_keys)" -eq 2 ] || fail "the first save holds $(invert_keys) keys of invert colors, not 2"
+session 0.7
+[ "$(invert_keys)" -eq 3 ] || fail "the second session did not start from the first one's save: $(invert_keys) keys"
+[ -z "$(ls -A "$work/empty")" ] || fail "the editor wrote into the folder it started in: $(ls -A "$work/empty")"
+left="$(ls "$user/editor" | grep '^--' || true)"
+[ -z "$left" ] || fail "undo snapshots left in the user's editor/: $left"
+[ -z "$(cd "$user" && find data -name '*.journal' -o -name '*.extract-*')" ] || fail "extraction leftovers in $user/data"
+
+listing >"$work/prefix-after.txt"
+diff "$work/prefix-before.txt" "$work/prefix-after.txt" >"$work/diff.txt" ||
+  { cat "$work/diff.txt" >&2; fail "the runs changed the installed prefix"; }
 echo "install: ok"

@@ -208,7 +208,7 @@ TEST_F(KelmSync, FailedWriteLeavesTheOldFile) {
 TEST_F(KelmSync, WrongArgumentsPrintUsageWithStatusTwo) {
     dir.write("e.dat", std::string(4, '\0'));
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"dump"}, {"dump", "a", "b"}, {"build", "t.txt"}, {"eval", "e.dat", "name"}, {"frobnicate", "x"}, {"--help"}};
+        {}, {"dump"}, {"dump", "a", "b"}, {"build", "t.txt"}, {"eval", "e.dat", "name"}, {"frobnicate", "x"}, {"--help", "x"}};
     for (const auto& args : cases) expectOneLineError(run(args), 2, "usage: kelm-sync");
     expectOneLineError(run({"frobnicate", "x"}), 2,
                        "kelm-sync: unknown command \"frobnicate\"; usage: kelm-sync dump FILE | kelm-sync build");

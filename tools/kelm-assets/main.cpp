@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/option_table.h"
 #include "tools/kelm-assets/audio_files.h"
 #include "tools/kelm-assets/contact_sheet.h"
 #include "tools/kelm-assets/example_gltf.h"
@@ -49,40 +50,100 @@ struct Options {
     bool keepStaging = false;
 };
 
+// The data pack's options; the manual lists them from here.
+struct PackOption {
+    kelm::OptionDoc doc;
+    std::string Options::*text;  // the value's field, or null for --keep-staging
+};
+
+const std::vector<PackOption>& packOptions() {
+    static const std::vector<PackOption> options = {
+        {{"--out", "RUN_DIR", "the run folder to build: `data/` and `editor/` inside it"}, &Options::out},
+        {{"--sync-source", "TEXT", "the sync curves as text (`tools/kelm-assets/demosynch.txt`)"},
+         &Options::syncSource},
+        {{"--kelm-sync", "BIN", "the kelm-sync program that builds the sync file from the text"}, &Options::kelmSync},
+        {{"--kelm-pack", "BIN", "the kelm-pack program that packs the archive"}, &Options::kelmPack},
+        {{"--keep-staging", nullptr, "keep the folder in which the archive's files were made"}, nullptr},
+    };
+    return options;
+}
+
+kelm::ProgramManual manual() {
+    kelm::ProgramManual m;
+    m.name = "kelm-assets";
+    m.summary = "build the demo's data pack, and import and inspect scenes and meshes";
+    m.synopsis = {
+        "kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN [--keep-staging]",
+        "kelm-assets mesh-info OBJ [MTL]",
+        "kelm-assets scene-info FILE",
+        "kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S] [--textures DIR]",
+        "kelm-assets import-scene IN... --out-dir DIR [--fps N] [--scale S] [--textures DIR]",
+        "kelm-assets example-gltf DIR",
+        "kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]",
+        "kelm-assets schedule-times CAPTURE_SECONDS OUT",
+        "kelm-assets soundtrack-sections",
+        "kelm-assets --help | --man-page",
+    };
+    m.description =
+        "Without a command, builds every data file the demo opens from the project's own sources into a run "
+        "folder: procedural images, scenes and geometry, the soundtrack synthesised at the timeline's tempo, the "
+        "sync curves from their text, all packed into `data/data.rar`. The same sources give the same bytes. The "
+        "commands import scenes from 3D packages and show what scene and mesh files hold, read as the demo "
+        "reads them.";
+    m.commands = {
+        {"mesh-info", "OBJ [MTL]",
+         "load a mesh as the demo does (its `.mesh` cache when there is one, else parse and write it) and print "
+         "its counts, groups and materials"},
+        {"scene-info", "FILE",
+         "what a scene file holds: counts, the object tree from the drawing root, materials, key ranges"},
+        {"import-scene", "IN OUT.kelm",
+         "a scene from a 3D package (glTF 2.0, FBX, Collada, OBJ) as a scene file, its textures beside it; "
+         "with `--out-dir DIR` each of several sources IN as DIR/NAME.kelm"},
+        {"example-gltf", "DIR", "write the bundled example scene's glTF source into DIR"},
+        {"contact-sheet", "OUT.png", "lay captured frames out in a grid with each schedule entry's name and time"},
+        {"schedule-times", "CAPTURE_SECONDS OUT", "the demo's schedule as text, with a capture second for each entry"},
+        {"soundtrack-sections", nullptr, "print the soundtrack's bar and the sixteenth on which each section starts"},
+    };
+    for (const PackOption& option : packOptions()) m.options.push_back(option.doc);
+    m.options.insert(m.options.end(), {
+        {"--fps", "N", "import-scene: samples per second of node animation, 1 to 240 (default 24)"},
+        {"--scale", "S", "import-scene: multiply every length by S"},
+        {"--textures", "DIR",
+         "import-scene: where to look for a texture the source names by a path that is absolute or climbs out "
+         "of its folder, after beside the source"},
+        {"--out-dir", "DIR", "import-scene: write each source's scene file into DIR"},
+        {"--times", "LIST", "contact-sheet: the schedule's times file"},
+        {"--frames", "DIR", "contact-sheet: the captured frames, `DIR/entry_NN.png`"},
+        {"--columns", "N", "contact-sheet: frames per row, 1 to 64"},
+        {"--help", nullptr, "show this text and exit", "-h"},
+        {"--man-page", nullptr, "write this manual page (roff) to standard output and exit"},
+    });
+    m.sections = {
+        {"EXIT STATUS", "0 on success; 1 on an error or a usage mistake, said on standard error.", true},
+        {"SEE ALSO", "kelm(1), kelm-pack(1), kelm-sync(1)"},
+    };
+    return m;
+}
+
 void usage() {
-    std::fprintf(stderr,
-                 "usage: kelm-assets --out RUN_DIR --sync-source TEXT --kelm-sync BIN --kelm-pack BIN "
-                 "[--keep-staging]\n"
-                 "       kelm-assets mesh-info OBJ [MTL]\n"
-                 "       kelm-assets scene-info FILE\n"
-                 "       kelm-assets import-scene IN OUT.kelm [--fps N] [--scale S] [--textures DIR]\n"
-                 "       kelm-assets import-scene IN... --out-dir DIR [--fps N] [--scale S] [--textures DIR]\n"
-                 "       kelm-assets example-gltf DIR\n"
-                 "       kelm-assets contact-sheet OUT.png --times LIST --frames DIR [--columns N]\n"
-                 "       kelm-assets schedule-times CAPTURE_SECONDS OUT\n"
-                 "       kelm-assets soundtrack-sections\n");
+    std::fputs(("usage: " + manual().synopsis.front() + "\n(kelm-assets --help lists the commands)\n").c_str(),
+               stderr);
 }
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        if (a == "--out") {
-            if (!value(o.out)) return false;
-        } else if (a == "--sync-source") {
-            if (!value(o.syncSource)) return false;
-        } else if (a == "--kelm-sync") {
-            if (!value(o.kelmSync)) return false;
-        } else if (a == "--kelm-pack") {
-            if (!value(o.kelmPack)) return false;
-        } else if (a == "--keep-staging") {
-            o.keepStaging = true;
-        } else {
+        const std::string a = argv[i];
+        const PackOption* option = kelm::findOption(packOptions(), a);
+        if (!option) {
             std::fprintf(stderr, "kelm-assets: unknown argument \"%s\"\n", a.c_str());
+            return false;
+        }
+        if (!option->text) {
+            o.keepStaging = true;
+        } else if (i + 1 < argc) {
+            o.*option->text = argv[++i];
+        } else {
+            std::fprintf(stderr, "kelm-assets: %s needs %s\n", a.c_str(), option->doc.value);
             return false;
         }
     }
@@ -285,6 +346,13 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" ||
+                      std::string(argv[1]) == "--man-page")) {
+        const std::string text =
+            std::string(argv[1]) == "--man-page" ? kelm::manPage(manual(), KELM_VERSION) : kelm::helpText(manual());
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc >= 2) {
         for (const Command& command : kCommands)
             if (std::string(argv[1]) == command.name) return command.main(argc, argv);

@@ -13,36 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_writer.h"
 #include "archive/archive_reader.h"
+#include "archive/archive_writer.h"
+#include "platform/option_table.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage:\n"
-    "  kelm-pack create ARCHIVE [--root DIR] [--encrypt-headers] [--seed N] FILE|DIR...\n"
-    "  kelm-pack list ARCHIVE\n"
-    "  kelm-pack extract ARCHIVE MEMBER [-o FILE]\n"
-    "  kelm-pack test ARCHIVE\n"
-    "\n"
-    "create   stores each file (folders recursively) as a member named by its path\n"
-    "         relative to DIR (default: the current directory), with '/' separators.\n"
-    "         Members are encrypted (AES-256) with the archive password; an empty\n"
-    "         password writes a plain archive. --encrypt-headers hides the names too.\n"
-    "         --seed N (or KELM_PACK_SEED=N) makes salt and IVs follow from N and\n"
-    "         leaves out file times, so the same inputs give the same bytes.\n"
-    "list     prints one line per member: name, size, stored|compressed, encrypted|plain.\n"
-    "extract  writes a member's bytes to standard output, or to FILE with -o.\n"
-    "test     checks every member and ends with \"N passed, M failed\".\n"
-    "\n"
-    "The password comes from KELM_ARCHIVE_PASSWORD, else the build's default.\n"
-    "Exit status: 0 on success, 1 on an error, 2 on a usage mistake.\n";
+kelm::ProgramManual manual();
 
 int usage(const char* why) {
     if (why) std::fprintf(stderr, "kelm-pack: %s\n", why);
-    std::fputs(kUsage, stderr);
+    std::fputs(("usage: " + manual().synopsis.front() + "\n(kelm-pack --help lists the commands)\n").c_str(), stderr);
     return 2;
 }
 
@@ -90,31 +73,63 @@ bool collect(const fs::path& input, std::vector<fs::path>& files, std::string& w
     return true;
 }
 
+struct CreateRequest {
+    fs::path root = ".";
+    kelm::ArchiveWriteOptions options;
+};
+
+// The options of create; the manual lists them from here.
+struct CreateOption {
+    kelm::OptionDoc doc;
+    bool (*apply)(CreateRequest& request, const char* value);  // false: the value is malformed
+};
+
+const std::vector<CreateOption>& createOptions() {
+    static const std::vector<CreateOption> options = {
+        {{"--root", "DIR", "create: name members by their paths relative to DIR (default: the current folder)"},
+         [](CreateRequest& r, const char* v) {
+             r.root = v;
+             return *v != '\0';
+         }},
+        {{"--encrypt-headers", nullptr, "create: encrypt the member names too, not only their contents"},
+         [](CreateRequest& r, const char*) {
+             r.options.encryptHeaders = true;
+             return true;
+         }},
+        {{"--seed", "N",
+          "create: salt and IVs follow from N and file times are left out, so that the same inputs give the same "
+          "bytes (`KELM_PACK_SEED=N` does the same)"},
+         [](CreateRequest& r, const char* v) {
+             r.options.seed = parseSeed(v);
+             return r.options.seed.has_value();
+         }},
+    };
+    return options;
+}
+
 int create(int argc, char** argv) {
     if (argc < 1) return usage("create needs an archive name");
     const std::string archive = argv[0];
-    fs::path root = ".";
-    kelm::ArchiveWriteOptions options;
+    CreateRequest request;
+    kelm::ArchiveWriteOptions& options = request.options;
     options.password = kelm::archivePassword();
     options.seed = parseSeed(std::getenv("KELM_PACK_SEED"));
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--root") {
-            if (++i >= argc) return usage("--root needs a folder");
-            root = argv[i];
-        } else if (arg == "--encrypt-headers") {
-            options.encryptHeaders = true;
-        } else if (arg == "--seed") {
-            if (++i >= argc) return usage("--seed needs a number");
-            options.seed = parseSeed(argv[i]);
-            if (!options.seed) return usage("--seed needs a number");
+        if (const CreateOption* option = kelm::findOption(createOptions(), arg)) {
+            const char* value = nullptr;
+            if (option->doc.value && ++i >= argc) return usage((arg + " needs " + option->doc.value).c_str());
+            if (option->doc.value) value = argv[i];
+            if (!option->apply(request, value ? value : ""))
+                return usage((arg + " takes " + option->doc.value + ", not \"" + value + "\"").c_str());
         } else if (arg.rfind("--", 0) == 0) {
             return usage(("unknown option " + arg).c_str());
         } else {
             inputs.emplace_back(arg);
         }
     }
+    const fs::path& root = request.root;
     if (inputs.empty()) return usage("create needs files to store");
     if (options.encryptHeaders && options.password.empty())
         return failure("--encrypt-headers needs a password (KELM_ARCHIVE_PASSWORD is empty)");
@@ -219,14 +234,49 @@ int test(int argc, char** argv) {
     return failed == 0 ? 0 : 1;
 }
 
+kelm::ProgramManual manual() {
+    kelm::ProgramManual m;
+    m.name = "kelm-pack";
+    m.summary = "write, list, extract from and check the demo's RAR5 data archives";
+    m.synopsis = {"kelm-pack create ARCHIVE [--root DIR] [--encrypt-headers] [--seed N] FILE|DIR...",
+                  "kelm-pack list ARCHIVE", "kelm-pack extract ARCHIVE MEMBER [-o FILE]", "kelm-pack test ARCHIVE",
+                  "kelm-pack --help | --man-page"};
+    m.description =
+        "Writes RAR5 archives of stored members, encrypted with AES-256 under the archive password, and reads "
+        "them as the demo does; the demo's data ship in one, `data/data.rar`.";
+    m.commands = {
+        {"create", "ARCHIVE FILE|DIR...",
+         "store each file (folders recursively) as a member named by its path relative to the root, with / "
+         "between folders. An empty password writes a plain archive"},
+        {"list", "ARCHIVE", "print one line per member: name, size, stored or compressed, encrypted or plain"},
+        {"extract", "ARCHIVE MEMBER", "write a member's bytes to standard output, or to FILE with -o"},
+        {"test", "ARCHIVE", "check every member and end with \"N passed, M failed\""},
+    };
+    for (const CreateOption& option : createOptions()) m.options.push_back(option.doc);
+    m.options.push_back({"-o", "FILE", "extract: write the member to FILE (written beside it, then renamed)"});
+    m.options.push_back({"--help", nullptr, "show this text and exit", "-h"});
+    m.options.push_back({"--man-page", nullptr, "write this manual page (roff) to standard output and exit"});
+    m.sections = {
+        {"ENVIRONMENT",
+         "`KELM_ARCHIVE_PASSWORD` is the archive password; without it the build's default. It is never printed. "
+         "`KELM_PACK_SEED=N` is `--seed N`.",
+         true},
+        {"EXIT STATUS", "0 on success, 1 on an error, 2 on a usage mistake.", true},
+        {"SEE ALSO", "kelm(1), kelm-assets(1), kelm-sync(1)"},
+    };
+    return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage(nullptr);
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
+    if (command == "--help" || command == "-h" || command == "help" || command == "--man-page") {
+        const std::string text =
+            command == "--man-page" ? kelm::manPage(manual(), KELM_VERSION) : kelm::helpText(manual());
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command == "create") return create(argc - 2, argv + 2);
     if (command == "list") return list(argc - 2, argv + 2);

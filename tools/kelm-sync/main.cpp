@@ -16,6 +16,7 @@
 #include "anim/controller_set.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "platform/option_table.h"
 #include "tools/kelm-sync/sync_text.h"
 
 namespace {
@@ -187,11 +188,43 @@ int evalCommand(const std::string& path, const std::string& name, int count, cha
     return finish();
 }
 
+ProgramManual manual() {
+    ProgramManual m;
+    m.name = "kelm-sync";
+    m.summary = "the demo's sync file as text, and its curves evaluated";
+    m.synopsis = {"kelm-sync dump FILE", "kelm-sync build TEXT OUT", "kelm-sync eval FILE NAME TIME...",
+                  "kelm-sync --help | --man-page"};
+    m.description =
+        "Reads and writes the synchronisation file that holds every controller curve of the demo "
+        "(`data/demosynch.dat`, the editor's saves, snapshots and recovery files), for authors and for diffs. "
+        "A file is read exactly as the demo reads it.";
+    m.commands = {
+        {"dump", "FILE", "print the controllers of a sync file as text, one block per controller"},
+        {"build", "TEXT OUT", "write the sync file OUT from such a text (atomically: a failed write leaves the old file)"},
+        {"eval", "FILE NAME TIME...", "print the value of controller NAME at each TIME in seconds, one a line; a "
+                                      "name the file lacks reads 0, as in the demo"},
+    };
+    m.options = {
+        {"--help", nullptr, "show this text and exit", "-h"},
+        {"--man-page", nullptr, "write this manual page (roff) to standard output and exit"},
+    };
+    m.sections = {
+        {"EXIT STATUS", "0 on success, 1 when a file cannot be read, parsed or written, 2 on a usage mistake.", true},
+        {"SEE ALSO", "kelm(1), kelm-pack(1), kelm-assets(1)"},
+    };
+    return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
+    if (argc == 2 && (command == "--help" || command == "-h" || command == "--man-page")) {
+        const std::string text = command == "--man-page" ? manPage(manual(), KELM_VERSION) : helpText(manual());
+        std::fputs(text.c_str(), stdout);
+        return finish();
+    }
     if (command == "dump" && argc == 3) return dumpCommand(argv[2]);
     if (command == "build" && argc == 4) return buildCommand(argv[2], argv[3]);
     if (command == "eval" && argc >= 5) return evalCommand(argv[2], argv[3], argc - 4, argv + 4);
