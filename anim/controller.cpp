@@ -175,6 +175,13 @@ void Controller::clearKeys() {
     value_ = 0.0f;
 }
 
+void Controller::replaceCurve(std::vector<Keyframe> keys, std::vector<SegmentMode> segments) {
+    changed();
+    keys_ = std::move(keys);
+    segments_ = std::move(segments);
+    value_ = 0.0f;
+}
+
 void Controller::setKeyTime(unsigned i, float time) {
     changed();
     const std::size_t n = keys_.size();

@@ -57,6 +57,9 @@ public:
     void addKey(float time, float value);
     void removeKey(unsigned i);
     void clearKeys();
+    // All keys and segments at once, as clearKeys and a run of addKey and
+    // setSegmentMode would leave them (the sync file's reader).
+    void replaceCurve(std::vector<Keyframe> keys, std::vector<SegmentMode> segments);
     void setKeyTime(unsigned i, float time);
     void setKeyValue(unsigned i, float value);
     int segmentAt(float time) const;

@@ -23,7 +23,9 @@ public:
 
     // Sync file (sync_file.cpp).
     bool readSyncFile(const std::string& path);
-    bool writeSyncFile(const std::string& path) const;
+    // False, said on standard error with the reason, which `why` receives
+    // too, when the file was not written; the previous file then stays.
+    bool writeSyncFile(const std::string& path, std::string* why = nullptr) const;
 
 private:
     std::vector<std::unique_ptr<Controller>> controllers_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
+#include "anim/stored_keys.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
 #include "platform/debug_output.h"
@@ -30,21 +31,32 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
+// Each record's keys are gathered and put into their controller at once.
 class ApplyToSet : public SyncFileVisitor {
 public:
     explicit ApplyToSet(ControllerSet& set) : set_(set) {}
+    ~ApplyToSet() override { finish(); }
     void beginRecord(const std::string& name) override {
+        finish();
         current_ = &set_.find(name);
-        current_->clearKeys();  // same object, so references held elsewhere see the new curve
     }
-    void key(std::uint32_t index, float time, float value, std::uint32_t shape, std::uint32_t endpoints) override {
-        current_->addKey(time, value);
-        if (index > 0) current_->setSegmentMode(index - 1, shape, endpoints);
+    void key(std::uint32_t, float time, float value, std::uint32_t shape, std::uint32_t endpoints) override {
+        stored_.push_back(StoredKey{time, value, shape, endpoints});
+    }
+    // The same object, so references held elsewhere see the new curve.
+    void finish() {
+        if (!current_) return;
+        curveFromStoredKeys(stored_, curve_);
+        current_->replaceCurve(std::move(curve_.keys), std::move(curve_.segments));
+        current_ = nullptr;
+        stored_.clear();
     }
 
 private:
     ControllerSet& set_;
     Controller* current_ = nullptr;
+    std::vector<StoredKey> stored_;
+    Curve curve_;
 };
 
 }  // namespace
@@ -93,11 +105,6 @@ bool walkSyncFile(const std::uint8_t* data, std::size_t size, SyncFileVisitor* v
         std::uint32_t keyCount = 0;
         if (!in.u32(keyCount)) {
             problem = endsEarly(in, "key count", r);
-            return false;
-        }
-        if (keyCount > kSyncKeysPerControllerMax) {
-            problem = "key count " + std::to_string(keyCount) + " of controller record " + std::to_string(r) +
-                      " is above the limit of " + std::to_string(kSyncKeysPerControllerMax);
             return false;
         }
         const std::uint64_t keyBytes = keyCount == 0 ? 0 : 8 + std::uint64_t(keyCount - 1) * 16;
@@ -157,25 +164,44 @@ bool ControllerSet::readSyncFile(const std::string& path) {
     }
     ApplyToSet apply(*this);
     walkSyncFile(bytes.data(), bytes.size(), &apply, problem);
+    apply.finish();
     return true;
 }
 
-bool ControllerSet::writeSyncFile(const std::string& path) const {
+std::uint64_t syncFileBytesOfKeys(unsigned held, std::uint64_t keys) {
+    if (keys == 0) return 0;
+    // The first key stores no segment mode.
+    return held == 0 ? 8 + (keys - 1) * 16 : keys * 16;
+}
+
+std::uint64_t syncFileBytes(const ControllerSet& set) {
+    std::uint64_t bytes = 4;
+    for (unsigned i = 0; i < set.count(); ++i) {
+        const Controller* c = set.controllerAt(i);
+        bytes += 4 + c->name().size() + 1 + 4 + syncFileBytesOfKeys(0, c->keyCount());
+    }
+    return bytes;
+}
+
+bool ControllerSet::writeSyncFile(const std::string& path, std::string* why) const {
+    auto refuse = [&](const std::string& reason) {
+        warningOutput("Sync file " + path + ": not written, " + reason + "; the previous file is unchanged\n");
+        if (why) *why = reason;
+        return false;
+    };
+    // A file the reader would refuse loses every controller at the next start.
+    const std::uint64_t size = syncFileBytes(*this);
+    if (size > kSyncFileMaxBytes)
+        return refuse("the controllers take " + std::to_string(size) + " bytes, more than the " +
+                      std::to_string(kSyncFileMaxBytes) + " a sync file may hold");
     Writer out;
+    out.bytes.reserve(static_cast<std::size_t>(size));
     out.u32(count());
     for (const auto& controller : controllers_) {
         const std::string& name = controller->name();
         // The reader could not take a longer name back; refuse rather than write a file it rejects.
-        if (name.size() + 1 > kSyncNameLengthMax) {
-            warningOutput("Sync file " + path + ": not written, controller name longer than " +
-                        std::to_string(kSyncNameLengthMax - 1) + " bytes\n");
-            return false;
-        }
-        if (controller->keyCount() > kSyncKeysPerControllerMax) {
-            warningOutput("Sync file " + path + ": not written, controller \"" + name + "\" has more than " +
-                        std::to_string(kSyncKeysPerControllerMax) + " keys\n");
-            return false;
-        }
+        if (name.size() + 1 > kSyncNameLengthMax)
+            return refuse("a controller name is longer than " + std::to_string(kSyncNameLengthMax - 1) + " bytes");
         out.u32(static_cast<std::uint32_t>(name.size() + 1));
         out.bytes.insert(out.bytes.end(), name.begin(), name.end());
         out.bytes.push_back(0);
@@ -193,10 +219,9 @@ bool ControllerSet::writeSyncFile(const std::string& path) const {
             }
         }
     }
-    if (!writeFileAtomically(path, out.bytes.data(), out.bytes.size())) {
-        warningOutput("Sync file " + path + ": could not be written; the previous file is unchanged\n");
-        return false;
-    }
+    std::string reason;
+    if (!writeFileAtomically(path, out.bytes.data(), out.bytes.size(), AtomicWrite{Durability::Synced, &reason}))
+        return refuse(reason);
     return true;
 }
 

@@ -11,12 +11,18 @@ namespace kelm {
 
 // The reader's name buffer: 511 name bytes and the zero byte.
 constexpr std::uint32_t kSyncNameLengthMax = 512;
-// Far above any real curve data (a four-minute demo's file is a few hundred KB).
-// Reading goes key by key through the controllers' insertion, which costs the
-// square of the keys when a file stores them in falling order, so both bounds
-// keep a damaged or hostile file to a few seconds at worst.
+// Far above any real curve data (a four-minute demo's file is a few hundred KB):
+// the one bound of a sync file, so that a damaged or hostile one cannot claim
+// unbounded memory. A controller may hold any number of keys within it; the
+// editor refuses an edit that would make the set's file larger.
 constexpr std::size_t kSyncFileMaxBytes = std::size_t(16) << 20;
-constexpr std::uint32_t kSyncKeysPerControllerMax = 16384;
+
+class ControllerSet;
+
+// The size of the file writeSyncFile makes of the set.
+std::uint64_t syncFileBytes(const ControllerSet& set);
+// Bytes that `keys` more keys add to a controller that holds `held` keys.
+std::uint64_t syncFileBytesOfKeys(unsigned held, std::uint64_t keys);
 
 // Callbacks of walkSyncFile; each record's keys follow its beginRecord.
 struct SyncFileVisitor {

@@ -38,9 +38,11 @@ void FrameCapture::onBeforePresent() {
     std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frames_));
     path_ = folder_;
     path_ += name;
-    if (!writePng(path_, w, h, 3, pixels_.data())) {
+    // A new file renamed into place: never through a link, never into a FIFO.
+    std::string why;
+    if (!writePng(path_, w, h, 3, pixels_.data(), &why)) {
         // A capture with holes is worthless: stop at the first frame that cannot be written.
-        std::fprintf(stderr, "capture: cannot write %s; stopping\n", path_.c_str());
+        std::fprintf(stderr, "capture: cannot write %s: %s; stopping\n", path_.c_str(), why.c_str());
         failed_ = true;
         demo_.shutdown();
         return;

@@ -28,6 +28,8 @@ public:
     // Ends the progress line.
     void end();
     std::uint64_t framesWritten() const { return frames_; }
+    // Frames from the start to the end, as begin was told.
+    std::uint64_t framesPlanned() const { return total_; }
     bool failed() const { return failed_; }
 
 private:

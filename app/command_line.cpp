@@ -250,8 +250,10 @@ ProgramManual programManual() {
          true},
         {"EXIT STATUS",
          "0 the demo played (or Leave was chosen); 1 it could not run (no display for the dialog, another run "
-         "using the run folder, a layer failed to load, frames not written); 2 a malformed command line; 3 it played, but files it needs were "
-         "missing, damaged or could not be written (each named on standard error).",
+         "using the run folder, a layer failed to load, out of memory, frames or a video not written), or SIGINT, "
+         "SIGTERM or SIGHUP stopped it in order, in any mode; 2 a malformed command line; 3 it played, but files "
+         "it needs were missing, damaged or could not be written (each named on standard error); 128 + N a "
+         "second signal N ended it at once.",
          true},
         {"SEE ALSO", "kelm-assets(1), kelm-pack(1), kelm-sync(1)"},
     };

@@ -67,6 +67,7 @@ private:
 DemoWindow& theDemoWindow();
 
 // Screenshot file writing on its own: 18-byte header, then BGR rows bottom first.
-bool writeScreenshotTga(const std::string& path, int width, int height, const unsigned char* rgbRows);
+bool writeScreenshotTga(const std::string& path, int width, int height, const unsigned char* rgbRows,
+                        std::string* why = nullptr);
 
 }  // namespace kelm

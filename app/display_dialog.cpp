@@ -15,6 +15,7 @@
 #include "platform/key_codes.h"
 #include "platform/gl_driver_pin.h"
 #include "platform/run_folder.h"
+#include "platform/run_signals.h"
 
 namespace kelm {
 
@@ -215,6 +216,8 @@ bool runDisplayDialog(DisplayDialogModel& model, DisplayDialogObserver* observer
                 stateInputFact(e);
                 any = true;
             }
+            // Ctrl+C or SIGTERM at the dialog: it closes, and the run says why.
+            if (stopSignal()) model.close();
             if (!any && !model.finished()) SDL_Delay(10);
         }
         painter.reset();

@@ -8,6 +8,7 @@
 
 #include "app/demo_window.h"
 #include "platform/file_io.h"
+#include "platform/run_failures.h"
 
 namespace kelm {
 
@@ -19,15 +20,19 @@ constexpr int kTgaHeaderSize = 18;
 
 }  // namespace
 
-bool writeScreenshotTga(const std::string& path, int width, int height, const unsigned char* rgbRows) {
+bool writeScreenshotTga(const std::string& path, int width, int height, const unsigned char* rgbRows,
+                        std::string* why) {
+    auto fail = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
     // The header holds 16-bit sizes.
-    if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) return false;
-    if (!rgbRows && width > 0 && height > 0) return false;
-    // Never through a link or into a FIFO that lies in the working directory.
-    std::FILE* file = createRegularFileStream(path);
-    if (!file) return false;
+    if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) return fail("too large for a TGA file");
+    if (!rgbRows && width > 0 && height > 0) return fail("no pixels");
 
-    unsigned char header[kTgaHeaderSize] = {};
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    std::vector<unsigned char> bytes(kTgaHeaderSize + rowBytes * static_cast<size_t>(height));
+    unsigned char* header = bytes.data();
     header[2] = 2;  // uncompressed true-colour
     header[12] = static_cast<unsigned char>(width & 0xFF);
     header[13] = static_cast<unsigned char>(width >> 8);
@@ -35,20 +40,19 @@ bool writeScreenshotTga(const std::string& path, int width, int height, const un
     header[15] = static_cast<unsigned char>(height >> 8);
     header[16] = 24;
     header[17] = 0;  // bottom-left origin, no alpha bits
-    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    std::vector<unsigned char> row(rowBytes);
-    for (int y = 0; ok && y < height; ++y) {
+    for (int y = 0; y < height; ++y) {
         const unsigned char* source = rgbRows + static_cast<size_t>(y) * rowBytes;
+        unsigned char* row = bytes.data() + kTgaHeaderSize + static_cast<size_t>(y) * rowBytes;
         for (size_t i = 0; i < rowBytes; i += 3) {
             row[i] = source[i + 2];
             row[i + 1] = source[i + 1];
             row[i + 2] = source[i];
         }
-        ok = std::fwrite(row.data(), 1, rowBytes, file) == rowBytes;
     }
-    return std::fclose(file) == 0 && ok;
+    // A new file renamed into place: never through a link or into a FIFO in
+    // the working directory, and a hard link there to another file leaves
+    // that file as it was.
+    return writeFileAtomically(path, bytes.data(), bytes.size(), AtomicWrite{Durability::Unsynced, why});
 }
 
 unsigned nextScreenshotNumber() { return g_screenshotCounter; }
@@ -69,8 +73,11 @@ bool captureScreenshot(int width, int height, std::string* name) {
     std::snprintf(fileName, sizeof fileName, "screenshot_%d.tga", static_cast<int>(g_screenshotCounter));
     ++g_screenshotCounter;
     if (name) *name = fileName;
-    // A file that cannot be made is skipped without a word.
-    return writeScreenshotTga(fileName, width, height, pixels.data());
+    // One that cannot be made is said, and the run goes on.
+    std::string why;
+    if (writeScreenshotTga(fileName, width, height, pixels.data(), &why)) return true;
+    reportFileFailure(fileName, std::string(fileName) + ": the screenshot could not be written: " + why + "\n");
+    return false;
 }
 
 void DemoWindow::saveScreenshot() {

@@ -25,6 +25,7 @@
 #include "app/loading_screen_std.h"
 #include "app/run_folder_choice.h"
 #include "app/settings.h"
+#include "app/video/partial_file.h"
 #include "app/video_render.h"
 #include "render/texture_manager.h"
 #include "audio/music_stream.h"
@@ -33,10 +34,10 @@
 #include "archive/run_folder_lock.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
-#include "platform/hangup_signal.h"
 #include "platform/message_box.h"
 #include "platform/run_failures.h"
 #include "platform/run_folder.h"
+#include "platform/run_signals.h"
 
 namespace kelm {
 
@@ -114,6 +115,7 @@ public:
         if (!beginMode()) status = 1;
         playFrames();
         if (!reportModes()) status = 1;
+        if (stoppedBySignal()) status = 1;
         // A demo that never got past loading did not run, in every mode.
         if (demo_.state() == DemoState::Created) status = 1;
         shutDown();
@@ -127,9 +129,13 @@ private:
         render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.videoFormat},
                                                 demo_, window_);
         std::string error;
-        if (render_->check(width_, height_, error)) return true;
-        std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options_.renderPath.c_str(), error.c_str());
-        return false;
+        if (!render_->check(width_, height_, error)) {
+            std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options_.renderPath.c_str(), error.c_str());
+            return false;
+        }
+        for (const std::string& path : PartialFile::removeAbandoned(options_.renderPath))
+            warningOutput("render: removed " + path + ", which a render that did not finish left\n");
+        return true;
     }
 
     // The sound library (automated runs need no device and follow the
@@ -266,11 +272,25 @@ private:
         if (render_ && !render_->end()) ok = false;
         if (capture_) {
             capture_->end();
-            std::fprintf(stderr, "capture: %llu frames written to %s\n",
-                         static_cast<unsigned long long>(capture_->framesWritten()), options_.captureDir.c_str());
+            const auto written = static_cast<unsigned long long>(capture_->framesWritten());
+            if (const int signal = stopSignal())
+                std::fprintf(stderr, "capture: stopped by %s after %llu of %llu frames (in %s)\n", stopSignalName(signal),
+                             written, static_cast<unsigned long long>(capture_->framesPlanned()),
+                             options_.captureDir.c_str());
+            else
+                std::fprintf(stderr, "capture: %llu frames written to %s\n", written, options_.captureDir.c_str());
             if (capture_->failed()) ok = false;
         }
         return ok;
+    }
+
+    // A signal stopped the run before its end: it ended in order all the
+    // same, and it says so (capture with its count of frames).
+    bool stoppedBySignal() const {
+        const int signal = stopSignal();
+        if (signal == 0) return false;
+        if (!capture_) std::fprintf(stderr, "kelm: stopped by %s\n", stopSignalName(signal));
+        return true;
     }
 
     // The benchmark's table on standard output, and as JSON when asked for.
@@ -292,10 +312,18 @@ private:
         report.peakMemoryMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
         printBenchmarkTable(report, stdout);
         if (options_.benchmarkJson.empty()) return true;
-        std::FILE* json = std::fopen(options_.benchmarkJson.c_str(), "w");
+        // Made in memory, then a new file renamed into place: never written
+        // through a link or into a FIFO at the name.
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* json = ::open_memstream(&text, &size);
         if (json) writeBenchmarkJson(report, json);
-        if (!json || std::fclose(json) != 0) {
-            std::fprintf(stderr, "kelm: cannot write %s\n", options_.benchmarkJson.c_str());
+        std::string why = "out of memory";
+        const bool written = json && std::fclose(json) == 0 &&
+                             writeFileAtomically(options_.benchmarkJson, text, size, AtomicWrite{Durability::Synced, &why});
+        std::free(text);
+        if (!written) {
+            std::fprintf(stderr, "kelm: cannot write %s: %s\n", options_.benchmarkJson.c_str(), why.c_str());
             return false;
         }
         return true;
@@ -375,9 +403,13 @@ int runSequence(const CommandLine& options, CompositionFunction composition, Run
                           options.height.value_or(automated ? 720 : 1200), options.fullScreen.value_or(!automated)};
     // Leaving is a normal end; a dialog nobody can see is a failure.
     bool shown = true;
-    if (!options.noDialog && !showDisplayDialog(display.width, display.height, display.fullScreen, &shown))
+    if (!options.noDialog && !showDisplayDialog(display.width, display.height, display.fullScreen, &shown)) {
+        if (const int signal = stopSignal()) {
+            std::fprintf(stderr, "kelm: stopped by %s\n", stopSignalName(signal));
+            return 1;
+        }
         return shown ? 0 : 1;
-    installHangupHandler();
+    }
     return StartupSequence(options, composition, automated, display, folderLock).run();
 }
 
@@ -405,8 +437,12 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.
+    installStopSignalHandlers();
     RunFolderLock folderLock;
-    if (!folderLock.acquire(RunFolderLockDesc{}, error)) {
+    RunFolderLockDesc lockDesc;
+    lockDesc.giveUp = [] { return stopSignal() != 0; };
+    if (!folderLock.acquire(lockDesc, error)) {
+        if (stopSignal()) error = std::string("stopped by ") + stopSignalName(stopSignal()) + " while " + error;
         std::fprintf(stderr, "kelm: %s\n", error.c_str());
         return 1;
     }

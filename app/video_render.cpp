@@ -5,6 +5,8 @@
 
 #include "app/demo.h"
 #include "app/demo_window.h"
+#include "platform/debug_output.h"
+#include "platform/run_failures.h"
 #include "platform/run_folder.h"
 
 namespace kelm {
@@ -65,7 +67,13 @@ bool VideoRender::begin(std::uint32_t startMs, std::uint32_t endMs, const std::s
     auto reader = std::make_unique<SoundtrackReader>();
     std::string why;
     if (!reader->open(readablePath(soundtrack), startMs, why)) {
-        std::fprintf(stderr, "render: %s; the video has no sound\n", why.c_str());
+        // A track named and not usable is a file the run needed, as in play;
+        // none named is a silent demo by choice.
+        const std::string line = "render: " + why + "; the video has no sound\n";
+        if (soundtrack.empty())
+            warningOutput(line);
+        else
+            reportFileFailure(soundtrack, line);
         reader.reset();
     }
     if (!encoder_.start(settings(w, h), file_, std::move(reader), error)) {

@@ -66,11 +66,13 @@ bool RunFolderLock::acquire(const RunFolderLockDesc& desc, std::string& why) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) break;  // a file system without locks: nothing to keep apart
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (waited >= desc.patience) {
+        const bool givingUp = desc.giveUp && desc.giveUp();
+        if (waited >= desc.patience || givingUp) {
             const int other = runFolderHolder(desc.folder);
             why = std::string("another run") + (other > 0 ? " (pid " + std::to_string(other) + ")" : "") +
                   " is using the run folder " + shownFolder(desc.folder) + "; waited " + secondsText(waited) +
                   " for it to finish loading (one run at a time writes in a run folder)";
+            if (givingUp) why = "waiting: " + why;
             ::close(fd);
             return false;
         }

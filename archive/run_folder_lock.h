@@ -11,6 +11,7 @@
 // next. The holder's pid lies in the folder as "kelm-run.pid" while it holds
 // the lock, for the message of the run that is turned away.
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace kelm {
@@ -21,6 +22,8 @@ struct RunFolderLockDesc {
     std::string folder = ".";
     // How long to wait for the run that holds the folder.
     std::chrono::milliseconds patience{10000};
+    // Asked while waiting: true ends the wait at once (a stop signal).
+    std::function<bool()> giveUp;
 };
 
 class RunFolderLock {

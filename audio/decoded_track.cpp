@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_io.h"
 #include "platform/run_folder.h"
 
 namespace kelm {
@@ -33,16 +34,10 @@ bool decodeTrack(const char* path, DecodedTrack& track, std::string& error) {
         error = "no file name";
         return false;
     }
-    // The track may be a link to the author's own file, but never a FIFO or a
-    // device: opening one of those would wait or read for ever.
-    const int fd = ::open(readablePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = fd < 0 ? std::strerror(errno) : "not a regular file";
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A regular file only, as every data file: never a FIFO or a device,
+    // which would wait or read for ever, and never a link.
+    const int fd = openRegularFile(readablePath(path), &error);
+    if (fd < 0) return false;
     SF_INFO info{};
     SndFileCloser file{sf_open_fd(fd, SFM_READ, &info, SF_TRUE)};
     if (file.file == nullptr) {

@@ -1,8 +1,12 @@
 // Per-frame evaluation of a full controller set, and loading a large sync file.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "anim/controller_set.h"
 #include "platform/debug_output.h"
@@ -53,5 +57,54 @@ void BM_ReadSyncFile(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadSyncFile)->Unit(benchmark::kMillisecond);
+
+// The largest file a reader takes, 16 MB: one controller of 1,048,575 keys
+// stored in falling time order, the order that inserting key by key pays for
+// with the square of the keys.
+void BM_ReadSyncFileOfOneLongFallingController(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kelm-bench-falling-" + std::to_string(::getpid()) + ".dat"))
+            .string();
+    {
+        const std::uint32_t keys = 1048575;
+        std::vector<std::uint8_t> bytes;
+        auto u32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        auto f32 = [&](float f) {
+            std::uint32_t v = 0;
+            std::memcpy(&v, &f, 4);
+            u32(v);
+        };
+        u32(1);
+        u32(12);
+        for (char c : std::string("abcdefghijk")) bytes.push_back(static_cast<std::uint8_t>(c));
+        bytes.push_back(0);
+        u32(keys);
+        for (std::uint32_t j = 0; j < keys; ++j) {
+            f32(static_cast<float>(keys - j));
+            f32(0.5f);
+            if (j > 0) {
+                u32(1 + j % 4);
+                u32(1 + j % 7);
+            }
+        }
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
+    setDebugOutputListener([](const char*) {});
+    ControllerSet set;
+    for (auto _ : state) {
+        bool ok = set.readSyncFile(path);
+        benchmark::DoNotOptimize(ok);
+    }
+    setDebugOutputListener(nullptr);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadSyncFileOfOneLongFallingController)->Unit(benchmark::kMillisecond);
 
 }  // namespace

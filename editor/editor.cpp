@@ -265,7 +265,9 @@ void Editor::captureRecordedKeys() {
         return;
     }
     // A recorded key splits its segment like an inserted one, with value 0.
-    auto record = [&](float t) { addSplittingKey(*currentController, t, 0.0f); };
+    auto record = [&](float t) {
+        if (roomForKeys(1, "press not recorded")) addSplittingKey(*currentController, t, 0.0f);
+    };
     bool added = false;
     if (pendingPressCount > 0) {
         for (std::size_t i = 0; i < pendingPressCount; ++i) record(pendingPresses[i]);

@@ -65,6 +65,10 @@ public:
     // than undo and redo drops the redo snapshots.
     void redo();
     void saveSync();
+    // Whether `keys` more keys in the shown controller keep the set within
+    // what a sync file may hold, so that it can still be saved and read back;
+    // otherwise the notice line says "<refused>: ..." and nothing may change.
+    bool roomForKeys(std::size_t keys, const char* refused);
     // Reads the sync file again, as one undo step.
     void reloadSync();
     // Record mode on and off (the record button). A pass is one undo step,

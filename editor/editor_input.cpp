@@ -223,6 +223,7 @@ void Editor::pasteClipboard() {
         notice.show(said, EditorNotice::Kind::Failed);
         return;
     }
+    if (!roomForKeys(clipboard.keys.size(), "nothing pasted")) return;
     beginStep("keys pasted");
     const unsigned pasted = pasteKeys(*currentController, clipboard, at, latest);
     describeStep(std::to_string(pasted) + (pasted == 1 ? " key pasted" : " keys pasted"));
@@ -544,7 +545,7 @@ void Editor::onMiddleDown() {
         bool taken = false;
         if (gridSnap)
             for (unsigned i = 0; i < currentController->keyCount(); ++i) taken = taken || currentController->keyTime(i) == t;
-        if (!taken) {
+        if (!taken && roomForKeys(1, "key not added")) {
             beginStep("key added");
             insertKeyOnCurve(*currentController, t);
             hoveredKey = timeline.keyAt(mouseX, mouseY);

@@ -2,12 +2,12 @@
 // the whole controller set in the sync file's format, written before an edit.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "anim/controller_set.h"
+#include "anim/sync_file.h"
 #include "app/demo.h"
 #include "editor/editor.h"
 #include "platform/file_io.h"
@@ -43,13 +43,6 @@ std::string Editor::recoveryName(const UtcTime& t, int pid) {
     return name;
 }
 
-namespace {
-
-// What the system said about the last failed call, for a notice.
-std::string reasonOf(int error) { return error != 0 ? std::string(" (") + std::strerror(error) + ")" : ""; }
-
-}  // namespace
-
 bool Editor::writeRecoveryFile() {
     // Runs in the destructor: the error-code forms, which never throw.
     std::error_code ec;
@@ -63,8 +56,10 @@ bool Editor::writeRecoveryFile() {
         taken = std::filesystem::exists(name, ec) || ec;
     }
     const ControllerSet* set = demo.controllerSet();
-    if (!set || taken || !set->writeSyncFile(name)) {
-        host_.tell("Editor: unsaved edits could not be written to " + name + "; they are lost\n");
+    std::string why = taken ? "no free name" : "";
+    if (!set || taken || !set->writeSyncFile(name, &why)) {
+        host_.tell("Editor: unsaved edits could not be written to " + name + (why.empty() ? "" : " (" + why + ")") +
+                   "; they are lost\n");
         return false;
     }
     host_.tell("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
@@ -80,9 +75,9 @@ bool writeSetTo(ControllerSet* set, const std::string& name, const char* kind, c
                 EditorNotice& notice, EditorHost& host) {
     std::error_code ec;
     std::filesystem::create_directories(kEditorFolder, ec);
-    errno = 0;
-    if (!set || !set->writeSyncFile(name)) {
-        const std::string reason = reasonOf(errno);
+    std::string why;
+    if (!set || !set->writeSyncFile(name, &why)) {
+        const std::string reason = why.empty() ? "" : " (" + why + ")";
         notice.show(std::string(kind) + " snapshot not written" + reason + ": " + consequence,
                     EditorNotice::Kind::Failed);
         host.tell("Editor: " + std::string(kind) + " snapshot " + name + " could not be written" + reason + "\n");
@@ -256,15 +251,29 @@ void Editor::dropRedoIfEdited() {
     if (set && !redoBase_.matches(*set)) dropRedo();
 }
 
+bool Editor::roomForKeys(std::size_t keys, const char* refused) {
+    const ControllerSet* set = demo.controllerSet();
+    if (!set || !currentController) return true;
+    const std::uint64_t after = syncFileBytes(*set) + syncFileBytesOfKeys(currentController->keyCount(), keys);
+    if (after <= kSyncFileMaxBytes) return true;
+    notice.show(std::string(refused) + ": the controllers would take more than the " +
+                    std::to_string(kSyncFileMaxBytes) + " bytes a sync file may hold",
+                EditorNotice::Kind::Failed);
+    return false;
+}
+
 void Editor::saveSync() {
     ControllerSet* set = demo.controllerSet();
-    errno = 0;
-    if (set && set->writeSyncFile(kEditorSyncFile)) {
+    std::string why;
+    if (set && set->writeSyncFile(kEditorSyncFile, &why)) {
         saved_.takeAll(*set);
         notice.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);
     } else {
-        // The previous file stays as it was and the edits stay in memory: saving again may still work.
-        notice.show(std::string("SAVE FAILED: ") + kEditorSyncFile + " not written" + reasonOf(errno),
+        // The previous file stays as it was and the edits stay in memory:
+        // saving again may still work. The writer said the same, with the
+        // reason, on standard error.
+        notice.show(std::string("SAVE FAILED: ") + kEditorSyncFile + " not written" +
+                        (why.empty() ? "" : " (" + why + ")"),
                     EditorNotice::Kind::Failed);
     }
     refreshUnsaved();

@@ -156,32 +156,43 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std:
     return ok;
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, std::size_t size) {
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, const AtomicWrite& how) {
+    auto fail = [&](const std::string& why) {
+        if (how.why) *how.why = why;
+        return false;
+    };
+    const PathCheck at = inspectPath(path);
+    if (at.kind == PathCheck::Other) return fail(at.why + "; refused");
     std::string temp = path + kTemporaryMark + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return fail("cannot create a file beside it: " + systemErrorText(errno));
     // Held until the file is renamed or removed: another run starting now
     // leaves a temporary file that is locked alone.
     ::flock(fd, LOCK_EX);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::size_t written = 0;
+    int error = 0;
     while (written < size) {
         const ssize_t n = ::write(fd, bytes + written, size - written);
         if (n < 0) {
             if (errno == EINTR) continue;
+            error = errno;
             break;
         }
         written += static_cast<std::size_t>(n);
     }
     // mkstemp creates the file private to its owner; give it the usual mode.
     ::fchmod(fd, 0644);
-    const bool ok = written == size && ::fsync(fd) == 0;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (written == size && how.durability == Durability::Synced && ::fsync(fd) != 0) error = errno;
+    // Renamed over whatever lies there by now, which never follows a link.
+    if (written != size || error != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+        if (error == 0) error = errno;
         ::unlink(temp.c_str());
         ::close(fd);
-        return false;
+        return fail(systemErrorText(error));
     }
-    return ::close(fd) == 0;
+    if (::close(fd) != 0) return fail(systemErrorText(errno));
+    return true;
 }
 
 std::vector<std::string> removeLeftoverTemporaryFiles(const std::string& folder) {

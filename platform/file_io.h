@@ -42,10 +42,21 @@ std::FILE* createRegularFileStream(const std::string& path, std::string* why = n
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out,
                    std::size_t maxBytes = std::size_t(1) << 30);
 
-// Writes to a temporary file beside path ("path.tmp-XXXXXX", locked while it
-// is written) and renames it into place, so the old file stays intact when
-// anything fails.
-bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
+// Whether a finished file must be on the disk before it takes its name: a
+// save must; a captured frame need not pay for it.
+enum class Durability { Synced, Unsynced };
+
+struct AtomicWrite {
+    Durability durability = Durability::Synced;
+    std::string* why = nullptr;  // receives the reason when the write fails
+};
+
+// Writes to a new temporary file beside path ("path.tmp-XXXXXX", created
+// exclusively and locked while it is written) and renames it into place, so
+// the old file stays intact when anything fails and the file under the name
+// is always one this program made. Something other than a regular file at
+// path (a link, a FIFO, a folder) is refused and left as it is.
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, const AtomicWrite& how = {});
 
 // Deletes the temporary files of writeFileAtomically in `folder` that no
 // running program holds: what an interrupted save left. Returns their paths.

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "platform/event_time.h"
-#include "platform/hangup_signal.h"
+#include "platform/run_signals.h"
 #include "platform/key_codes.h"
 #include "platform/key_state.h"
 
@@ -96,7 +96,7 @@ bool peekMessage(Message& out) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) translateSdlEvent(event);
     }
-    if (takeHangup()) postMessage({WM_QUIT, 0, 0});
+    if (takeStopRequest()) postMessage({WM_QUIT, 0, 0});
     if (g_queue.size == 0) return false;
     out = g_queue.items[g_queue.head];
     g_lastMessageTime = out.time;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/file_io.h"
+
 namespace kelm {
 namespace {
 
@@ -125,15 +127,13 @@ bool encodePng(int width, int height, int channels, const std::uint8_t* pixels,
 }
 
 bool writePng(const std::string& path, int width, int height, int channels,
-              const std::uint8_t* pixelsTopRowFirst) {
+              const std::uint8_t* pixelsTopRowFirst, std::string* why) {
     std::vector<std::uint8_t> bytes;
-    if (!encodePng(width, height, channels, pixelsTopRowFirst, bytes)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    if (!encodePng(width, height, channels, pixelsTopRowFirst, bytes)) {
+        if (why) *why = "not a picture that PNG can hold";
+        return false;
+    }
+    return writeFileAtomically(path, bytes.data(), bytes.size(), AtomicWrite{Durability::Unsynced, why});
 }
 
 }  // namespace kelm

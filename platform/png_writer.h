@@ -11,8 +11,10 @@
 
 namespace kelm {
 
+// Written as a new file renamed into place (see writeFileAtomically); `why`,
+// when given, receives the reason for a file not written.
 bool writePng(const std::string& path, int width, int height, int channels,
-              const std::uint8_t* pixelsTopRowFirst);
+              const std::uint8_t* pixelsTopRowFirst, std::string* why = nullptr);
 
 // The same file in memory; false for bad arguments.
 bool encodePng(int width, int height, int channels, const std::uint8_t* pixelsTopRowFirst,

@@ -1,6 +1,8 @@
 #include "app/video/partial_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,16 +11,21 @@
 #include <cstring>
 #include <random>
 
+#include "platform/file_io.h"
+
 namespace kelm {
 
 namespace {
 
 std::string systemError(const std::string& what, int code) { return what + ": " + std::strerror(code); }
 
+constexpr const char* kPartMark = ".part-";
+constexpr const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
+
 std::string randomSuffix() {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device device;
-    std::string s(6, 'x');
+    std::string s(kSuffixLength, 'x');
     for (char& c : s) c = kLetters[device() % (sizeof kLetters - 1)];
     return s;
 }
@@ -26,7 +33,7 @@ std::string randomSuffix() {
 // Creates FINAL.part-XXXXXX exclusively; the descriptor, or -1 with `error`.
 int createTemporary(const std::string& finalPath, std::string& temporary, std::string& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = finalPath + ".part-" + randomSuffix();
+        temporary = finalPath + kPartMark + randomSuffix();
         const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) {
@@ -51,15 +58,41 @@ PartialFile::~PartialFile() { discard(); }
 
 bool PartialFile::create(const std::string& finalPath, std::string& error) {
     discard();
-    struct stat st {};
-    if (::stat(finalPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = finalPath + " is a folder";
+    // What lies at the name stays: a link, a FIFO or a folder is not a video
+    // of an earlier render to replace.
+    const PathCheck at = inspectPath(finalPath);
+    if (at.kind == PathCheck::Other) {
+        error = finalPath + ": " + at.why + "; refused";
         return false;
     }
     fd_ = createTemporary(finalPath, temporary_, error);
     if (fd_ < 0) return false;
+    // Held while it is written, so that another render leaves it alone.
+    ::flock(fd_, LOCK_EX);
     final_ = finalPath;
     return true;
+}
+
+std::vector<std::string> PartialFile::removeAbandoned(const std::string& finalPath) {
+    std::vector<std::string> removed;
+    const std::size_t slash = finalPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? finalPath : finalPath.substr(slash + 1)) + kPartMark;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return removed;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find_first_not_of(kLetters, prefix.size()) != std::string::npos) continue;
+        const std::string path = slash == std::string::npos ? name : folder + name;
+        const int fd = openRegularFile(path);
+        if (fd < 0) continue;
+        // A render still writing it holds its lock.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0) removed.push_back(path);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool PartialFile::write(const std::uint8_t* data, std::size_t size, std::string& error) {

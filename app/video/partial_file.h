@@ -2,8 +2,11 @@
 // A file written under a temporary name beside its final one and renamed into
 // place only when complete, so an interrupted write never leaves a half file
 // under the final name. The temporary is "FINAL.part-XXXXXX", created
-// exclusively (never through a link); it is removed unless committed.
+// exclusively (never through a link) and locked while it is written; it is
+// removed unless committed. A link, a FIFO or a folder at the final name is
+// refused, never replaced.
 #include <string>
+#include <vector>
 
 #include "app/video/byte_sink.h"
 
@@ -42,6 +45,11 @@ public:
     // Whether a file can be created beside finalPath: a trial one is made and
     // removed at once, so a bad folder is told before any long work.
     static bool canCreateBeside(const std::string& finalPath, std::string& error);
+
+    // Removes the temporaries "FINAL.part-XXXXXX" beside finalPath that no
+    // render is writing (each holds its own locked): what a render that was
+    // killed left. Returns their paths.
+    static std::vector<std::string> removeAbandoned(const std::string& finalPath);
 
 private:
     CommitCalls calls_;

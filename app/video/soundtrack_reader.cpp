@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_io.h"
+
 namespace kelm {
 
 namespace {
@@ -24,8 +26,16 @@ bool SoundtrackReader::open(const std::string& path, std::uint32_t startMs, std:
         error = "the settings name no soundtrack";
         return false;
     }
+    // A regular file only, as every data file: a FIFO would hang the render,
+    // a device feed it for ever, a link read someone else's file.
+    std::string why;
+    const int fd = openRegularFile(path, &why);
+    if (fd < 0) {
+        error = "cannot read " + path + ": " + why;
+        return false;
+    }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!file) {
         error = "cannot read " + path + ": " + sf_strerror(nullptr);
         return false;

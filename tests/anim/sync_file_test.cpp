@@ -382,8 +382,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "controller count 4294967295"},
         DamageCase{"hugeKeyCount", SyncBytes{}.u32(1).name("a").u32(0xFFFFFFFFu).key(0.0f, 0.0f).bytes,
                    "key count 4294967295"},
-        // Present in full, but past what a controller may hold.
-        DamageCase{"keyCountAboveLimit", manyKeys(kSyncKeysPerControllerMax + 1), "is above the limit of 16384"},
         DamageCase{"keyCountOneShort",
                    SyncBytes{}.u32(1).name("a").u32(3).key(0.0f, 0.0f).key(1.0f, 0.0f, 1, 1).bytes, "key count 3"},
         // The second record is damaged: the first must not have been applied either.
@@ -398,28 +396,75 @@ TEST_F(SyncFile, FailedWriteToADirectoryLeavesItAndSaysSo) {
     std::filesystem::create_directories("data/demosynch.dat/inner");
     EXPECT_FALSE(set.writeSyncFile("data/demosynch.dat"));
     EXPECT_TRUE(std::filesystem::is_directory("data/demosynch.dat/inner"));
-    EXPECT_NE(syncDebug().find("Sync file data/demosynch.dat: could not be written"), std::string::npos);
+    EXPECT_NE(syncDebug().find("Sync file data/demosynch.dat: not written, a folder, not a regular file; refused"),
+              std::string::npos)
+        << syncDebug();
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator("data")) (void)e, ++entries;
     EXPECT_EQ(entries, 1);  // no temporary left behind
 }
 
-TEST_F(SyncFile, KeysUpToTheLimitRoundTripAndMoreAreNotWritten) {
-    // Stored in falling time order: the slowest file a reader can be handed.
-    dir.write("data/full.dat", manyKeys(kSyncKeysPerControllerMax));
+TEST_F(SyncFile, AControllerWithManyKeysStoredFallingIsReadSorted) {
+    // Past the 16,384 keys this reader once refused, in the slowest order for
+    // insertion one by one; every controller of the file is read with it.
+    const std::uint32_t n = 16385;
+    std::string bytes = manyKeys(n);
+    bytes[0] = 2;  // a second controller follows
+    bytes += SyncBytes{}.name("b").u32(1).key(3.0f, 0.25f).bytes;
+    dir.write("data/many.dat", bytes);
     ControllerSet set;
-    ASSERT_TRUE(set.readSyncFile("data/full.dat"));
-    Controller& c = set.find("a");
-    ASSERT_EQ(c.keyCount(), kSyncKeysPerControllerMax);
-    EXPECT_LT(c.keyTime(0), c.keyTime(1));
+    ASSERT_TRUE(set.readSyncFile("data/many.dat"));
+    Controller& a = set.find("a");
+    ASSERT_EQ(a.keyCount(), n);
+    for (unsigned i = 0; i < n; ++i) ASSERT_EQ(a.keyTime(i), static_cast<float>(i + 1)) << i;
+    EXPECT_EQ(a.segmentCount(), n - 1);
+    EXPECT_EQ(set.find("b").keyCount(), 1u);
     ASSERT_TRUE(set.writeSyncFile("data/demosynch.dat"));
+    EXPECT_EQ(std::filesystem::file_size("data/demosynch.dat"), bytes.size());
+}
 
-    c.addKey(1e9f, 0.5f);
+// One controller with an 11-byte name and `keys` keys in rising time: 16
+// bytes a key, and 16 for the count, the name with its length and zero byte,
+// the key count and the first key's missing mode together; so 1,048,575 keys
+// make a file of exactly the bound.
+void fillToTheBound(ControllerSet& set, std::uint32_t keys) {
+    Controller& c = set.find("abcdefghijk");
+    for (std::uint32_t i = 0; i < keys; ++i) c.addKey(static_cast<float>(i), 0.5f);
+}
+
+TEST_F(SyncFile, ASetAtTheSizeBoundIsSavedAndReadBackAndOneKeyMoreIsNotWritten) {
+    constexpr std::uint32_t kAtTheBound = 1048575;
+    ControllerSet set;
+    fillToTheBound(set, kAtTheBound);
+    EXPECT_EQ(syncFileBytes(set), kSyncFileMaxBytes);
+    ASSERT_TRUE(set.writeSyncFile("data/demosynch.dat"));
+    EXPECT_EQ(std::filesystem::file_size("data/demosynch.dat"), kSyncFileMaxBytes);
+    ControllerSet back;
+    ASSERT_TRUE(back.readSyncFile("data/demosynch.dat"));
+    EXPECT_EQ(back.find("abcdefghijk").keyCount(), kAtTheBound);
+
+    set.find("abcdefghijk").addKey(2e7f, 0.5f);
+    EXPECT_EQ(syncFileBytes(set), kSyncFileMaxBytes + 16);
     EXPECT_FALSE(set.writeSyncFile("data/demosynch.dat"));
-    EXPECT_NE(syncDebug().find("has more than 16384 keys"), std::string::npos);
-    ControllerSet reread;
-    ASSERT_TRUE(reread.readSyncFile("data/demosynch.dat"));
-    EXPECT_EQ(reread.find("a").keyCount(), kSyncKeysPerControllerMax) << "the last good file stays";
+    EXPECT_NE(syncDebug().find("Sync file data/demosynch.dat: not written, the controllers take 16777232 bytes, more "
+                               "than the 16777216 a sync file may hold"),
+              std::string::npos)
+        << syncDebug();
+    EXPECT_EQ(std::filesystem::file_size("data/demosynch.dat"), kSyncFileMaxBytes) << "the last good file stays";
+}
+
+TEST_F(SyncFile, TheSizeOfASetIsWhatTheWriterWrites) {
+    ControllerSet set;
+    EXPECT_EQ(syncFileBytes(set), 4u);
+    fillSample(set);
+    // 4 + (4 + 27 + 4 + 8 + 2 * 16) + (4 + 6 + 4) + (4 + 17 + 4 + 8 + 16)
+    EXPECT_EQ(syncFileBytes(set), 142u);
+    ASSERT_TRUE(set.writeSyncFile("data/demosynch.dat"));
+    EXPECT_EQ(std::filesystem::file_size("data/demosynch.dat"), 142u);
+    EXPECT_EQ(syncFileBytesOfKeys(0, 0), 0u);
+    EXPECT_EQ(syncFileBytesOfKeys(0, 1), 8u);
+    EXPECT_EQ(syncFileBytesOfKeys(0, 3), 40u);
+    EXPECT_EQ(syncFileBytesOfKeys(2, 3), 48u);
 }
 
 TEST_F(SyncFile, FailedWriteLeavesTheOldFileIntact) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "app/demo_window.h"
@@ -43,16 +47,42 @@ TEST(ScreenshotTgaTest, UnwritablePathOrOversizeFails) {
     EXPECT_FALSE(std::filesystem::exists("big.tga"));
 }
 
-TEST(ScreenshotTgaTest, ALinkInTheWorkingDirectoryIsNotWrittenThrough) {
+TEST(ScreenshotTgaTest, WhatLiesAtTheNameIsNeverWrittenThrough) {
     test::ScopedWorkDir dir;
     const unsigned char rgb[3] = {1, 2, 3};
-    std::filesystem::create_symlink("data/elsewhere.tga", "screenshot_0.tga");
-    EXPECT_FALSE(writeScreenshotTga("screenshot_0.tga", 1, 1, rgb));
+    dir.write("data/user.txt", "the user's");
+    struct Row {
+        const char* name;
+        std::function<void(const char*)> plant;
+        const char* why;  // empty: written
+    } rows[] = {
+        {"screenshot_0.tga", [](const char* n) { std::filesystem::create_symlink("data/elsewhere.tga", n); },
+         "a symbolic link, not a regular file; refused"},
+        {"screenshot_1.tga", [](const char* n) { std::filesystem::create_symlink("data/user.txt", n); },
+         "a symbolic link, not a regular file; refused"},
+        {"screenshot_2.tga", [](const char* n) { ASSERT_EQ(::mkfifo(n, 0644), 0); },
+         "a FIFO (named pipe), not a regular file; refused"},
+        {"screenshot_3.tga", [](const char* n) { std::filesystem::create_directory(n); },
+         "a folder, not a regular file; refused"},
+        // A hard link to the user's file: replaced by a new file, the user's stays.
+        {"screenshot_4.tga", [](const char* n) { std::filesystem::create_hard_link("data/user.txt", n); }, ""},
+        // A plain file there is replaced, as always.
+        {"screenshot_5.tga", [](const char* n) { std::ofstream(n) << "old"; }, ""},
+    };
+    for (const Row& r : rows) {
+        r.plant(r.name);
+        std::string why;
+        const bool written = writeScreenshotTga(r.name, 1, 1, rgb, &why);
+        EXPECT_EQ(written, std::string(r.why).empty()) << r.name;
+        EXPECT_EQ(why, r.why) << r.name;
+        if (written) {
+            EXPECT_EQ(dir.read(r.name).size(), 18u + 3u) << r.name;
+        }
+    }
     EXPECT_FALSE(std::filesystem::exists("data/elsewhere.tga"));
-    // A plain file there is replaced, as always.
-    dir.write("screenshot_1.tga", "old");
-    EXPECT_TRUE(writeScreenshotTga("screenshot_1.tga", 1, 1, rgb));
-    EXPECT_EQ(dir.read("screenshot_1.tga").size(), 18u + 3u);
+    EXPECT_EQ(dir.read("data/user.txt"), "the user's");
+    EXPECT_TRUE(std::filesystem::is_symlink("screenshot_1.tga"));
+    EXPECT_EQ(std::filesystem::status("screenshot_2.tga").type(), std::filesystem::file_type::fifo);
 }
 
 }  // namespace

@@ -108,24 +108,33 @@ TEST(DecodeTrack, RejectsDamagedFilesWithAReason) {
     }
 }
 
-TEST(DecodeTrack, AFifoOrADeviceIsRefusedWithoutWaiting) {
+TEST(DecodeTrack, OnlyARegularFileIsReadNeverALinkAFifoOrADevice) {
     test::ScopedWorkDir dir;
+    ASSERT_TRUE(test::writeRampWav("real.wav", 441));
     ASSERT_EQ(::mkfifo("music.ogg", 0644), 0);
     std::filesystem::create_symlink("/dev/zero", "zero.ogg");
+    std::filesystem::create_symlink("real.wav", "link.wav");
     ::alarm(20);  // a blocked open ends the test binary
-    for (const char* path : {"music.ogg", "zero.ogg"}) {
+    struct Case {
+        const char* path;
+        const char* error;
+    } cases[] = {
+        {"music.ogg", "a FIFO (named pipe), not a regular file"},
+        {"zero.ogg", "a symbolic link, not a regular file"},
+        {"/dev/zero", "a device, not a regular file"},
+        // Even to a real track: every data file is a file of its own.
+        {"link.wav", "a symbolic link, not a regular file"},
+    };
+    for (const Case& c : cases) {
         DecodedTrack track;
         std::string error;
-        EXPECT_FALSE(decodeTrack(path, track, error)) << path;
-        EXPECT_EQ(error, "not a regular file") << path;
+        EXPECT_FALSE(decodeTrack(c.path, track, error)) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
     }
     ::alarm(0);
-    // A link to a real track is the author's choice and plays.
-    ASSERT_TRUE(test::writeRampWav("real.wav", 441));
-    std::filesystem::create_symlink("real.wav", "link.wav");
     DecodedTrack track;
     std::string error;
-    EXPECT_TRUE(decodeTrack("link.wav", track, error)) << error;
+    EXPECT_TRUE(decodeTrack("real.wav", track, error)) << error;
     EXPECT_EQ(track.frames, 441);
 }
 

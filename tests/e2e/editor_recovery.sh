@@ -2,7 +2,7 @@
 # Unsaved edits survive the end of an editing session: a key inserted with a
 # middle click and never saved is written to one recovery file in editor/,
 # named on standard error, when the author quits with ESC, when the timeline
-# runs out and when the terminal closes (SIGHUP). The sync file stays unwritten and no undo snapshot is left.
+# runs out and when the terminal closes (SIGHUP, status 1). The sync file stays unwritten and no undo snapshot is left.
 source "$(dirname "$0")/lib/common.bash"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SDL_DISKAUDIODELAY=0
@@ -25,7 +25,11 @@ session() {
   wait_for_snapshot || fail "no undo snapshot was written for the edit"
   "$ending"
   wait_for_exit 60 || fail "the editor did not end"
-  [ "$exit_status" -eq 0 ] || fail "exit status $exit_status"
+  # A signal stops the run before its end: status 1, and said so.
+  local expected=0
+  [ "$ending" != hang_up ] || expected=1
+  [ "$exit_status" -eq "$expected" ] || fail "exit status $exit_status"
+  [ "$ending" != hang_up ] || grep -qx "kelm: stopped by SIGHUP" "$work/stderr.txt" || fail "the hang-up was not named"
 }
 
 escape() { xdotool key --window "$win" Escape; }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "anim/controller_set.h"
+#include "platform/debug_output.h"
 #include "platform/key_codes.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/set_contents.h"
@@ -223,8 +224,16 @@ TEST(EditorUndo, AFailedSaveSaysSoAndLosesNothing) {
     Editor& e = h.start();
     h.dir.write("data/demosynch.dat/blocker", "x");  // a folder where the file goes
     c.setKeyValue(0, 0.75f);
+    std::string said;
+    setDebugOutputListener([&](const char* text) { said += text; });
     e.saveSync();
-    EXPECT_EQ(e.notice.text.rfind("SAVE FAILED: data/demosynch.dat not written", 0), 0u) << e.notice.text;
+    setDebugOutputListener(nullptr);
+    EXPECT_EQ(e.notice.text, "SAVE FAILED: data/demosynch.dat not written (a folder, not a regular file; refused)");
+    // Standard error gives the same reason.
+    EXPECT_NE(said.find("Sync file data/demosynch.dat: not written, a folder, not a regular file; refused; the "
+                        "previous file is unchanged\n"),
+              std::string::npos)
+        << said;
     EXPECT_FLOAT_EQ(c.keyValue(0), 0.75f);
     EXPECT_TRUE(e.unsavedChanges);
     h.move(0.6f, 0.7f);

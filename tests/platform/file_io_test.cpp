@@ -49,6 +49,44 @@ TEST(FileIo, ExistsWriteAtomicallyDelete) {
     EXPECT_FALSE(fileExists("data/x.dat"));
 }
 
+TEST(FileIo, AnAtomicWriteMakesANewFileAndRefusesWhatIsNotAFileAtTheName) {
+    test::ScopedWorkDir dir;
+    ::alarm(20);  // a write that waits on the FIFO ends the test binary
+    dir.write("elsewhere/theirs.txt", "their file");
+    std::filesystem::create_symlink("../elsewhere/theirs.txt", "data/link.dat");
+    std::filesystem::create_symlink("../elsewhere/none.txt", "data/dangling.dat");
+    ASSERT_EQ(::mkfifo("data/fifo.dat", 0644), 0);
+    std::filesystem::create_directory("data/folder.dat");
+    std::filesystem::create_hard_link("elsewhere/theirs.txt", "data/hard.dat");
+    struct Row {
+        const char* path;
+        const char* why;  // empty: written
+    } rows[] = {
+        {"data/link.dat", "a symbolic link, not a regular file; refused"},
+        {"data/dangling.dat", "a symbolic link, not a regular file; refused"},
+        {"data/fifo.dat", "a FIFO (named pipe), not a regular file; refused"},
+        {"data/folder.dat", "a folder, not a regular file; refused"},
+        {"nofolder/x.dat", "cannot create a file beside it: No such file or directory"},
+        {"data/hard.dat", ""},
+    };
+    for (const Row& r : rows) {
+        std::string why;
+        for (const Durability d : {Durability::Synced, Durability::Unsynced}) {
+            EXPECT_EQ(writeFileAtomically(r.path, "new", 3, AtomicWrite{d, &why}), std::string(r.why).empty())
+                << r.path;
+            EXPECT_EQ(why, r.why) << r.path;
+        }
+    }
+    ::alarm(0);
+    EXPECT_EQ(dir.read("elsewhere/theirs.txt"), "their file") << "neither link led the bytes there";
+    EXPECT_FALSE(std::filesystem::exists("elsewhere/none.txt"));
+    EXPECT_EQ(dir.read("data/hard.dat"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink("data/link.dat"));
+    EXPECT_EQ(std::filesystem::status("data/fifo.dat").type(), std::filesystem::file_type::fifo);
+    for (auto& e : std::filesystem::directory_iterator("data"))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
 // Ends the test binary if a call blocks on a FIFO, so the hang shows as a failure.
 struct HangGuard {
     HangGuard() { ::alarm(20); }

@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-#include "platform/hangup_signal.h"
+#include "platform/run_signals.h"
 #include "platform/key_codes.h"
 #include "platform/key_state.h"
 
@@ -176,22 +176,47 @@ TEST(MousePacking, NegativeCoordinatesSurvive) {
     EXPECT_EQ(mouseY(p), -7);
 }
 
-TEST_F(MessageQueue, AHangUpEndsTheRunLikeSigterm) {
-    installHangupHandler();
-    ASSERT_EQ(std::raise(SIGHUP), 0) << "the process is still here: the signal was handled";
-    const std::vector<Message> messages = drain();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].message, static_cast<std::uint32_t>(WM_QUIT));
-    EXPECT_TRUE(drain().empty()) << "one hang-up, one quit";
-    std::signal(SIGHUP, SIG_DFL);
+TEST_F(MessageQueue, EachStopSignalEndsTheRunAsOneQuitAndIsRemembered) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        clearStopSignal();
+        installStopSignalHandlers();
+        ASSERT_EQ(std::raise(signal), 0) << "the process is still here: the signal was handled";
+        const std::vector<Message> messages = drain();
+        ASSERT_EQ(messages.size(), 1u) << signal;
+        EXPECT_EQ(messages[0].message, static_cast<std::uint32_t>(WM_QUIT));
+        EXPECT_TRUE(drain().empty()) << "one signal, one quit";
+        EXPECT_EQ(stopSignal(), signal);
+        // The handler went with the first signal: a second one would end the program.
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+    }
+    EXPECT_STREQ(stopSignalName(SIGINT), "SIGINT");
+    EXPECT_STREQ(stopSignalName(SIGTERM), "SIGTERM");
+    EXPECT_STREQ(stopSignalName(SIGHUP), "SIGHUP");
+    clearStopSignal();
+}
+
+TEST_F(MessageQueue, TheFirstOfTwoStopSignalsIsTheOneNamed) {
+    clearStopSignal();
+    installStopSignalHandlers();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    installStopSignalHandlers();
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    EXPECT_EQ(stopSignal(), SIGTERM);
+    clearStopSignal();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    drain();
 }
 
 TEST_F(MessageQueue, AHangUpThatIsIgnoredStaysIgnored) {
+    clearStopSignal();
     std::signal(SIGHUP, SIG_IGN);
-    installHangupHandler();
+    installStopSignalHandlers();
     ASSERT_EQ(std::raise(SIGHUP), 0);
     EXPECT_TRUE(drain().empty());
-    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(stopSignal(), 0);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
 }
 
 }  // namespace

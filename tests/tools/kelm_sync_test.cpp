@@ -200,7 +200,8 @@ TEST_F(KelmSync, MalformedTextNamesTheLineAndLeavesTheOutputAlone) {
 TEST_F(KelmSync, FailedWriteLeavesTheOldFile) {
     dir.write("t.txt", "controller \"a\"\n");
     std::filesystem::create_directories("target.dat/inside");
-    expectOneLineError(run({"build", "t.txt", "target.dat"}), 1, "target.dat: could not be written");
+    expectOneLineError(run({"build", "t.txt", "target.dat"}), 1,
+                       "target.dat: not written, a folder, not a regular file; refused");
     EXPECT_TRUE(std::filesystem::is_directory("target.dat/inside"));
     expectOneLineError(run({"build", "t.txt", "no/such/dir/x.dat"}), 1, "x.dat");
 }

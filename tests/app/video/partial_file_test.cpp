@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <filesystem>
@@ -73,18 +75,55 @@ TEST(PartialFile, DiscardedOrAbandonedLeavesNothingAndKeepsAnEarlierFile) {
     EXPECT_EQ(namesIn("."), (std::vector<std::string>{"data", "editor", "old.mp4"}));
 }
 
-TEST(PartialFile, ALinkAtTheFinalNameIsReplacedNotWrittenThrough) {
+TEST(PartialFile, ALinkOrAFifoAtTheFinalNameIsRefusedAndLeftAsItIs) {
     test::ScopedWorkDir dir;
     std::ofstream("precious.txt") << "keep me";
     fs::create_symlink("precious.txt", "video.mp4");
-    PartialFile file;
-    std::string error;
-    ASSERT_TRUE(file.create("video.mp4", error)) << error;
-    ASSERT_TRUE(write(file, "video"));
-    ASSERT_TRUE(file.commit(error)) << error;
+    ASSERT_EQ(::mkfifo("pipe.mp4", 0644), 0);
+    struct Case {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"video.mp4", "video.mp4: a symbolic link, not a regular file; refused"},
+        {"pipe.mp4", "pipe.mp4: a FIFO (named pipe), not a regular file; refused"},
+    };
+    for (const Case& c : cases) {
+        PartialFile file;
+        std::string error;
+        EXPECT_FALSE(file.create(c.path, error)) << c.path;
+        EXPECT_EQ(error, c.reason);
+    }
     EXPECT_EQ(contents("precious.txt"), "keep me");
-    EXPECT_FALSE(fs::is_symlink("video.mp4"));
-    EXPECT_EQ(contents("video.mp4"), "video");
+    EXPECT_TRUE(fs::is_symlink("video.mp4"));
+    EXPECT_EQ(fs::status("pipe.mp4").type(), fs::file_type::fifo);
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"data", "editor", "pipe.mp4", "precious.txt", "video.mp4"}));
+}
+
+TEST(PartialFile, WhatAKilledRenderLeftIsRemovedAndALiveRendersFileIsNot) {
+    test::ScopedWorkDir dir;
+    fs::create_directory("out");
+    PartialFile live;
+    std::string error;
+    ASSERT_TRUE(live.create("out/demo.mp4", error)) << error;
+    for (const char* name : {"out/demo.mp4.part-abc123", "out/demo.mp4.part-zz9zz9"}) std::ofstream(name) << "half";
+    // Not a render's temporary: other names, and a link with such a name.
+    for (const char* name : {"out/demo.mp4.part-abc12", "out/demo.mp4.part-ABC123", "out/other.mp4.part-abc123",
+                             "out/demo.mp4.part-abc1234"})
+        std::ofstream(name) << "keep";
+    std::ofstream("out/precious.txt") << "keep me";
+    fs::create_symlink("precious.txt", "out/demo.mp4.part-lnk123");
+    std::vector<std::string> removed = PartialFile::removeAbandoned("out/demo.mp4");
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"out/demo.mp4.part-abc123", "out/demo.mp4.part-zz9zz9"}));
+    EXPECT_TRUE(fs::exists(live.temporaryPath())) << "a render still writing keeps its file";
+    EXPECT_EQ(namesIn("out").size(), 7u);
+    EXPECT_EQ(contents("out/precious.txt"), "keep me");
+    ASSERT_TRUE(write(live, "video"));
+    ASSERT_TRUE(live.commit(error)) << error;
+    EXPECT_EQ(contents("out/demo.mp4"), "video");
+    // A bare name looks in the working directory.
+    std::ofstream("bare.mp4.part-qwe123") << "half";
+    EXPECT_EQ(PartialFile::removeAbandoned("bare.mp4"), std::vector<std::string>{"bare.mp4.part-qwe123"});
 }
 
 TEST(PartialFile, FoldersThatCannotTakeTheFileAreToldWithTheReason) {
@@ -96,7 +135,7 @@ TEST(PartialFile, FoldersThatCannotTakeTheFileAreToldWithTheReason) {
         const char* reason;
     } cases[] = {
         {"no/such/folder/out.mp4", "No such file or directory"},
-        {"taken.mp4", "taken.mp4 is a folder"},
+        {"taken.mp4", "taken.mp4: a folder, not a regular file; refused"},
         {"plain/out.mp4", "Not a directory"},
     };
     for (const Case& c : cases) {
