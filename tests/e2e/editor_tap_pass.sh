@@ -29,11 +29,12 @@ save_as() {
 save_as before "$work/none.dat"
 record=(0.976 0.89)
 at "${record[@]}"; press 1; release 1
-# Five taps a fifth of a second of demo time apart, each taken before the next.
-for _ in 1 2 3 4 5; do
-  key space
-  wait_for_time "$(awk -v t="$(fact_time)" 'BEGIN{print t + 0.2}')"
-done
+# Five taps a fifth of a second apart, as a hand taps them (xdotool paces
+# them; the editor keys each at its own time, however slow the frames), then
+# a wait until the program has taken all five.
+mark="$(fact_mark)"
+xdotool key --window "$win" --delay 200 space space space space space
+poll_facts "$fact_limit" fact_count_reaches "$mark" ' 0x101:0x20( |$)' 5 || fail "the program did not take the five taps"
 at "${record[@]}"; press 1; release 1
 save_as after "$work/before.dat"
 kill -0 "$kelm_pid" 2>/dev/null || fail "the editor ended during the session"
