@@ -87,11 +87,12 @@ bool Demo::selectActiveLayers(std::uint32_t nowMs) {
     return any;
 }
 
-void Demo::forwardMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
+bool Demo::forwardMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
                           LongParam longParam) {
-    if (editor_) editor_->handleMessage(window, message, wordParam, longParam);
+    if (editor_ && editor_->handleMessage(window, message, wordParam, longParam)) return true;
     for (const ScheduleEntry* entry : slots_)
         if (entry && entry->layer) entry->layer->onMessage(message, wordParam, longParam);
+    return false;
 }
 
 void Demo::loadAll(WindowHandle window, LoadingScreen* screen) {
@@ -306,7 +307,8 @@ void Demo::limitEndMs(std::uint32_t endMs) {
 
 LongParam Demo::windowProcedure(WindowHandle window, std::uint32_t message, WordParam wordParam,
                                 LongParam longParam) {
-    forwardMessage(window, message, wordParam, longParam);
+    const bool keptByEditor = forwardMessage(window, message, wordParam, longParam);
+    if (message == WM_KEYUP && keptByEditor) return 0;
     if (message == WM_CLOSE) {
         if (music_) music_->stop();
         shutdown();

@@ -43,7 +43,9 @@ public:
     bool scheduleLayer(const std::string& name, std::uint32_t slot, std::uint32_t startMs,
                        std::uint32_t endMs);
     bool selectActiveLayers(std::uint32_t nowMs);
-    void forwardMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
+    // To the editor, then (unless the editor kept it) to the active layers;
+    // true when the editor kept it.
+    bool forwardMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
                         LongParam longParam);
 
     // Loading phase; the screen may be null.

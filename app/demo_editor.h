@@ -16,7 +16,10 @@ public:
     // is checked and the messages are handled.
     virtual void clockTicked() {}
     virtual void drawFrame() = 0;
-    virtual void handleMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
+    // True when the editor keeps the message for itself (an ESC that closes
+    // what the author was typing): the window procedure and the layers then
+    // do nothing with it.
+    virtual bool handleMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
                                LongParam longParam) = 0;
 };
 

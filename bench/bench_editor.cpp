@@ -85,6 +85,12 @@ void fillControllers(kelm::ControllerSet& set) {
     }
 }
 
+// The mouse at a point of the unit square, as the window reports it.
+void moveMouse(kelm::Editor& editor, float x, float y) {
+    editor.handleMessage(nullptr, kelm::WM_MOUSEMOVE, 0,
+                         kelm::packMousePosition(static_cast<int>(x * kWidth), static_cast<int>((1.0f - y) * kHeight)));
+}
+
 // drawFrame at 1280 x 720 over the busy controllers, the editor set up as `arrange` says.
 template <typename Arrange>
 void drawFrames(benchmark::State& state, Arrange arrange) {
@@ -113,8 +119,8 @@ void drawFrames(benchmark::State& state, Arrange arrange) {
 
 void BM_EditorDrawFrame(benchmark::State& state) {
     drawFrames(state, [](kelm::Editor& editor) {
-        editor.selectedSegment = 3;
-        editor.cursorLineVisible = true;
+        editor.selectSegment(3);
+        moveMouse(editor, 0.4f, 0.3f);  // over the timeline: the cursor line
     });
 }
 
@@ -123,15 +129,14 @@ void BM_EditorDrawFrame(benchmark::State& state) {
 // mouse and, for argument 1, the help overlay over it all.
 void BM_EditorDrawFrameZoomed(benchmark::State& state) {
     drawFrames(state, [&](kelm::Editor& editor) {
-        editor.timeline.beatGrid = kelm::BeatGrid::fromTempo(150.0, 0.0);
-        editor.timeline.viewStart = 100 * kRate;
-        editor.timeline.viewEnd = 104 * kRate;
-        editor.timeline.loop.setStart(100.5f);
-        editor.timeline.loop.setEnd(102.5f);
-        editor.gridSnap = true;
-        editor.mouseX = 0.4f;
-        editor.mouseY = 0.3f;
-        editor.helpVisible = state.range(0) != 0;
+        editor.timeline().beatGrid = kelm::BeatGrid::fromTempo(150.0, 0.0);
+        editor.timeline().viewStart = 100 * kRate;
+        editor.timeline().viewEnd = 104 * kRate;
+        editor.timeline().loop.setStart(100.5f);
+        editor.timeline().loop.setEnd(102.5f);
+        editor.toggleGridSnap();
+        moveMouse(editor, 0.4f, 0.3f);
+        editor.showHelp(state.range(0) != 0);
     });
 }
 

@@ -13,6 +13,7 @@ set(KELM_FUZZ_LIBS_scene_file kelm_scene_animation)
 set(KELM_FUZZ_LIBS_mesh_obj kelm_mesh)
 set(KELM_FUZZ_LIBS_mesh_cache kelm_mesh)
 set(KELM_FUZZ_LIBS_wave_file kelm_wave_file)
+set(KELM_FUZZ_LIBS_markers kelm_editor_markers)
 set(KELM_FUZZ_LIBS_logo_trace kelm_logo_trace)
 
 if(KELM_FUZZ)

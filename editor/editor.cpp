@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "anim/controller_set.h"
@@ -39,20 +41,22 @@ void plainDrawingState() {
 }  // namespace
 
 Editor::Editor(Demo& owner, EditorHost& host)
-    : demo(owner), timeline(host.graphics()), buttonTextures(std::make_unique<TextureManager>()), host_(host) {
+    : demo_(owner), host_(host), timeline_(host.graphics()), buttonTextures_(std::make_unique<TextureManager>()) {
     const ProtectedAccessResult access = protectedAccess(kEditorSoundtrack, "rb");
-    timeline.loadWave(kEditorSoundtrack);
+    timeline_.loadWave(kEditorSoundtrack);
     if (access.extracted) deleteExtractedCopy(kEditorSoundtrack);
     if (host_.graphics()) {
-        smallFont = std::make_unique<BitmapFont>("Verdana", 10, 1, false);
-        largeFont = std::make_unique<BitmapFont>("Verdana", 24, 1, false);
+        smallFont_ = std::make_unique<BitmapFont>("Verdana", 10, 1, false);
+        largeFont_ = std::make_unique<BitmapFont>("Verdana", 24, 1, false);
     }
-    timeline.labelFont = smallFont.get();
+    timeline_.labelFont = smallFont_.get();
     // Read while the settings file is there: it goes before the frame loop starts.
-    timeline.beatGrid = readBeatGridSettings();
+    timeline_.beatGrid = readBeatGridSettings();
     // The set as the sync file holds it, also for an editor that never gets to run.
-    if (const ControllerSet* set = demo.controllerSet()) saved_.takeAll(*set);
+    if (const ControllerSet* set = demo_.controllerSet()) saved_.takeAll(*set);
     reportLeftovers();
+    loadMarkers();
+    timeline_.markers = &markers_;
 }
 
 // What earlier runs left, in at most three lines however much it is: the
@@ -99,63 +103,63 @@ void Editor::reportLeftovers() {
         line += (named ? " and " : " ") + count;
     }
     host_.tell(said);
-    notice.show(line, EditorNotice::Kind::Done);
+    notice_.show(line, EditorNotice::Kind::Done);
 }
 
 Editor::~Editor() {
     // The edits are kept before the snapshots that led to them go.
     refreshUnsaved();
-    if (unsavedChanges) writeRecoveryFile();
+    if (unsavedChanges_) writeRecoveryFile();
     for (const Step& step : undoSteps_) deleteFile(step.file);
     undoSteps_.clear();
     openStep_ = OpenStep::None;
     dropRedo();
-    timeline.labelFont = nullptr;
-    if (smallFont) smallFont->deleteLists();
-    if (largeFont) largeFont->deleteLists();
-    smallFont.reset();
-    largeFont.reset();
-    timeline.release();
-    buttonTextures.reset();
+    timeline_.labelFont = nullptr;
+    if (smallFont_) smallFont_->deleteLists();
+    if (largeFont_) largeFont_->deleteLists();
+    smallFont_.reset();
+    largeFont_.reset();
+    timeline_.release();
+    buttonTextures_.reset();
 }
 
 bool Editor::hasMusicStream() const {
-    const MusicStream* music = demo.musicStream();
+    const MusicStream* music = demo_.musicStream();
     return music && music->isOpen();
 }
 
 void Editor::fillWidgets() {
     auto image = [&](const char* file) -> Texture* {
         if (!host_.graphics()) return nullptr;
-        return buttonTextures->getTexture(file);
+        return buttonTextures_->getTexture(file);
     };
     for (const layout::ButtonPlace& b : layout::kSegmentButtons)
-        segmentButtons.addButton(b.x, b.y, image(b.file), b.id);
+        segmentButtons_.addButton(b.x, b.y, image(b.file), b.id);
     for (const layout::ButtonPlace& b : layout::kTransportButtons)
-        transportButtons.addButton(b.x, b.y, image(b.file), b.id);
-    hoveredKey = -1;
-    if (ControllerSet* set = demo.controllerSet())
-        for (unsigned i = 0; i < set->count(); ++i) controllersList.addItem(static_cast<int>(i), set->nameAt(i));
-    const std::vector<LayerEntry>& layers = demo.layers();
-    for (std::size_t i = 0; i < layers.size(); ++i) layersList.addItem(static_cast<int>(i), layers[i].name);
-    workspaceList.addItem(0, "save");
-    workspaceList.addItem(-1, "-------");
-    workspaceList.addItem(1, "undo");
-    workspaceList.addItem(-1, "-------");
-    workspaceList.addItem(2, "reset");
-    workspaceList.addItem(-1, "-------");
-    workspaceList.addItem(3, "help");
+        transportButtons_.addButton(b.x, b.y, image(b.file), b.id);
+    hoveredKey_ = -1;
+    if (ControllerSet* set = demo_.controllerSet())
+        for (unsigned i = 0; i < set->count(); ++i) controllersList_.addItem(static_cast<int>(i), set->nameAt(i));
+    const std::vector<LayerEntry>& layers = demo_.layers();
+    for (std::size_t i = 0; i < layers.size(); ++i) layersList_.addItem(static_cast<int>(i), layers[i].name);
+    workspaceList_.addItem(0, "save");
+    workspaceList_.addItem(-1, "-------");
+    workspaceList_.addItem(1, "undo");
+    workspaceList_.addItem(-1, "-------");
+    workspaceList_.addItem(2, "reset");
+    workspaceList_.addItem(-1, "-------");
+    workspaceList_.addItem(3, "help");
 }
 
 void Editor::setup() {
     fillWidgets();
-    ControllerSet* set = demo.controllerSet();
-    currentController = set && set->count() > 0 ? set->controllerAt(0) : nullptr;
-    timeline.controller = currentController;
-    timeline.rebuild();
+    ControllerSet* set = demo_.controllerSet();
+    currentController_ = set && set->count() > 0 ? set->controllerAt(0) : nullptr;
+    timeline_.controller = currentController_;
+    fitValues();
     // The layers have asked for their controllers by now: this is what the sync file holds.
     if (set) saved_.takeAll(*set);
-    unsavedChanges = false;
+    unsavedChanges_ = false;
 }
 
 // Where the widgets go is also where the next hit tests look, so they are
@@ -166,20 +170,20 @@ void Editor::placeWidgets(bool draw) {
         const layout::PanelPlace& place;
         int highlighted;
     };
-    const Panel panels[] = {{workspaceList, layout::kWorkspacePanel, -1},
-                            {layersList, layout::kLayersPanel, chosenControllerIndex},
-                            {controllersList, layout::kControllersPanel, chosenControllerIndex}};
+    const Panel panels[] = {{workspaceList_, layout::kWorkspacePanel, -1},
+                            {layersList_, layout::kLayersPanel, chosenControllerIndex_},
+                            {controllersList_, layout::kControllersPanel, chosenControllerIndex_}};
     for (const Panel& p : panels) {
         if (draw)
-            p.list.draw(smallFont.get(), p.place.title, p.highlighted, p.place.x, p.place.y, p.place.width,
+            p.list.draw(smallFont_.get(), p.place.title, p.highlighted, p.place.x, p.place.y, p.place.width,
                         frameText_, textView_);
         else
             p.list.place(p.place.x, p.place.y, p.place.width);
     }
     if (draw)
-        transportButtons.draw(layout::kTransportBar.x, layout::kTransportBar.y);
+        transportButtons_.draw(layout::kTransportBar.x, layout::kTransportBar.y);
     else
-        transportButtons.place(layout::kTransportBar.x, layout::kTransportBar.y);
+        transportButtons_.place(layout::kTransportBar.x, layout::kTransportBar.y);
 }
 
 const char* Editor::Readout::format(const char* pattern, float first, float second) {
@@ -205,29 +209,29 @@ void Editor::flushText() {
 void Editor::drawFrame() {
     const EditorViewport viewport = host_.viewport();
     textView_ = TextViewport{viewport.x, viewport.y, viewport.width, viewport.height};
-    timeline.controller = currentController;
-    timeline.valueTime = demo.controllerTime();
-    timeline.pixelWidth = viewport.width;
-    timeline.viewport = textView_;
+    timeline_.controller = currentController_;
+    timeline_.valueTime = demo_.controllerTime();
+    timeline_.pixelWidth = viewport.width;
+    timeline_.viewport = textView_;
     // The lists are compiled again only when what they show has changed.
-    timeline.refresh();
-    timeline.setSelectedKeys(selectedKeys);
-    timeline.currentTime = demo.clock().now();
+    timeline_.refresh();
+    timeline_.setSelectedKeys(selectedKeys_);
+    timeline_.currentTime = demo_.clock().now();
 
     if (host_.asyncKeyState(VK_F5) != 0) {
         // Presses while the editor is hidden add no keys.
-        pendingPressCount = 0;
+        pendingPressCount_ = 0;
         return;
     }
-    if (recordMode) captureRecordedKeys();
+    if (recordMode_) captureRecordedKeys();
 
-    const bool segmentShown = selectedSegment != -1 && currentController;
+    const bool segmentShown = selectedSegment_ != -1 && currentController_;
     const float segmentX =
-        segmentShown ? timeline.timeToX(currentController->keyTime(static_cast<unsigned>(selectedSegment))) : 0.0f;
+        segmentShown ? timeline_.timeToX(currentController_->keyTime(static_cast<unsigned>(selectedSegment_))) : 0.0f;
 
     if (!host_.graphics()) {
-        if (segmentShown) segmentButtons.place(segmentX, layout::kSegmentBarY);
-        timeline.drawOverlay();
+        if (segmentShown) segmentButtons_.place(segmentX, layout::kSegmentBarY);
+        timeline_.drawOverlay();
         placeWidgets(false);
         return;
     }
@@ -237,18 +241,20 @@ void Editor::drawFrame() {
     drawReadouts(segmentX);
     popUnitSquare();
 
-    timeline.drawOverlay();
+    timeline_.drawOverlay();
 
     pushUnitSquare();
     drawTimelineReadouts(viewport);
+    drawBoxSelection();
     placeWidgets(true);
-    if (helpVisible) {
+    if (entryLine_.isOpen()) drawEntryLine(viewport);
+    if (helpVisible_) {
         if (!(helpView_ == textView_)) {
             helpText_.clear();
-            addHelpTexts(*smallFont, textView_, helpText_);
+            addHelpTexts(*smallFont_, textView_, helpText_);
             helpView_ = textView_;
         }
-        drawHelp(*smallFont, textView_, helpText_);
+        drawHelp(*smallFont_, textView_, helpText_);
     }
     popUnitSquare();
 }
@@ -258,115 +264,190 @@ void Editor::drawFrame() {
 // the key state shows (none came as a message) is taken at this frame.
 void Editor::captureRecordedKeys() {
     const bool spaceDown = host_.asyncKeyState(VK_SPACE) != 0;
-    if (!hasMusicStream() || !currentController) {
+    if (!hasMusicStream() || !currentController_) {
         // Nothing plays to tap to, or nothing to tap into: the presses add nothing.
-        pendingPressCount = 0;
-        spaceLatch = spaceDown;
+        pendingPressCount_ = 0;
+        spaceLatch_ = spaceDown;
         return;
     }
     // A recorded key splits its segment like an inserted one, with value 0.
     auto record = [&](float t) {
-        if (roomForKeys(1, "press not recorded")) addSplittingKey(*currentController, t, 0.0f);
+        if (roomForKeys(1, "press not recorded")) addSplittingKey(*currentController_, t, 0.0f);
     };
     bool added = false;
-    if (pendingPressCount > 0) {
-        for (std::size_t i = 0; i < pendingPressCount; ++i) record(pendingPresses[i]);
+    if (pendingPressCount_ > 0) {
+        for (std::size_t i = 0; i < pendingPressCount_; ++i) record(pendingPresses_[i]);
         added = true;
-        pendingPressCount = 0;
-        spaceLatch = spaceDown;
-    } else if (!spaceLatch && spaceDown) {
-        spaceLatch = true;
+        pendingPressCount_ = 0;
+        spaceLatch_ = spaceDown;
+    } else if (!spaceLatch_ && spaceDown) {
+        spaceLatch_ = true;
         record(recordingTime());
         added = true;
-    } else if (!spaceDown && spaceLatch) {
-        spaceLatch = false;
+    } else if (!spaceDown && spaceLatch_) {
+        spaceLatch_ = false;
     }
     if (added) refreshUnsaved();
 }
 
 void Editor::drawReadouts(float segmentX) {
-    const BitmapFont& font = *smallFont;
-    if (hoveredKey != -1 && currentController) {
-        const unsigned k = static_cast<unsigned>(hoveredKey);
-        const float kx = timeline.timeToX(currentController->keyTime(k)) - layout::kKeyReadoutLeft;
+    const BitmapFont& font = *smallFont_;
+    if (hoveredKey_ != -1 && currentController_) {
+        const unsigned k = static_cast<unsigned>(hoveredKey_);
+        const float kx = timeline_.timeToX(currentController_->keyTime(k)) - layout::kKeyReadoutLeft;
         text(font, kx, layout::kKeyTimeY, 0.6f, 0.6f, 0.6f, 1.0f,
-             keyTimeText_.format("time: %.03fs", currentController->keyTime(k)));
+             keyTimeText_.format("time: %.03fs", currentController_->keyTime(k)));
         text(font, kx, layout::kKeyValueY, 0.6f, 0.6f, 0.6f, 1.0f,
-             keyValueText_.format("value: %.03f", currentController->keyValue(k)));
+             keyValueText_.format("value: %.03f", currentController_->keyValue(k)));
     }
-    if (selectedSegment != -1 && currentController) {
-        const unsigned s = static_cast<unsigned>(selectedSegment);
-        const float from = currentController->keyTime(s);
-        const float to = currentController->segmentEndTime(s);
+    if (selectedSegment_ != -1 && currentController_) {
+        const unsigned s = static_cast<unsigned>(selectedSegment_);
+        const float from = currentController_->keyTime(s);
+        const float to = currentController_->segmentEndTime(s);
         flushText();
-        segmentButtons.draw(segmentX, layout::kSegmentBarY);
+        segmentButtons_.draw(segmentX, layout::kSegmentBarY);
         text(font, segmentX, layout::kSegmentLengthY, 0.6f, 0.6f, 0.6f, 1.0f,
              lengthText_.format("length: %.03fs", to - from));
         text(font, segmentX, layout::kSegmentRangeY, 0.6f, 0.6f, 0.6f, 1.0f,
              rangeText_.format("from: %.03fs - to: %0.3fs", from, to));
     }
-    if (cursorLineVisible) {
+    if (cursorLineVisible_) {
         flushText();
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glBegin(GL_LINE_STRIP);
         glColor4f(0.2f, 0.1f, 0.7f, 0.9f);
-        glVertex2f(mouseX, layout::kTimelineTop);
+        glVertex2f(mouseX_, layout::kTimelineTop);
         glColor4f(0.2f, 0.1f, 0.7f, 0.5f);
-        glVertex2f(mouseX, 0.0f);
+        glVertex2f(mouseX_, 0.0f);
         glEnd();
         glDisable(GL_BLEND);
-        text(font, mouseX - layout::kLabelLeft, layout::kCursorTimeY, 1, 1, 1, 1,
-             cursorText_.format("%.4fs", cursorTime));
+        text(font, mouseX_ - layout::kLabelLeft, layout::kCursorTimeY, 1, 1, 1, 1,
+             cursorText_.format("%.4fs", cursorTime_));
     }
-    if (rangeSelecting)
-        text(font, timeline.timeToX(rangeStart) - layout::kLabelLeft, layout::kCursorTimeY, 0.5f, 0.5f, 1.0f, 1.0f,
-             rangeStartText_.format("%.4fs", rangeStart));
+    if (rangeSelecting_)
+        text(font, timeline_.timeToX(rangeStart_) - layout::kLabelLeft, layout::kCursorTimeY, 0.5f, 0.5f, 1.0f, 1.0f,
+             rangeStartText_.format("%.4fs", rangeStart_));
     text(font, layout::kRuntimeLabel.x, layout::kRuntimeLabel.y, 1, 1, 1, 1, "runtime");
-    text(*largeFont, layout::kRuntimeClock.x, layout::kRuntimeClock.y, 1, 1, 1, 1,
-         clockText_.format("%0.3fs", demo.clock().now()));
-    text(font, layout::kStatusLine.x, layout::kStatusLine.y, 1, 1, 1, 1, statusText);
-    if (notice.visible(host_.tickCount())) notice.draw(font, textView_, frameText_);
-    if (recordMode) text(font, layout::kRecordBanner.x, layout::kRecordBanner.y, 1, 0, 0, 1, ">>>RECORD MODE<<<");
+    text(*largeFont_, layout::kRuntimeClock.x, layout::kRuntimeClock.y, 1, 1, 1, 1,
+         clockText_.format("%0.3fs", demo_.clock().now()));
+    text(font, layout::kStatusLine.x, layout::kStatusLine.y, 1, 1, 1, 1, statusText_);
+    if (notice_.visible(host_.tickCount())) notice_.draw(font, textView_, frameText_);
+    if (recordMode_) text(font, layout::kRecordBanner.x, layout::kRecordBanner.y, 1, 0, 0, 1, ">>>RECORD MODE<<<");
     flushText();
 }
-
-// The value lines' numbers, "0.1" to "1.0".
-namespace {
-const char* const kGridNumbers[] = {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"};
-}  // namespace
 
 // The value at the mouse's height in the curve band, the shown controller's
 // name in the band's top left corner, the value grid's numbers at the right.
 void Editor::drawTimelineReadouts(const EditorViewport& viewport) {
-    const BitmapFont& font = *smallFont;
+    const BitmapFont& font = *smallFont_;
     const float w = static_cast<float>(viewport.width);
     const float h = static_cast<float>(viewport.height);
     const float ascent = static_cast<float>(font.ascent());
-    if (currentController) {
-        const std::string& name = currentController->name();
+    if (currentController_) {
+        const std::string& name = currentController_->name();
         text(font, layout::kControllerNamePx.x / w, layout::kCurve.top - (layout::kControllerNamePx.y + ascent) / h,
              0.8f, 0.8f, 0.7f, 1.0f, name.c_str());
     }
-    // Every line's number while they are a text's height apart, else every
-    // second one, else every fifth.
-    const float apart = layout::kValueHeight * 0.1f * h;
-    const int every = apart >= ascent + 2.0f ? 1 : 2.0f * apart >= ascent + 2.0f ? 2 : 5;
-    for (int i = every; i <= 10; i += every) {
-        const char* number = kGridNumbers[i];
-        const float x = 1.0f - (layout::kGridNumberPx.x + static_cast<float>(font.textWidth(number))) / w;
-        text(font, x, layout::valueY(static_cast<float>(i) / 10.0f) + layout::kGridNumberPx.y / h, 0.55f, 0.55f,
-             0.5f, 1.0f, number);
+    // The grid's numbers, a text's height apart at least.
+    const double step = timeline_.valueSteps().numbers;
+    const double bandPixels = static_cast<double>(layout::kCurve.top - layout::kCurve.bottom) * h;
+    if (!(gridNumbersFor_ == timeline_.values) || gridStepFor_ != step) {
+        gridNumbers_.clear();
+        gridNumberValues_.clear();
+        for (double k = std::ceil(timeline_.values.low / step); k * step <= timeline_.values.high; k += 1.0) {
+            // None on the band's lower edge, where the handles are.
+            if (k * step < timeline_.values.low + step / 2.0) continue;
+            gridNumbers_.push_back(gridNumber(k * step, step));
+            gridNumberValues_.push_back(static_cast<float>(k * step));
+        }
+        gridNumbersFor_ = timeline_.values;
+        gridStepFor_ = step;
     }
-    if (layout::kCurve.bottom < mouseY && mouseY < layout::kCurve.top) {
-        const char* value = valueText_.format("%.3f", (mouseY - layout::kCurve.bottom) / layout::kValueHeight);
+    for (std::size_t i = 0; i < gridNumbers_.size(); ++i) {
+        const char* number = gridNumbers_[i].c_str();
+        const float x = 1.0f - (layout::kGridNumberPx.x + static_cast<float>(font.textWidth(number))) / w;
+        text(font, x, timeline_.valueToY(gridNumberValues_[i]) + layout::kGridNumberPx.y / h, 0.55f, 0.55f, 0.5f,
+             1.0f, number);
+    }
+    if (layout::kCurve.bottom < mouseY_ && mouseY_ < layout::kCurve.top) {
+        // As many decimals as a pixel's step of the view needs, 3 at least.
+        const double perPixel = static_cast<double>(timeline_.values.span()) / bandPixels;
+        const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(perPixel))), 3, 6);
+        static const char* const kPatterns[] = {"%.3f", "%.4f", "%.5f", "%.6f"};
+        const char* value = valueText_.format(kPatterns[decimals - 3], timeline_.yToValue(mouseY_));
         const float dx = layout::kValueReadoutPx.x / w;
-        const float x = mouseX < layout::kValueReadoutFlipX
-                            ? mouseX + dx
-                            : mouseX - dx - static_cast<float>(font.textWidth(value)) / w;
-        text(font, x, mouseY + layout::kValueReadoutPx.y / h, 1.0f, 0.9f, 0.45f, 1.0f, value);
+        const float x = mouseX_ < layout::kValueReadoutFlipX
+                            ? mouseX_ + dx
+                            : mouseX_ - dx - static_cast<float>(font.textWidth(value)) / w;
+        text(font, x, mouseY_ + layout::kValueReadoutPx.y / h, 1.0f, 0.9f, 0.45f, 1.0f, value);
     }
     flushText();
+}
+
+// The box of a box selection over the handle band.
+void Editor::drawBoxSelection() const {
+    if (dragState_ != DragState::BoxSelect) return;
+    const float x0 = timeline_.timeToX(boxStartTime_);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.6f, 0.7f, 1.0f, 0.25f);
+    glBegin(GL_QUADS);
+    glVertex2f(x0, layout::kKeyZone.bottom);
+    glVertex2f(mouseX_, layout::kKeyZone.bottom);
+    glVertex2f(mouseX_, layout::kKeyZone.top);
+    glVertex2f(x0, layout::kKeyZone.top);
+    glEnd();
+    glDisable(GL_BLEND);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// The entry line: a dark box across the middle of the window with the
+// prompt, the text (shown selected until the first key) and a hint.
+void Editor::drawEntryLine(const EditorViewport& viewport) {
+    const BitmapFont& font = *smallFont_;
+    const float w = static_cast<float>(viewport.width);
+    const float h = static_cast<float>(viewport.height);
+    const float pad = layout::kEntryPaddingPx;
+    const float line = static_cast<float>(font.lineHeight());
+    const std::string shown = entryLine_.text + (entryLine_.replaceOnType ? "" : "_");
+    const char* hint = "Enter sets it, ESC gives up";
+    const float promptWidth = static_cast<float>(font.textWidth(entryLine_.prompt.c_str()));
+    const float textWidth = static_cast<float>(font.textWidth(shown.c_str()));
+    const float inner = std::max(promptWidth + pad + std::max(textWidth, 8.0f * static_cast<float>(font.textWidth("0"))),
+                                 static_cast<float>(font.textWidth(hint)));
+    const float boxW = std::min(inner + 2.0f * pad, w - 2.0f * pad);
+    const float boxH = 2.0f * line + 3.0f * pad;
+    const float left = std::floor((w - boxW) / 2.0f);
+    const float bottom = std::floor(layout::kEntryLineY * h);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.85f);
+    glBegin(GL_QUADS);
+    glVertex2f(left / w, bottom / h);
+    glVertex2f((left + boxW) / w, bottom / h);
+    glVertex2f((left + boxW) / w, (bottom + boxH) / h);
+    glVertex2f(left / w, (bottom + boxH) / h);
+    glEnd();
+    const float textLeft = left + pad + promptWidth + pad;
+    const float textBaseline = bottom + boxH - pad - static_cast<float>(font.ascent());
+    if (entryLine_.replaceOnType && !entryLine_.text.empty()) {
+        // Selected: typing replaces it.
+        glColor4f(0.25f, 0.35f, 0.7f, 0.9f);
+        glBegin(GL_QUADS);
+        glVertex2f((textLeft - 1.0f) / w, (textBaseline - (line - static_cast<float>(font.ascent()))) / h);
+        glVertex2f((textLeft + textWidth + 1.0f) / w, (textBaseline - (line - static_cast<float>(font.ascent()))) / h);
+        glVertex2f((textLeft + textWidth + 1.0f) / w, (textBaseline + static_cast<float>(font.ascent())) / h);
+        glVertex2f((textLeft - 1.0f) / w, (textBaseline + static_cast<float>(font.ascent())) / h);
+        glEnd();
+    }
+    glDisable(GL_BLEND);
+    text(font, (left + pad) / w, textBaseline / h, 0.8f, 0.8f, 0.8f, 1.0f, entryLine_.prompt.c_str());
+    text(font, textLeft / w, textBaseline / h, 1.0f, 1.0f, 1.0f, 1.0f, shown.c_str());
+    text(font, (left + pad) / w, (bottom + pad + (line - static_cast<float>(font.ascent()))) / h, 0.6f, 0.6f, 0.6f,
+         1.0f, hint);
+    flushText();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 std::unique_ptr<DemoEditor> makeEditor(Demo& demo) { return std::make_unique<Editor>(demo, glEditorHost()); }

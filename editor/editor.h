@@ -16,9 +16,12 @@
 #include "app/demo_editor.h"
 #include "app/text_batch.h"
 #include "editor/editor_button_bar.h"
+#include "editor/editor_entry_line.h"
 #include "editor/editor_host.h"
+#include "editor/editor_ids.h"
 #include "editor/editor_key_block.h"
 #include "editor/editor_list.h"
+#include "editor/editor_markers.h"
 #include "editor/editor_notice.h"
 #include "editor/editor_saved_curves.h"
 #include "editor/editor_timeline.h"
@@ -45,7 +48,9 @@ public:
     // Playback that reached the loop's end goes back to its start.
     void clockTicked() override;
     void drawFrame() override;
-    void handleMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
+    // True when the editor kept the message for itself (ESC that closes the
+    // entry line or clears a search): the program does nothing more with it.
+    bool handleMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,
                        LongParam longParam) override;
 
     // Undo steps, saving and reloading (editor_undo.cpp). A gesture that may
@@ -99,59 +104,65 @@ public:
     void copySelection();
     void pasteClipboard();
     void toggleGridSnap();
+    // The controller at `index` of the set shown and edited, as a click on its
+    // row does; the value view fits its keys.
+    void showController(int index);
+    void selectSegment(int segment);
+    void selectKeys(std::vector<std::uint32_t> keys) { selectedKeys_ = std::move(keys); }
+    void showHelp(bool shown) { helpVisible_ = shown; }
+    // The value view fits the shown controller's keys (F).
+    void fitValues();
 
-    Demo& demo;
-    EditorTimeline timeline;
-    Controller* currentController = nullptr;
-    std::unique_ptr<BitmapFont> smallFont;
-    std::unique_ptr<BitmapFont> largeFont;
-    int hoveredKey = -1;
-    std::vector<std::uint32_t> selectedKeys;
-    int chosenControllerIndex = 0;
-    int selectedSegment = -1;
-    bool cursorLineVisible = false;
-    float cursorTime = 0.0f;
-    float mouseX = 0.0f;
-    float mouseY = 0.0f;
-    std::array<std::uint8_t, 256> keyDown{};
-    bool recordMode = false;
-    float rangeStart = 0.0f;
-    float rangeEnd = 0.0f;
-    bool rangeSelecting = false;
-    std::unique_ptr<TextureManager> buttonTextures;
-    bool gridSnap = false;
-    KeyBlock clipboard;
-    bool helpVisible = false;
-    // The controllers differ from what the sync file held at the start or at
-    // the last save or reload that worked. An edit undone, or a key dragged
-    // back to where it was, is no change.
-    bool unsavedChanges = false;
+    // Selection and navigation (editor_navigation.cpp).
+    // Control+A: every key of the shown controller that lies in the view.
+    void selectAllInView();
+    // Left and Right: the key before the first selected one (after the last
+    // one), or without a selection the one before (after) the play position,
+    // becomes the selection; the demo goes there. Home and End: the first and
+    // last key. False when there is no such key.
+    bool stepSelection(int direction);
+    bool selectEndKey(bool last);
+    // Enter or a double click: the entry line for the selected key's time and
+    // value (or the value of several selected keys).
+    void openKeyEntry();
+    // M: the entry line for a marker's name at the play position.
+    void openMarkerEntry();
+    void addMarker(float time, const std::string& name);
+    // Shift+M: the marker nearest the play position goes.
+    void removeMarkerNearPlayPosition();
+    // Page Up and Page Down: the demo to the marker before or after it.
+    bool jumpToMarker(int direction);
 
-    // One editor per run, so these live with it.
-    char statusText[512] = {};
-    bool spaceLatch = false;
-    // 0, 1 and 2 as described; kBlockDrag while Alt + left drag moves the
-    // selected keys together.
-    int dragState = 0;
-    static constexpr int kBlockDrag = 3;
-    std::vector<std::uint32_t> blockKeys;
-    std::vector<float> blockFrom;  // their times when the drag began
-    std::size_t blockAnchor = 0;   // the key that follows the mouse and snaps
-    float blockGrabTime = 0.0f;    // the mouse's time when the drag began
-    float dragStartY = 0.0f;
-    float dragStartValue = 0.0f;
-    EditorList controllersList;
-    EditorList layersList;
-    EditorList workspaceList;
-    EditorButtonBar segmentButtons;
-    EditorButtonBar transportButtons;
-    EditorNotice notice;
+    // What input, drawing and the tests read.
+    EditorTimeline& timeline() { return timeline_; }
+    const EditorTimeline& timeline() const { return timeline_; }
+    Controller* currentController() const { return currentController_; }
+    int chosenControllerIndex() const { return chosenControllerIndex_; }
+    const std::vector<std::uint32_t>& selectedKeys() const { return selectedKeys_; }
+    int selectedSegment() const { return selectedSegment_; }
+    int hoveredKey() const { return hoveredKey_; }
+    float mouseX() const { return mouseX_; }
+    float mouseY() const { return mouseY_; }
+    bool cursorLineVisible() const { return cursorLineVisible_; }
+    float cursorTime() const { return cursorTime_; }
+    bool recordMode() const { return recordMode_; }
+    bool rangeSelecting() const { return rangeSelecting_; }
+    DragState dragState() const { return dragState_; }
+    bool gridSnap() const { return gridSnap_; }
+    bool helpVisible() const { return helpVisible_; }
+    bool unsavedChanges() const { return unsavedChanges_; }
+    const char* statusText() const { return statusText_; }
+    const EditorNotice& notice() const { return notice_; }
+    const EditorEntryLine& entryLine() const { return entryLine_; }
+    const MarkerList& markers() const { return markers_; }
+    const EditorList& controllersList() const { return controllersList_; }
+    const EditorList& layersList() const { return layersList_; }
+    const EditorList& workspaceList() const { return workspaceList_; }
+    const EditorButtonBar& segmentButtons() const { return segmentButtons_; }
+    const EditorButtonBar& transportButtons() const { return transportButtons_; }
+    const BitmapFont* smallFont() const { return smallFont_.get(); }
+    const BitmapFont* largeFont() const { return largeFont_.get(); }
 
-    // Space-bar presses in record mode not yet taken as keys, at the time
-    // (music or demo clock) at which each happened.
-    static constexpr std::size_t kPressesPerFrameMax = 32;
-    std::array<float, kPressesPerFrameMax> pendingPresses{};
-    std::size_t pendingPressCount = 0;
     // One step of the history: the snapshot of the set before it, what it
     // did and to which controller, for the notice line.
     struct Step {
@@ -166,7 +177,13 @@ public:
     // A step is open: a gesture goes on (or a recording pass).
     bool stepOpen() const { return openStep_ != OpenStep::None; }
 
+    // A double click is two presses on the same key this close together.
+    static constexpr std::uint32_t kDoubleClickMs = 500;
+
 private:
+    enum class OpenStep { None, Gesture, RecordPass };
+    static constexpr const char* kRecordedKeysStep = "keys recorded";
+
     void fillWidgets();
     void placeWidgets(bool draw);
     void captureRecordedKeys();
@@ -174,35 +191,127 @@ private:
     float recordingTime() const;
     void drawReadouts(float segmentX);
     void drawTimelineReadouts(const EditorViewport& viewport);
+    void drawEntryLine(const EditorViewport& viewport);
+    void drawBoxSelection() const;
     // Texts of this frame go into one batch, drawn before anything else is.
     void text(const BitmapFont& font, float x, float y, float r, float g, float b, float a, const char* line);
     void flushText();
     void updateStatus();
     void refreshUnsaved();
     void reportLeftovers();
+    void loadMarkers();
+    void saveMarkers();
     std::string writeSnapshot();
     std::string writeRedoSnapshot(bool& written);
     bool restoreNewest(std::vector<Step>& steps);
     void afterHistoryStep();
     void showChanged(const Step& step);
-    enum class OpenStep { None, Gesture, RecordPass };
     void openStep(const std::string& what, OpenStep kind);
+    unsigned keysInSet() const;
     void dropRedo();
     void dropRedoIfEdited();
+    void selectOnly(unsigned key);
+    void seekToKey(unsigned key);
+    void confirmEntry();
+
+    // Messages (editor_input.cpp).
+    bool onKeyDown(WordParam key, LongParam longParam);
     void onKeyPressed(int key);
+    bool onEntryKey(int key);
+    bool onFindKey(int key);
+    void onChar(WordParam code);
     bool startBlockDrag();
     void dragBlock();
+    void dragValues();
+    void dragBox();
     void onWheel(WordParam wordParam);
     bool hasMusicStream() const;
-
+    bool onValueAxis() const;
     void onMouseMove(LongParam longParam, const EditorViewport& viewport);
     void onLeftDown();
     void onLeftUp();
     void onRightDown();
     void onRightUp();
     void onMiddleDown();
+    void onKeyBandPress();
+    bool nearLastPress() const;
+    void onSegmentButton(int button);
+    void onWorkspaceRow(int row);
 
+    Demo& demo_;
     EditorHost& host_;
+    EditorTimeline timeline_;
+    Controller* currentController_ = nullptr;
+    std::unique_ptr<BitmapFont> smallFont_;
+    std::unique_ptr<BitmapFont> largeFont_;
+    int hoveredKey_ = -1;
+    std::vector<std::uint32_t> selectedKeys_;
+    int chosenControllerIndex_ = 0;
+    int selectedSegment_ = -1;
+    bool cursorLineVisible_ = false;
+    float cursorTime_ = 0.0f;
+    float mouseX_ = 0.0f;
+    float mouseY_ = 0.0f;
+    std::array<std::uint8_t, 256> keyDown_{};
+    bool recordMode_ = false;
+    float rangeStart_ = 0.0f;
+    float rangeEnd_ = 0.0f;
+    bool rangeSelecting_ = false;
+    std::unique_ptr<TextureManager> buttonTextures_;
+    bool gridSnap_ = false;
+    KeyBlock clipboard_;
+    bool helpVisible_ = false;
+    // The controllers differ from what the sync file held at the start or at
+    // the last save or reload that worked. An edit undone, or a key dragged
+    // back to where it was, is no change.
+    bool unsavedChanges_ = false;
+
+    char statusText_[512] = {};
+    bool spaceLatch_ = false;
+    DragState dragState_ = DragState::None;
+    // An Alt drag: the keys that move, their times when it began, the key
+    // that follows the mouse and snaps, and the mouse's time when it began.
+    std::vector<std::uint32_t> blockKeys_;
+    std::vector<float> blockFrom_;
+    std::size_t blockAnchor_ = 0;
+    float blockGrabTime_ = 0.0f;
+    // A value drag: the mouse's height and each selected key's value when it
+    // began, and how far the values have moved since.
+    float dragLastY_ = 0.0f;
+    float dragMoved_ = 0.0f;
+    std::vector<float> dragStartValues_;
+    // A box selection: where it began, and the selection before it (kept
+    // with Control).
+    float boxStartTime_ = 0.0f;
+    std::vector<std::uint32_t> boxKept_;
+    // The last left press on a key, and on the value axis, for double clicks.
+    int lastPressKey_ = -1;
+    std::uint32_t lastPressTime_ = 0;
+    float lastPressX_ = 0.0f, lastPressY_ = 0.0f;
+    bool axisPressed_ = false;
+    std::uint32_t lastAxisPressTime_ = 0;
+    // The marker the entry line names.
+    float markerEntryTime_ = 0.0f;
+    // A key-up the editor keeps for itself: the release of the key that closed the entry line.
+    int keptKeyUp_ = -1;
+
+    EditorList controllersList_;
+    EditorList layersList_;
+    EditorList workspaceList_;
+    EditorButtonBar segmentButtons_;
+    EditorButtonBar transportButtons_;
+    EditorNotice notice_;
+    EditorEntryLine entryLine_;
+    MarkerList markers_;
+    // The markers file could not be read: it is left alone, not written over.
+    bool markersFileKept_ = false;
+
+    // Space-bar presses in record mode not yet taken as keys, at the music's
+    // time at which each happened.
+    static constexpr std::size_t kPressesPerFrameMax = 32;
+    std::array<float, kPressesPerFrameMax> pendingPresses_{};
+    std::size_t pendingPressCount_ = 0;
+
     TextViewport textView_;
     TextBatch frameText_;
     // The help's texts, kept for the viewport they were placed in.
@@ -217,16 +326,20 @@ private:
     };
     Readout keyTimeText_, keyValueText_, lengthText_, rangeText_, cursorText_, rangeStartText_, clockText_,
         valueText_;
+    // The grid's numbers, made again when the value view or the band's size changes.
+    std::vector<std::string> gridNumbers_;
+    std::vector<float> gridNumberValues_;
+    ValueView gridNumbersFor_{};
+    double gridStepFor_ = 0.0;
     SavedCurves saved_;
+    // The set as the last undo or redo left it: the redo snapshots fit it.
+    SavedCurves redoBase_;
     std::vector<Step> undoSteps_;
     std::vector<Step> redoSteps_;
     OpenStep openStep_ = OpenStep::None;
     // The set when the open step began, to see whether it changed anything.
     SavedCurves stepBase_;
     unsigned stepKeyCount_ = 0;  // keys in the set then
-    unsigned keysInSet() const;
-    // The set as the last undo or redo left it: the redo snapshots fit it.
-    SavedCurves redoBase_;
     // The demo time at the last frame, to see playback reach the loop's end.
     float loopWatchTime_ = 0.0f;
     // The button-up message that belongs to the click that closed the help.

@@ -1,13 +1,12 @@
 // The editor's mouse and keyboard: every window message reaches it before the
 // layers. Button messages act where the last mouse move left the mouse.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 
 #include "anim/controller_set.h"
 #include "app/demo.h"
-#include "audio/music_stream.h"
 #include "editor/editor.h"
 #include "editor/editor_key_split.h"
 #include "editor/editor_layout.h"
@@ -17,89 +16,74 @@ namespace kelm {
 
 namespace {
 
-// Milliseconds of a time in seconds, truncated toward zero, kept inside int32.
-std::int32_t toMs(float seconds) {
-    const float ms = seconds * 1000.0f;
-    if (!(ms > -2147483520.0f)) return ms != ms ? 0 : INT32_MIN;
-    if (ms >= 2147483520.0f) return INT32_MAX;
-    return static_cast<std::int32_t>(ms);
-}
-
 // Inside a band, both ends open.
 bool within(float y, const layout::Band& band) { return band.bottom < y && y < band.top; }
 
-// A value drag: ten value units per screen height.
-constexpr float kValuePerHeight = 10.0f;
+// Shift makes a value drag this much finer.
+constexpr float kFineDrag = 0.1f;
 // Releasing the left button this far outside the selected segment deselects it.
 constexpr float kSegmentReleaseMargin = 0.01f;
 
-// A press lies this far back at most; a larger age means clocks that disagree.
-constexpr std::int32_t kPressAgeMaxMs = 5000;
 // Bit 30 of a key message: the key was down already (auto-repeat).
 constexpr LongParam kKeyWasDown = LongParam(1) << 30;
+constexpr int kBackspace = 0x08;
 
 // The wheel: each notch (120 units) zooms in or out by this factor, or with
 // Shift scrolls by this share of the view (a notch away from the user goes
-// back in time).
+// back in time). With Control it zooms the values.
 constexpr int kWheelNotch = 120;
 constexpr double kZoomPerNotch = 0.8;
 constexpr double kPanPerNotch = 0.1;
 
-constexpr const char* kRecordedKeys = "keys recorded";
+// The find line of the controllers panel holds this much at most.
+constexpr std::size_t kFindMax = 40;
 
 // What a segment button does, for the undo history.
 std::string segmentButtonStep(int button) {
     static const char* const kShapes[] = {"linear", "smoothstep", "exponential", "minexponential"};
     static const char* const kEndpoints[] = {"valval", "valzero", "valone", "zeroval", "oneval", "oneone", "zerozero"};
-    if (button >= 0 && button <= 3) return std::string("segment shape set to ") + kShapes[button];
-    if (button >= 4 && button <= 10) return std::string("segment endpoints set to ") + kEndpoints[button - 4];
+    if (button >= idOf(SegmentButton::Linear) && button <= idOf(SegmentButton::Minexponential))
+        return std::string("segment shape set to ") + kShapes[button];
+    if (button >= idOf(SegmentButton::ValVal) && button <= idOf(SegmentButton::ZeroZero))
+        return std::string("segment endpoints set to ") + kEndpoints[button - idOf(SegmentButton::ValVal)];
     return "segment changed";
 }
 
+bool printableKey(int key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == VK_SPACE; }
+
 }  // namespace
 
-void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordParam, LongParam longParam) {
+bool Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordParam, LongParam longParam) {
     const EditorViewport viewport = host_.viewport();
-    timeline.pixelWidth = viewport.width;
+    timeline_.pixelWidth = viewport.width;
     if (swallowedRelease_ != 0 && message == swallowedRelease_) {
         // The release of the click that closed the help.
         swallowedRelease_ = 0;
-        return;
+        return false;
     }
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) {
         swallowedRelease_ = 0;
-        if (helpVisible) {
+        if (helpVisible_) {
             // A click closes it and does nothing else, its release neither.
-            helpVisible = false;
+            helpVisible_ = false;
             swallowedRelease_ = message + 1;  // WM_xBUTTONUP follows WM_xBUTTONDOWN
-            return;
+            return false;
         }
     }
+    bool kept = false;
     switch (message) {
-    case WM_KEYDOWN: {
-        if (wordParam < keyDown.size()) keyDown[wordParam] = 1;
-        const bool repeat = (longParam & kKeyWasDown) != 0;
-        if (wordParam == VK_SPACE && recordMode && !repeat) notePress();
-        if (helpVisible) {
-            // Any key closes it and does nothing else; keys held from before
-            // repeat without closing it.
-            if (!repeat) helpVisible = false;
-            break;
-        }
-        // Auto-repeat sends more key-downs: each one undoes (or redoes) once more.
-        if (keyDown[VK_CONTROL] && keyDown['Z']) {
-            if (keyDown[VK_SHIFT])
-                redo();
-            else
-                undo();
-        } else if (keyDown[VK_CONTROL] && keyDown['Y']) {
-            redo();
-        }
-        if (!repeat && wordParam < keyDown.size()) onKeyPressed(static_cast<int>(wordParam));
+    case WM_KEYDOWN:
+        kept = onKeyDown(wordParam, longParam);
         break;
-    }
     case WM_KEYUP:
-        if (wordParam < keyDown.size()) keyDown[wordParam] = 0;
+        if (wordParam < keyDown_.size()) keyDown_[wordParam] = 0;
+        if (keptKeyUp_ >= 0 && wordParam == static_cast<WordParam>(keptKeyUp_)) {
+            keptKeyUp_ = -1;
+            kept = true;
+        }
+        break;
+    case WM_CHAR:
+        onChar(wordParam);
         break;
     case WM_MOUSEMOVE:
         onMouseMove(longParam, viewport);
@@ -127,24 +111,108 @@ void Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
     }
     // A gesture is over once no drag goes on; a recording pass goes on
     // until record mode goes off, as a step of its own.
-    if (openStep_ == OpenStep::Gesture && dragState == 0) settleStep();
-    if (recordMode && openStep_ == OpenStep::None) openStep(kRecordedKeys, OpenStep::RecordPass);
+    if (openStep_ == OpenStep::Gesture && dragState_ == DragState::None) settleStep();
+    if (recordMode_ && openStep_ == OpenStep::None) openStep(kRecordedKeysStep, OpenStep::RecordPass);
     dropRedoIfEdited();
     refreshUnsaved();
+    return kept;
 }
 
-// The keys that act once per press: F1, G, [, ], backslash, Control+C, V and S.
+bool Editor::onKeyDown(WordParam key, LongParam longParam) {
+    if (key < keyDown_.size()) keyDown_[key] = 1;
+    const bool repeat = (longParam & kKeyWasDown) != 0;
+    if (entryLine_.isOpen()) return onEntryKey(static_cast<int>(key));
+    if (key == VK_SPACE && recordMode_ && !repeat) notePress();
+    if (helpVisible_) {
+        // Any key closes it and does nothing else; keys held from before
+        // repeat without closing it.
+        if (!repeat) helpVisible_ = false;
+        return false;
+    }
+    if (controllersList_.open && key < keyDown_.size() && onFindKey(static_cast<int>(key))) return true;
+    // Auto-repeat sends more key-downs: each one undoes (or redoes) once more.
+    if (keyDown_[VK_CONTROL] && keyDown_['Z']) {
+        if (keyDown_[VK_SHIFT])
+            redo();
+        else
+            undo();
+    } else if (keyDown_[VK_CONTROL] && keyDown_['Y']) {
+        redo();
+    }
+    if (!repeat && key < keyDown_.size()) onKeyPressed(static_cast<int>(key));
+    return false;
+}
+
+// While the entry line is open it takes every key; the release of the key
+// that closed it is kept too, so that ESC does not end the program.
+bool Editor::onEntryKey(int key) {
+    switch (entryLine_.keyPressed(key)) {
+    case EditorEntryLine::Outcome::Confirmed:
+        confirmEntry();
+        if (!entryLine_.isOpen()) keptKeyUp_ = key;
+        break;
+    case EditorEntryLine::Outcome::Cancelled:
+        keptKeyUp_ = key;
+        notice_.show("nothing changed: the entry was given up", EditorNotice::Kind::Done);
+        break;
+    case EditorEntryLine::Outcome::Editing:
+        break;
+    }
+    return true;
+}
+
+// While the controllers panel is open, typing finds a controller: letters,
+// digits and spaces go to its find line (they come as characters), Backspace
+// takes one back, ESC empties it and Enter shows the one row left.
+bool Editor::onFindKey(int key) {
+    if (keyDown_[VK_CONTROL] || keyDown_[VK_MENU]) return false;
+    const std::string& find = controllersList_.filter();
+    if (key == kBackspace) {
+        if (!find.empty()) controllersList_.setFilter(find.substr(0, find.size() - 1));
+        return true;
+    }
+    if (key == VK_ESCAPE) {
+        if (find.empty()) return false;
+        controllersList_.setFilter("");
+        keptKeyUp_ = VK_ESCAPE;
+        return true;
+    }
+    if (key == VK_RETURN) {
+        if (controllersList_.shownCount() == 1) {
+            showController(controllersList_.shownItem(0).id);
+            controllersList_.open = false;
+            controllersList_.setFilter("");
+        }
+        keptKeyUp_ = VK_RETURN;
+        return true;
+    }
+    return printableKey(key) || (key >= VK_OEM_4 && key <= VK_OEM_6);
+}
+
+void Editor::onChar(WordParam code) {
+    if (entryLine_.isOpen()) {
+        entryLine_.typed(static_cast<unsigned>(code));
+        return;
+    }
+    if (!controllersList_.open || code < 32 || code > 126 || keyDown_[VK_CONTROL] || keyDown_[VK_MENU]) return;
+    const std::string& find = controllersList_.filter();
+    if (find.size() < kFindMax) controllersList_.setFilter(find + static_cast<char>(code));
+}
+
+// The keys that act once per press.
 void Editor::onKeyPressed(int key) {
-    const bool control = keyDown[VK_CONTROL] != 0;
-    const bool alt = keyDown[VK_MENU] != 0;
+    const bool control = keyDown_[VK_CONTROL] != 0;
+    const bool alt = keyDown_[VK_MENU] != 0;
+    const bool shift = keyDown_[VK_SHIFT] != 0;
     if (key == VK_F1) {
-        helpVisible = true;
+        helpVisible_ = true;
         return;
     }
     if (control && !alt) {
         if (key == 'C') copySelection();
         if (key == 'V') pasteClipboard();
         if (key == 'S') saveSync();
+        if (key == 'A') selectAllInView();
         return;
     }
     if (control || alt) return;
@@ -153,176 +221,75 @@ void Editor::onKeyPressed(int key) {
     case 'G':
         toggleGridSnap();
         break;
+    case 'F':
+        fitValues();
+        break;
+    case 'M':
+        if (shift)
+            removeMarkerNearPlayPosition();
+        else
+            openMarkerEntry();
+        break;
+    case VK_RETURN:
+        openKeyEntry();
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (!stepSelection(key == VK_LEFT ? -1 : 1))
+            notice_.show(key == VK_LEFT ? "no key before it" : "no key after it", EditorNotice::Kind::Done);
+        break;
+    case VK_HOME:
+    case VK_END:
+        selectEndKey(key == VK_END);
+        break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        jumpToMarker(key == VK_PRIOR ? -1 : 1);
+        break;
     case VK_OEM_4:
-        timeline.loop.setStart(demo.clock().now());
-        std::snprintf(said, sizeof said, "loop starts at %.3fs%s", timeline.loop.start,
-                      timeline.loop.hasEnd ? "" : "; ] sets its end");
-        notice.show(said, EditorNotice::Kind::Done);
+        timeline_.loop.setStart(demo_.clock().now());
+        std::snprintf(said, sizeof said, "loop starts at %.3fs%s", static_cast<double>(timeline_.loop.start),
+                      timeline_.loop.hasEnd ? "" : "; ] sets its end");
+        notice_.show(said, EditorNotice::Kind::Done);
         break;
     case VK_OEM_6:
-        timeline.loop.setEnd(demo.clock().now());
-        std::snprintf(said, sizeof said, "loop ends at %.3fs%s", timeline.loop.end,
-                      timeline.loop.hasStart ? "" : "; [ sets its start");
-        notice.show(said, EditorNotice::Kind::Done);
+        timeline_.loop.setEnd(demo_.clock().now());
+        std::snprintf(said, sizeof said, "loop ends at %.3fs%s", static_cast<double>(timeline_.loop.end),
+                      timeline_.loop.hasStart ? "" : "; [ sets its start");
+        notice_.show(said, EditorNotice::Kind::Done);
         break;
     case VK_OEM_5:
-        if (timeline.loop.hasStart || timeline.loop.hasEnd) notice.show("no loop", EditorNotice::Kind::Done);
-        timeline.loop.clear();
+        if (timeline_.loop.hasStart || timeline_.loop.hasEnd) notice_.show("no loop", EditorNotice::Kind::Done);
+        timeline_.loop.clear();
         break;
     default:
         break;
     }
 }
 
-void Editor::toggleGridSnap() {
-    if (!gridSnap && !timeline.beatGrid.valid()) {
-        notice.show("no beat grid to snap to: the settings give no tempo ([EDITOR] BPM)", EditorNotice::Kind::Failed);
-        return;
-    }
-    gridSnap = !gridSnap;
-    updateStatus();
-}
-
-float Editor::gridTime(float t) const {
-    if (!gridSnap || !timeline.beatGrid.valid()) return t;
-    return timeline.beatGrid.snap(t, timeline.beatGrid.snapStep(timeline.pixelsPerSecond()));
-}
-
-float Editor::timelineEnd() const {
-    if (demo.lastEndMs() > 0) return static_cast<float>(demo.lastEndMs()) / 1000.0f;
-    if (timeline.frameCount > 0)
-        return static_cast<float>(timeline.frameCount) / static_cast<float>(timeline.sampleRate);
-    return std::numeric_limits<float>::infinity();
-}
-
-void Editor::copySelection() {
-    if (!currentController) return;
-    KeyBlock block = copyKeys(*currentController, selectedKeys);
-    if (block.empty()) {
-        notice.show("nothing to copy: Control+click keys to select them", EditorNotice::Kind::Failed);
-        return;
-    }
-    clipboard = std::move(block);
-    notice.show("copied " + std::to_string(clipboard.keys.size()) +
-                    (clipboard.keys.size() == 1 ? " key of " : " keys of ") + currentController->name(),
-                EditorNotice::Kind::Done);
-}
-
-void Editor::pasteClipboard() {
-    if (!currentController) return;
-    if (clipboard.empty()) {
-        notice.show("nothing to paste: Control+C copies the selected keys", EditorNotice::Kind::Failed);
-        return;
-    }
-    const float at = gridTime(demo.clock().now());
-    const float latest = timelineEnd();
-    char said[160];
-    if (!(at <= latest)) {
-        std::snprintf(said, sizeof said, "nothing pasted: %.3fs lies past the end of the timeline (%.3fs)", at,
-                      latest);
-        notice.show(said, EditorNotice::Kind::Failed);
-        return;
-    }
-    if (!roomForKeys(clipboard.keys.size(), "nothing pasted")) return;
-    beginStep("keys pasted");
-    const unsigned pasted = pasteKeys(*currentController, clipboard, at, latest);
-    describeStep(std::to_string(pasted) + (pasted == 1 ? " key pasted" : " keys pasted"));
-    // The pasted keys stay selected, to be moved together or copied again.
-    selectedKeys.clear();
-    for (std::size_t j = 0; j < pasted; ++j) {
-        const float t = at + clipboard.keys[j].time;
-        for (unsigned i = 0; i < currentController->keyCount(); ++i)
-            if (currentController->keyTime(i) == t) selectedKeys.push_back(i);
-    }
-    hoveredKey = -1;
-    timeline.rebuild();
-    const std::size_t left = clipboard.keys.size() - pasted;
-    std::snprintf(said, sizeof said, "pasted %u %s at %.3fs into %s", pasted, pasted == 1 ? "key" : "keys", at,
-                  currentController->name().c_str());
-    std::string line = said;
-    if (left > 0) line += "; " + std::to_string(left) + " past the end of the timeline left out";
-    notice.show(line, left > 0 ? EditorNotice::Kind::Failed : EditorNotice::Kind::Done);
-}
-
-void Editor::seekTo(float t) {
-    // Demo time and music move together; the clock's start offset is taken
-    // off so that the demo shows t whatever --start said.
-    DemoClock& clock = demo.clock();
-    clock.setRunningTime(t - clock.startOffset());
-    if (hasMusicStream()) demo.musicStream()->setTimeMs(toMs(t));
-    loopWatchTime_ = clock.now();
-    demo.refreshWhilePaused();
-}
-
-void Editor::clockTicked() {
-    const float now = demo.clock().now();
-    const float before = loopWatchTime_;
-    loopWatchTime_ = now;
-    if (demo.state() != DemoState::Running) return;
-    bool wrapped = false;
-    const float to = timeline.loop.follow(before, now, timelineEnd(), wrapped);
-    if (wrapped) seekTo(to);
-}
-
 void Editor::onWheel(WordParam wordParam) {
-    if (helpVisible || !(mouseY < layout::kTimelineTop)) return;
+    if (helpVisible_ || !(mouseY_ < layout::kTimelineTop)) return;
     const auto delta = static_cast<std::int16_t>((wordParam >> 16) & 0xFFFF);
     const double notches = static_cast<double>(delta) / kWheelNotch;
-    if (keyDown[VK_SHIFT] || (wordParam & MK_SHIFT))
-        timeline.pan(-notches * kPanPerNotch);
-    else
-        timeline.zoomAround(mouseX, std::pow(kZoomPerNotch, notches));
-    if (cursorLineVisible) cursorTime = timeline.xToTime(mouseX);
-}
-
-void Editor::updateStatus() {
-    std::snprintf(statusText, sizeof statusText, "%.2f %.2f - %d%s%s", mouseX, mouseY, chosenControllerIndex,
-                  unsavedChanges ? " - unsaved" : "",
-                  gridSnap ? " - grid snap" : "");
-}
-
-void Editor::refreshUnsaved() {
-    const ControllerSet* set = demo.controllerSet();
-    const bool changed = set && !saved_.matches(*set);
-    if (changed == unsavedChanges) return;
-    unsavedChanges = changed;
-    updateStatus();
-}
-
-// Where a recorded key goes: the music's position.
-float Editor::recordingTime() const { return demo.musicStream()->timeSeconds(); }
-
-// A press handled now happened when its message says: the music has played
-// on since, unless the demo is paused.
-void Editor::notePress() {
-    if (pendingPressCount == pendingPresses.size() || !hasMusicStream()) return;
-    std::int32_t ageMs = static_cast<std::int32_t>(host_.tickCount() - host_.messageTime());
-    if (ageMs < 0 || ageMs > kPressAgeMaxMs || demo.state() != DemoState::Running) ageMs = 0;
-    pendingPresses[pendingPressCount++] =
-        static_cast<float>(static_cast<double>(recordingTime()) - static_cast<double>(ageMs) / 1000.0);
-}
-
-void Editor::switchRecordMode() {
-    if (recordMode) {
-        // Presses that came before the click belong to the pass.
-        captureRecordedKeys();
-        recordMode = false;
-        if (openStep_ == OpenStep::RecordPass) {
-            const unsigned before = stepKeyCount_;
-            const unsigned now = keysInSet();
-            if (now > before)
-                describeStep(std::to_string(now - before) + (now - before == 1 ? " key recorded" : " keys recorded"));
-            settleStep();
-        }
-    } else {
-        settleStep();
-        recordMode = true;
-        pendingPressCount = 0;
-        openStep(kRecordedKeys, OpenStep::RecordPass);
-        if (!hasMusicStream())
-            notice.show("record mode: no music stream, so the space bar adds no keys", EditorNotice::Kind::Failed);
+    if (keyDown_[VK_CONTROL] || (wordParam & MK_CONTROL)) {
+        // Around the value under the mouse in the curve band, else the middle one.
+        const float at = within(mouseY_, layout::kCurve) ? timeline_.yToValue(mouseY_)
+                                                          : (timeline_.values.low + timeline_.values.high) / 2.0f;
+        timeline_.values.zoomAround(at, static_cast<float>(std::pow(kZoomPerNotch, notches)));
+        timeline_.rebuild();
+        return;
     }
-    updateStatus();
+    if (keyDown_[VK_SHIFT] || (wordParam & MK_SHIFT))
+        timeline_.pan(-notches * kPanPerNotch);
+    else
+        timeline_.zoomAround(mouseX_, std::pow(kZoomPerNotch, notches));
+    if (cursorLineVisible_) cursorTime_ = timeline_.xToTime(mouseX_);
+}
+
+// The value axis: the strip at the right of the curve band where the grid's numbers are.
+bool Editor::onValueAxis() const {
+    const float width = static_cast<float>(std::max(timeline_.viewport.width, 1));
+    return within(mouseY_, layout::kCurve) && mouseX_ >= 1.0f - layout::kValueAxisPx / width && mouseX_ <= 1.0f;
 }
 
 void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
@@ -330,228 +297,365 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
     const std::uint32_t packed = static_cast<std::uint32_t>(longParam);
     const float px = static_cast<float>(packed & 0xFFFFu);
     const float py = static_cast<float>((packed >> 16) & 0xFFFFu);
-    mouseX = px / static_cast<float>(viewport.width);
-    mouseY = 1.0f - (py - static_cast<float>(viewport.y)) / static_cast<float>(viewport.height);
-    cursorLineVisible = false;
+    mouseX_ = px / static_cast<float>(viewport.width);
+    mouseY_ = 1.0f - (py - static_cast<float>(viewport.y)) / static_cast<float>(viewport.height);
+    cursorLineVisible_ = false;
 
     updateStatus();
-    hoveredKey = timeline.keyAt(mouseX, mouseY);
+    hoveredKey_ = timeline_.keyAt(mouseX_, mouseY_);
 
-    if (selectedKeys.size() == 1 && currentController && dragState == 1) {
-        float target = timeline.xToTime(mouseX);
-        const float compared = keyDown[VK_SHIFT] ? timeline.compareKeyTimeAt(mouseX) : -1.0f;
-        // A compare key near the mouse wins over the beat grid.
-        target = compared >= 0.0f ? compared : gridTime(target);
-        for (std::uint32_t k : selectedKeys) currentController->setKeyTime(k, target);
-        hoveredKey = -1;
-        timeline.rebuild();
-    } else if (currentController && dragState == kBlockDrag) {
-        dragBlock();
-    } else if (!selectedKeys.empty() && currentController && dragState == 2) {
-        const float v = (mouseY - dragStartY) * kValuePerHeight + dragStartValue;
-        for (std::uint32_t k : selectedKeys) currentController->setKeyValue(k, v);
-        hoveredKey = -1;
-        timeline.rebuild();
+    switch (dragState_) {
+    case DragState::KeyTime:
+        if (selectedKeys_.size() == 1 && currentController_) {
+            float target = timeline_.xToTime(mouseX_);
+            const float compared = keyDown_[VK_SHIFT] ? timeline_.compareKeyTimeAt(mouseX_) : -1.0f;
+            // A compare key near the mouse wins over the beat grid.
+            target = compared >= 0.0f ? compared : gridTime(target);
+            currentController_->setKeyTime(selectedKeys_[0], target);
+            hoveredKey_ = -1;
+            timeline_.rebuild();
+        }
+        break;
+    case DragState::KeyBlock:
+        if (currentController_) dragBlock();
+        break;
+    case DragState::KeyValue:
+        if (currentController_) dragValues();
+        break;
+    case DragState::BoxSelect:
+        if (currentController_) dragBox();
+        break;
+    case DragState::ValuePan: {
+        const float perY = timeline_.values.span() / (layout::kCurve.top - layout::kCurve.bottom);
+        timeline_.values.pan((dragLastY_ - mouseY_) * perY);
+        dragLastY_ = mouseY_;
+        timeline_.rebuild();
+        break;
+    }
+    case DragState::None:
+        break;
     }
 
-    if (mouseY < layout::kTimelineTop && dragState == 0) {
-        cursorLineVisible = true;
-        cursorTime = timeline.xToTime(mouseX);
+    if (mouseY_ < layout::kTimelineTop && dragState_ == DragState::None) {
+        cursorLineVisible_ = true;
+        cursorTime_ = timeline_.xToTime(mouseX_);
     }
-    if (rangeSelecting) {
-        rangeEnd = timeline.xToTime(mouseX);
-        timeline.selectionVisible = true;
-        timeline.selectionStart = rangeStart;
-        timeline.selectionEnd = rangeEnd;
+    if (rangeSelecting_) {
+        rangeEnd_ = timeline_.xToTime(mouseX_);
+        timeline_.selectionVisible = true;
+        timeline_.selectionStart = rangeStart_;
+        timeline_.selectionEnd = rangeEnd_;
     }
-    controllersList.mouseMoved(mouseX, mouseY);
-    workspaceList.mouseMoved(mouseX, mouseY);
-    layersList.mouseMoved(mouseX, mouseY);
+    controllersList_.mouseMoved(mouseX_, mouseY_);
+    workspaceList_.mouseMoved(mouseX_, mouseY_);
+    layersList_.mouseMoved(mouseX_, mouseY_);
+    // A search lasts while its panel is open.
+    if (!controllersList_.open && !controllersList_.filter().empty()) controllersList_.setFilter("");
+}
+
+// The selected keys follow the mouse's height through the value view, each
+// from its own value, ten times finer while Shift is down.
+void Editor::dragValues() {
+    const float perY = timeline_.values.span() / (layout::kCurve.top - layout::kCurve.bottom);
+    dragMoved_ += (mouseY_ - dragLastY_) * perY * (keyDown_[VK_SHIFT] ? kFineDrag : 1.0f);
+    dragLastY_ = mouseY_;
+    for (std::size_t j = 0; j < selectedKeys_.size() && j < dragStartValues_.size(); ++j)
+        currentController_->setKeyValue(selectedKeys_[j], dragStartValues_[j] + dragMoved_);
+    hoveredKey_ = -1;
+    timeline_.rebuild();
+}
+
+// The keys between where the box began and the mouse are selected (added to
+// those kept with Control).
+void Editor::dragBox() {
+    const float a = boxStartTime_;
+    const float b = timeline_.xToTime(mouseX_);
+    const float from = std::min(a, b), to = std::max(a, b);
+    selectedKeys_ = boxKept_;
+    for (unsigned i = 0; i < currentController_->keyCount(); ++i) {
+        const float t = currentController_->keyTime(i);
+        if (from <= t && t <= to && std::find(selectedKeys_.begin(), selectedKeys_.end(), i) == selectedKeys_.end())
+            selectedKeys_.push_back(i);
+    }
 }
 
 // Alt + left press in the key band: the selected keys (with the one under
 // the mouse) start moving together. False when there is none to move.
 bool Editor::startBlockDrag() {
-    if (!currentController) return false;
-    std::vector<std::uint32_t> chosen = selectedKeys;
-    const int under = timeline.keyAt(mouseX, mouseY);
+    if (!currentController_) return false;
+    std::vector<std::uint32_t> chosen = selectedKeys_;
+    const int under = timeline_.keyAt(mouseX_, mouseY_);
     if (under != -1) chosen.push_back(static_cast<std::uint32_t>(under));
-    blockKeys = blockIndices(*currentController, chosen);
-    if (blockKeys.empty()) return false;
-    beginStep(blockKeys.size() == 1 ? "key moved" : std::to_string(blockKeys.size()) + " keys moved");
-    blockFrom.clear();
-    blockAnchor = 0;
-    for (std::size_t j = 0; j < blockKeys.size(); ++j) {
-        blockFrom.push_back(currentController->keyTime(blockKeys[j]));
-        if (static_cast<int>(blockKeys[j]) == under) blockAnchor = j;
+    blockKeys_ = blockIndices(*currentController_, chosen);
+    if (blockKeys_.empty()) return false;
+    beginStep(blockKeys_.size() == 1 ? "key moved" : std::to_string(blockKeys_.size()) + " keys moved");
+    blockFrom_.clear();
+    blockAnchor_ = 0;
+    for (std::size_t j = 0; j < blockKeys_.size(); ++j) {
+        blockFrom_.push_back(currentController_->keyTime(blockKeys_[j]));
+        if (static_cast<int>(blockKeys_[j]) == under) blockAnchor_ = j;
     }
-    blockGrabTime = timeline.xToTime(mouseX);
-    selectedKeys = blockKeys;
-    cursorLineVisible = false;
-    dragState = kBlockDrag;
+    blockGrabTime_ = timeline_.xToTime(mouseX_);
+    selectedKeys_ = blockKeys_;
+    cursorLineVisible_ = false;
+    dragState_ = DragState::KeyBlock;
     return true;
 }
 
 // The key grabbed follows the mouse, snapping like a single key; the others
 // keep their distance from it.
 void Editor::dragBlock() {
-    float target = blockFrom[blockAnchor] + (timeline.xToTime(mouseX) - blockGrabTime);
-    const float compared = keyDown[VK_SHIFT] ? timeline.compareKeyTimeAt(timeline.timeToX(target)) : -1.0f;
+    float target = blockFrom_[blockAnchor_] + (timeline_.xToTime(mouseX_) - blockGrabTime_);
+    const float compared = keyDown_[VK_SHIFT] ? timeline_.compareKeyTimeAt(timeline_.timeToX(target)) : -1.0f;
     target = compared >= 0.0f ? compared : gridTime(target);
-    moveKeys(*currentController, blockKeys, blockFrom, target - blockFrom[blockAnchor], timelineEnd());
-    hoveredKey = -1;
-    timeline.rebuild();
+    moveKeys(*currentController_, blockKeys_, blockFrom_, target - blockFrom_[blockAnchor_], timelineEnd());
+    hoveredKey_ = -1;
+    timeline_.rebuild();
 }
 
 void Editor::onLeftDown() {
-    if (keyDown[VK_MENU] && !keyDown[VK_TAB] && layout::kKeyZone.bottom <= mouseY && mouseY < layout::kKeyZone.top &&
-        startBlockDrag())
+    // A click elsewhere gives the entry line up.
+    if (entryLine_.isOpen()) {
+        entryLine_.close();
+        notice_.show("nothing changed: the entry was given up", EditorNotice::Kind::Done);
+    }
+    if (keyDown_[VK_MENU] && !keyDown_[VK_TAB] && layout::kKeyZone.bottom <= mouseY_ &&
+        mouseY_ < layout::kKeyZone.top && startBlockDrag())
         return;
-    if (!keyDown[VK_CONTROL]) selectedKeys.clear();
-
-    if (keyDown[VK_TAB]) {
-        seekTo(timeline.xToTime(mouseX));
+    if (keyDown_[VK_TAB]) {
+        seekTo(timeline_.xToTime(mouseX_));
         return;
     }
 
-    switch (transportButtons.buttonAt(mouseX, mouseY)) {
-    case 0:
-        demo.setPaused(false);
+    switch (transportButtons_.buttonAt(mouseX_, mouseY_)) {
+    case idOf(TransportButton::Play):
+        demo_.setPaused(false);
         break;
-    case 1:
-        demo.setPaused(true);
+    case idOf(TransportButton::Pause):
+        demo_.setPaused(true);
         break;
-    case 2:
+    case idOf(TransportButton::Record):
         switchRecordMode();
         break;
     default:
         break;
     }
 
-    const int w = workspaceList.itemAt(mouseX, mouseY);
+    const int w = workspaceList_.itemAt(mouseX_, mouseY_);
     if (w != -1) {
-        if (w == 0) saveSync();
-        if (w == 1) undo();
-        if (w == 2) reloadSync();
-        if (w == 3) helpVisible = true;
-        workspaceList.open = false;
+        onWorkspaceRow(w);
+        workspaceList_.open = false;
     }
 
-    const int c = controllersList.itemAt(mouseX, mouseY);
+    const int c = controllersList_.itemAt(mouseX_, mouseY_);
     if (c != -1) {
-        ControllerSet* set = demo.controllerSet();
-        Controller* chosen = set ? set->controllerAt(static_cast<unsigned>(c)) : nullptr;
-        if (!keyDown[VK_SHIFT]) {
-            chosenControllerIndex = c;
-            currentController = chosen;
+        if (!keyDown_[VK_SHIFT]) {
+            showController(c);
         } else {
-            timeline.toggleCompare(chosen);
-            controllersList.toggleSecondHighlight(c);
+            ControllerSet* set = demo_.controllerSet();
+            timeline_.toggleCompare(set ? set->controllerAt(static_cast<unsigned>(c)) : nullptr);
+            controllersList_.toggleSecondHighlight(c);
         }
-        selectedKeys.clear();
     }
 
-    if (selectedSegment != -1 && currentController && mouseY > layout::kCurve.bottom) {
-        const int b = segmentButtons.buttonAt(mouseX, mouseY);
-        if (b != -1) {
-            beginStep(segmentButtonStep(b));
-            const unsigned s = static_cast<unsigned>(selectedSegment);
-            if (b >= 0 && b <= 3) currentController->setSegmentMode(s, static_cast<std::uint32_t>(b + 1), 0);
-            if (b >= 4 && b <= 10) currentController->setSegmentMode(s, 0, static_cast<std::uint32_t>(b - 3));
-            timeline.rebuild();
+    if (onValueAxis()) {
+        // The value view follows the mouse; a double click fits it again.
+        const std::uint32_t now = host_.messageTime();
+        if (axisPressed_ && now - lastAxisPressTime_ <= kDoubleClickMs && nearLastPress()) {
+            fitValues();
+            axisPressed_ = false;
+            return;
         }
-    } else if (mouseY < layout::kKeyZone.bottom) {
-        selectedSegment = timeline.highlightedSegment = -1;
-        timeline.rebuild();
-        rangeStart = rangeEnd = timeline.xToTime(mouseX);
-        rangeSelecting = true;
-        timeline.selectionVisible = true;
-        timeline.selectionStart = rangeStart;
-        timeline.selectionEnd = rangeEnd;
-    } else if (mouseY < layout::kKeyZone.top) {
-        const int k = timeline.keyAt(mouseX, mouseY);
-        if (k != -1) selectedKeys.push_back(static_cast<std::uint32_t>(k));
-        if (!selectedKeys.empty() && !keyDown[VK_CONTROL]) {
-            beginStep("key moved");
-            cursorLineVisible = false;
-            dragState = 1;
-        }
+        axisPressed_ = true;
+        lastAxisPressTime_ = now;
+        lastPressX_ = mouseX_;
+        lastPressY_ = mouseY_;
+        dragState_ = DragState::ValuePan;
+        dragLastY_ = mouseY_;
+        cursorLineVisible_ = false;
+        return;
+    }
+    if (selectedSegment_ != -1 && currentController_ && mouseY_ > layout::kCurve.bottom) {
+        // Above the curve band with a segment selected: its buttons, if hit.
+        const int b = segmentButtons_.buttonAt(mouseX_, mouseY_);
+        if (b != -1) onSegmentButton(b);
+    } else if (mouseY_ < layout::kKeyZone.bottom) {
+        axisPressed_ = false;
+        selectedSegment_ = timeline_.highlightedSegment = -1;
+        timeline_.rebuild();
+        rangeStart_ = rangeEnd_ = timeline_.xToTime(mouseX_);
+        rangeSelecting_ = true;
+        timeline_.selectionVisible = true;
+        timeline_.selectionStart = rangeStart_;
+        timeline_.selectionEnd = rangeEnd_;
+    } else if (mouseY_ < layout::kKeyZone.top) {
+        onKeyBandPress();
     } else {
-        selectedSegment = timeline.highlightedSegment = -1;
-        timeline.rebuild();
+        selectedSegment_ = timeline_.highlightedSegment = -1;
+        timeline_.rebuild();
     }
 
-    if (within(mouseY, layout::kCurve) && currentController) {
-        selectedSegment = timeline.highlightedSegment = currentController->segmentAt(timeline.xToTime(mouseX));
-        timeline.rebuild();
+    if (within(mouseY_, layout::kCurve) && currentController_)
+        selectSegment(currentController_->segmentAt(timeline_.xToTime(mouseX_)));
+}
+
+// The second press of a double click lies this close to the first.
+bool Editor::nearLastPress() const {
+    const float w = static_cast<float>(std::max(timeline_.viewport.width, 1));
+    const float h = static_cast<float>(std::max(timeline_.viewport.height, 1));
+    return std::fabs(mouseX_ - lastPressX_) * w <= layout::kDoubleClickPx &&
+           std::fabs(mouseY_ - lastPressY_) * h <= layout::kDoubleClickPx;
+}
+
+// A press in the handle band: on a key it selects that key and starts moving
+// it in time (with Control it adds the key to the selection or takes it out
+// and moves nothing; twice in a row it opens the entry line); over empty
+// space it starts a box selection.
+void Editor::onKeyBandPress() {
+    const bool control = keyDown_[VK_CONTROL] != 0;
+    const int k = timeline_.keyAt(mouseX_, mouseY_);
+    const std::uint32_t now = host_.messageTime();
+    if (k == -1) {
+        lastPressKey_ = -1;
+        if (!currentController_) return;
+        boxKept_ = control ? selectedKeys_ : std::vector<std::uint32_t>{};
+        selectedKeys_ = boxKept_;
+        boxStartTime_ = timeline_.xToTime(mouseX_);
+        dragState_ = DragState::BoxSelect;
+        cursorLineVisible_ = false;
+        return;
+    }
+    const auto key = static_cast<std::uint32_t>(k);
+    const bool twice = k == lastPressKey_ && now - lastPressTime_ <= kDoubleClickMs && nearLastPress();
+    lastPressKey_ = twice ? -1 : k;
+    lastPressTime_ = now;
+    lastPressX_ = mouseX_;
+    lastPressY_ = mouseY_;
+    if (control) {
+        const auto at = std::find(selectedKeys_.begin(), selectedKeys_.end(), key);
+        if (at == selectedKeys_.end())
+            selectedKeys_.push_back(key);
+        else
+            selectedKeys_.erase(at);
+        return;
+    }
+    selectOnly(key);
+    if (twice) {
+        openKeyEntry();
+        return;
+    }
+    beginStep("key moved");
+    cursorLineVisible_ = false;
+    dragState_ = DragState::KeyTime;
+}
+
+void Editor::onSegmentButton(int button) {
+    beginStep(segmentButtonStep(button));
+    const unsigned s = static_cast<unsigned>(selectedSegment_);
+    if (button >= idOf(SegmentButton::Linear) && button <= idOf(SegmentButton::Minexponential))
+        currentController_->setSegmentMode(s, static_cast<std::uint32_t>(button + 1), 0);
+    if (button >= idOf(SegmentButton::ValVal) && button <= idOf(SegmentButton::ZeroZero))
+        currentController_->setSegmentMode(s, 0, static_cast<std::uint32_t>(button - 3));
+    timeline_.rebuild();
+}
+
+void Editor::onWorkspaceRow(int row) {
+    switch (row) {
+    case idOf(WorkspaceRow::Save):
+        saveSync();
+        break;
+    case idOf(WorkspaceRow::Undo):
+        undo();
+        break;
+    case idOf(WorkspaceRow::Reset):
+        reloadSync();
+        break;
+    case idOf(WorkspaceRow::Help):
+        helpVisible_ = true;
+        break;
+    default:
+        break;
     }
 }
 
 void Editor::onLeftUp() {
-    // After moving keys together they stay selected, to move them on.
-    if (!keyDown[VK_CONTROL] && dragState != kBlockDrag) selectedKeys.clear();
-    if (currentController && selectedSegment != -1) {
-        const unsigned s = static_cast<unsigned>(selectedSegment);
-        const float x0 = timeline.timeToX(currentController->keyTime(s));
-        const float x1 = timeline.timeToX(currentController->segmentEndTime(s));
-        if (x0 - kSegmentReleaseMargin > mouseX || x1 + kSegmentReleaseMargin < mouseX) {
-            selectedSegment = timeline.highlightedSegment = -1;
-            timeline.rebuild();
+    if (currentController_ && selectedSegment_ != -1) {
+        const unsigned s = static_cast<unsigned>(selectedSegment_);
+        const float x0 = timeline_.timeToX(currentController_->keyTime(s));
+        const float x1 = timeline_.timeToX(currentController_->segmentEndTime(s));
+        if (x0 - kSegmentReleaseMargin > mouseX_ || x1 + kSegmentReleaseMargin < mouseX_) {
+            selectedSegment_ = timeline_.highlightedSegment = -1;
+            timeline_.rebuild();
         }
     }
-    if (rangeSelecting) {
-        timeline.zoomToSelection();
-        cursorTime = timeline.xToTime(mouseX);
-        rangeSelecting = false;
+    if (rangeSelecting_) {
+        timeline_.zoomToSelection();
+        cursorTime_ = timeline_.xToTime(mouseX_);
+        rangeSelecting_ = false;
     }
-    dragState = 0;
+    if (dragState_ != DragState::KeyValue) dragState_ = DragState::None;
 }
 
 void Editor::onRightDown() {
-    if (keyDown[VK_DELETE]) {
-        const int k = timeline.keyAt(mouseX, mouseY);
+    if (keyDown_[VK_DELETE]) {
+        const int k = timeline_.keyAt(mouseX_, mouseY_);
         beginStep("key deleted");
-        if (k != -1 && currentController) currentController->removeKey(static_cast<unsigned>(k));
-        hoveredKey = selectedSegment = timeline.highlightedSegment = -1;
-        timeline.rebuild();
+        if (k != -1 && currentController_) {
+            currentController_->removeKey(static_cast<unsigned>(k));
+            // The selection keeps naming the same keys.
+            std::vector<std::uint32_t> kept;
+            for (std::uint32_t s : selectedKeys_)
+                if (s != static_cast<std::uint32_t>(k)) kept.push_back(s > static_cast<std::uint32_t>(k) ? s - 1 : s);
+            selectedKeys_ = kept;
+        }
+        hoveredKey_ = selectedSegment_ = timeline_.highlightedSegment = -1;
+        timeline_.rebuild();
         return;
     }
-    if (mouseY > layout::kKeyZone.bottom) {
-        if (selectedKeys.empty() && hoveredKey != -1) selectedKeys.push_back(static_cast<std::uint32_t>(hoveredKey));
-        if (!selectedKeys.empty() && currentController) {
-            beginStep(selectedKeys.size() == 1 ? "key value changed" : "key values changed");
-            cursorLineVisible = false;
-            dragStartY = mouseY;
-            dragState = 2;
-            dragStartValue = currentController->keyValue(selectedKeys.back());
-        }
-    } else {
-        timeline.showAll();
+    if (mouseY_ <= layout::kKeyZone.bottom) {
+        timeline_.showAll();
+        return;
     }
+    // Over the timeline: the key under the mouse, or else the selection,
+    // follows the mouse in value.
+    if (!(mouseY_ < layout::kTimelineTop) || !currentController_) return;
+    if (hoveredKey_ != -1 &&
+        std::find(selectedKeys_.begin(), selectedKeys_.end(), static_cast<std::uint32_t>(hoveredKey_)) ==
+            selectedKeys_.end())
+        selectOnly(static_cast<unsigned>(hoveredKey_));
+    if (selectedKeys_.empty()) return;
+    beginStep(selectedKeys_.size() == 1 ? "key value changed" : "key values changed");
+    cursorLineVisible_ = false;
+    dragLastY_ = mouseY_;
+    dragMoved_ = 0.0f;
+    dragStartValues_.clear();
+    for (std::uint32_t k : selectedKeys_) dragStartValues_.push_back(currentController_->keyValue(k));
+    dragState_ = DragState::KeyValue;
 }
 
 void Editor::onRightUp() {
-    if (dragState == 2 && selectedKeys.size() == 1) selectedKeys.clear();
-    dragState = 0;
+    if (dragState_ == DragState::KeyValue) dragState_ = DragState::None;
 }
 
 void Editor::onMiddleDown() {
-    selectedSegment = timeline.highlightedSegment = -1;
-    timeline.rebuild();
-    selectedKeys.clear();
-    if (timeline.keyAt(mouseX, mouseY) == -1 && currentController && within(mouseY, layout::kInsertZone)) {
-        const float t = gridTime(timeline.xToTime(mouseX));
+    selectedSegment_ = timeline_.highlightedSegment = -1;
+    timeline_.rebuild();
+    if (timeline_.keyAt(mouseX_, mouseY_) == -1 && currentController_ && within(mouseY_, layout::kInsertZone)) {
+        const float t = gridTime(timeline_.xToTime(mouseX_));
         // Snapped onto a key that is there already: nothing to add.
         bool taken = false;
-        if (gridSnap)
-            for (unsigned i = 0; i < currentController->keyCount(); ++i) taken = taken || currentController->keyTime(i) == t;
+        if (gridSnap_)
+            for (unsigned i = 0; i < currentController_->keyCount(); ++i)
+                taken = taken || currentController_->keyTime(i) == t;
         if (!taken && roomForKeys(1, "key not added")) {
             beginStep("key added");
-            insertKeyOnCurve(*currentController, t);
-            hoveredKey = timeline.keyAt(mouseX, mouseY);
+            const int added = insertKeyOnCurve(*currentController_, t);
+            // The new key is selected, to be typed into with Enter or moved.
+            if (added >= 0) selectOnly(static_cast<unsigned>(added));
+            hoveredKey_ = timeline_.keyAt(mouseX_, mouseY_);
         }
     }
-    timeline.rebuild();
+    timeline_.rebuild();
 }
 
 }  // namespace kelm

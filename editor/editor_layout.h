@@ -65,6 +65,9 @@ constexpr float kLabelLeft = 0.008f;
 constexpr float kTenthTickTop = 0.187f;
 constexpr float kHundredthTickTop = 0.184f;
 
+// A marker's name, right of its line, near the top of the upper waveform strip.
+constexpr float kMarkerLabelY = 0.165f;
+
 // The beat grid's lines and the loop's band reach over the whole timeline.
 constexpr Band kBeatLines{0.0f, kTimelineTop};
 constexpr Band kLoopBand{0.0f, kTimelineTop};
@@ -134,8 +137,21 @@ constexpr float kValueReadoutFlipX = 0.9f;
 // band's top left corner.
 constexpr Point kControllerNamePx{4.0f, 3.0f};
 // The value grid's numbers: ending this far from the right edge, their
-// baseline this far above their line.
+// baseline this far above their line. The strip they lie in is the value
+// axis, which a left drag pans.
 constexpr Point kGridNumberPx{4.0f, 1.0f};
+constexpr float kValueAxisPx = 44.0f;
+// The value lines lie this far apart at least, and their numbers a text's
+// ascent and this much more.
+constexpr double kValueLinePx = 6.0;
+constexpr double kValueNumberGapPx = 2.0;
+
+// The two presses of a double click lie this many pixels apart at most.
+constexpr float kDoubleClickPx = 4.0f;
+
+// The entry line: its box's bottom, and the room inside its edge in pixels.
+constexpr float kEntryLineY = 0.5f;
+constexpr float kEntryPaddingPx = 8.0f;
 
 // The help overlay, centred in the window; pixels.
 constexpr float kHelpPaddingPx = 12.0f;    // inside the box's edge

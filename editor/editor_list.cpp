@@ -31,6 +31,32 @@ void highlight(float r, float w, float red, float green, float blue, float leftA
 void EditorList::addItem(int id, const std::string& name) {
     hoverId = -1;
     items.push_back(EditorListItem{name, id});
+    refilter();
+}
+
+void EditorList::setFilter(const std::string& text) {
+    filter_ = text;
+    refilter();
+}
+
+void EditorList::refilter() {
+    shown_.clear();
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (filter_.empty()) {
+            shown_.push_back(i);
+            continue;
+        }
+        if (items[i].id == -1) continue;
+        const std::string& name = items[i].name;
+        bool found = false;
+        for (std::size_t at = 0; !found && at + filter_.size() <= name.size(); ++at) {
+            std::size_t k = 0;
+            while (k < filter_.size() && lower(name[at + k]) == lower(filter_[k])) ++k;
+            found = k == filter_.size();
+        }
+        if (found) shown_.push_back(i);
+    }
 }
 
 void EditorList::place(float atX, float atY, float atWidth) {
@@ -39,12 +65,12 @@ void EditorList::place(float atX, float atY, float atWidth) {
     width = atWidth;
 }
 
-float EditorList::openDepth() const { return kPanelBelow + static_cast<float>(items.size()) / kRowsPerUnit; }
+float EditorList::openDepth() const { return kPanelBelow + static_cast<float>(shown_.size()) / kRowsPerUnit; }
 
 void EditorList::draw(const BitmapFont* font, const char* title, int highlightedId, float atX, float atY,
                       float atWidth, TextBatch& texts, const TextViewport& view) {
     place(atX, atY, atWidth);
-    const int n = open ? static_cast<int>(items.size()) : 0;
+    const int n = open ? static_cast<int>(shown_.size()) : 0;
     const float rows = static_cast<float>(n) / kRowsPerUnit;
 
     glEnable(GL_BLEND);
@@ -69,7 +95,7 @@ void EditorList::draw(const BitmapFont* font, const char* title, int highlighted
         texts.add(*font, view, x, y, 1, 1, 1, 1, title);
         for (int r = 0; r < n; ++r)
             texts.add(*font, view, kRowTextInset, static_cast<float>(r) / kRowsPerUnit, 1, 1, 1, 1,
-                      items[static_cast<std::size_t>(n - 1 - r)].name.c_str(), x, y - rows);
+                      shownItem(static_cast<std::size_t>(n - 1 - r)).name.c_str(), x, y - rows);
         texts.draw();
         texts.clear();
     }
@@ -78,7 +104,7 @@ void EditorList::draw(const BitmapFont* font, const char* title, int highlighted
     glPushMatrix();
     glTranslatef(x, y - rows, 0.0f);
     for (int r = 0; r < n; ++r) {
-        const int id = items[static_cast<std::size_t>(n - 1 - r)].id;
+        const int id = shownItem(static_cast<std::size_t>(n - 1 - r)).id;
         const float fr = static_cast<float>(r);
         if (id == highlightedId && highlightedId != -1) highlight(fr, width, 1.0f, 0.1f, 0.1f, 0.4f);
         if (id == hoverId && hoverId != -1) highlight(fr, width, 0.5f, 0.5f, 0.5f, 0.6f);
@@ -91,10 +117,10 @@ void EditorList::draw(const BitmapFont* font, const char* title, int highlighted
 int EditorList::itemAt(float mx, float my) const {
     if (!open) return -1;
     if (mx - x < 0.0f) return -1;
-    for (std::size_t k = 0; k < items.size(); ++k) {
+    for (std::size_t k = 0; k < shown_.size(); ++k) {
         const float fk = static_cast<float>(k);
         if (y - (fk + 1.0f) / kRowsPerUnit - kPanelMargin <= my && my <= y - fk / kRowsPerUnit + kPanelMargin)
-            return items[k].id;
+            return shownItem(k).id;
     }
     return -1;
 }
@@ -107,7 +133,7 @@ void EditorList::mouseMoved(float mx, float my) {
         return;
     }
     hoverId = itemAt(mx, my);
-    open = 0.0f <= dx && dx <= width && dy > -kPanelMargin - static_cast<float>(items.size()) / kRowsPerUnit;
+    open = 0.0f <= dx && dx <= width && dy > -kPanelMargin - static_cast<float>(shown_.size()) / kRowsPerUnit;
 }
 
 }  // namespace kelm

@@ -19,6 +19,13 @@ struct EditorListItem {
 
 struct EditorList {
     void addItem(int id, const std::string& name);
+    // Shows only the rows whose names hold `text` (any letter case), and no
+    // separators, while it is not empty.
+    void setFilter(const std::string& text);
+    const std::string& filter() const { return filter_; }
+    // The rows shown, top to bottom.
+    std::size_t shownCount() const { return shown_.size(); }
+    const EditorListItem& shownItem(std::size_t row) const { return items[shown_[row]]; }
     // Stores the position (title baseline) and width, then draws when a
     // picture is wanted; a null font leaves out the texts.
     void place(float atX, float atY, float atWidth);
@@ -39,6 +46,11 @@ struct EditorList {
     bool open = false;
     int hoverId = -1;
     int secondId = -1;
+
+private:
+    void refilter();
+    std::string filter_;
+    std::vector<std::size_t> shown_;
 };
 
 }  // namespace kelm

@@ -9,6 +9,7 @@
 #include "anim/controller.h"
 #include "app/bitmap_font.h"
 #include "editor/editor_layout.h"
+#include "editor/editor_markers.h"
 #include "editor/editor_ruler.h"
 #include "editor/editor_unit_square.h"
 #include "editor/wave_file.h"
@@ -38,6 +39,8 @@ constexpr double kBeatLinePixels = 6.0;
 // The loop: a light band with solid edges.
 constexpr Colour kLoopColour{0.25f, 0.8f, 0.35f};
 constexpr float kLoopBandAlpha = 0.2f;
+// Markers: an orange line over the waveform and the ruler, the name beside it.
+constexpr Colour kMarkerColour{1.0f, 0.6f, 0.15f};
 
 void line(float x0, float y0, float x1, float y1) {
     glBegin(GL_LINE_STRIP);
@@ -226,6 +229,41 @@ double EditorTimeline::pixelsPerSecond() const {
     return static_cast<double>(pixelWidth) * sampleRate / static_cast<double>(viewFrames());
 }
 
+void EditorTimeline::bringIntoView(float time) {
+    if (frameCount == 0 || !std::isfinite(time)) return;
+    const float x = signedX(time);
+    if (x >= 0.0f && x <= 1.0f) return;
+    const double span = static_cast<double>(viewFrames());
+    const double frame = static_cast<double>(time) * sampleRate;
+    const double start = std::round(std::clamp(frame - span / 2.0, 0.0, std::max(0.0, frameCount - span)));
+    viewStart = static_cast<std::uint32_t>(start);
+    viewEnd = static_cast<std::uint32_t>(std::min(start + span, static_cast<double>(frameCount)));
+    rebuild();
+}
+
+float EditorTimeline::valueToY(float v) const {
+    const float y = values.toY(v, layout::kCurve.bottom, layout::kCurve.top);
+    if (!(y >= layout::kCurve.bottom)) return layout::kCurve.bottom;
+    return y > layout::kCurve.top ? layout::kCurve.top : y;
+}
+
+float EditorTimeline::yToValue(float y) const { return values.fromY(y, layout::kCurve.bottom, layout::kCurve.top); }
+
+EditorTimeline::ValueSteps EditorTimeline::valueSteps() const {
+    const double band = static_cast<double>(layout::kCurve.top - layout::kCurve.bottom) * viewport.height;
+    const double labelPx = (labelFont ? labelFont->ascent() : 10) + layout::kValueNumberGapPx;
+    ValueSteps steps;
+    steps.numbers = values.gridStep(band, labelPx);
+    steps.lines = steps.numbers;
+    for (double d : {10.0, 5.0, 2.0}) {
+        if (steps.numbers / d / static_cast<double>(values.span()) * band >= layout::kValueLinePx) {
+            steps.lines = steps.numbers / d;
+            break;
+        }
+    }
+    return steps;
+}
+
 float EditorTimeline::signedX(double time) const {
     const double x = (time * sampleRate - static_cast<double>(viewStart)) / static_cast<double>(viewFrames());
     return static_cast<float>(std::clamp(x, -1.0, 2.0));
@@ -263,7 +301,7 @@ void EditorTimeline::buildCurve() {
     const float rate = static_cast<float>(sampleRate);
     for (float s = 0.0f; s <= 1.0f; s += 0.001f) {
         controller->evaluate((s * span + start) / rate);
-        curveY.push_back(layout::valueY(controller->value()));
+        curveY.push_back(valueToY(controller->value()));
     }
     // The sampling leaves the value at the view's end; the layers want it at the frame's time.
     controller->evaluate(valueTime);
@@ -293,6 +331,9 @@ EditorTimeline::Shown EditorTimeline::shownNow() const {
     s.labelFont = labelFont;
     s.beatSeconds = beatGrid.beatSeconds;
     s.beatOffset = beatGrid.offset;
+    s.values = values;
+    s.markers = markers;
+    s.markersRevision = markers ? markers->revision : 0;
     return s;
 }
 
@@ -352,8 +393,8 @@ void EditorTimeline::compileKeyMarks(const Controller& c, const KeyMarkStyle& st
     glBegin(GL_LINES);
     for (unsigned i = 0; i < n; ++i) {
         const float x = timeToX(c.keyTime(i));
-        glVertex2f(x, layout::valueY(0.0f));
-        glVertex2f(x, layout::valueY(c.keyValue(i)));
+        glVertex2f(x, valueToY(0.0f));
+        glVertex2f(x, valueToY(c.keyValue(i)));
     }
     glEnd();
     glLineWidth(1.0f);
@@ -448,6 +489,30 @@ void EditorTimeline::compileTicksAndLabels() {
     }
     ticks(5.0f, layout::kFiveSecondTickTop);
     compileFineRuler();
+    compileMarkers();
+}
+
+void EditorTimeline::compileMarkers() {
+    if (!markers || markers->markers.empty()) return;
+    glColor3f(kMarkerColour.r, kMarkerColour.g, kMarkerColour.b);
+    glBegin(GL_LINES);
+    for (const Marker& m : markers->markers) {
+        const float x = signedX(m.time);
+        if (0.0f <= x && x <= 1.0f) {
+            glVertex2f(x, layout::kWaveform.bottom);
+            glVertex2f(x, layout::kRuler.top);
+        }
+    }
+    glEnd();
+    if (!labelFont) return;
+    const float px = 1.0f / static_cast<float>(std::max(viewport.width, 1));
+    for (const Marker& m : markers->markers) {
+        const float x = signedX(m.time);
+        if (0.0f <= x && x <= 1.0f)
+            labels_.add(*labelFont, viewport, x + 3.0f * px, layout::kMarkerLabelY, kMarkerColour.r, kMarkerColour.g,
+                        kMarkerColour.b, 1.0f, m.name.c_str());
+    }
+    flushLabels();
 }
 
 // Tenths and hundredths as the zoom makes room, and labels between the
@@ -519,7 +584,7 @@ void EditorTimeline::drawOverlay() {
         glPointSize(3.0f);
         glColor3f(1.0f, 1.0f, 1.0f);
         glBegin(GL_POINTS);
-        glVertex2f(timeToX(currentTime), layout::valueY(controller->value()));
+        glVertex2f(timeToX(currentTime), valueToY(controller->value()));
         glEnd();
         glPointSize(1.0f);
     }
@@ -544,14 +609,19 @@ void EditorTimeline::drawBackground() const {
     glEnd();
     glDisable(GL_BLEND);
 
+    // Lines on the grid's values in view, brighter towards 1; the zero line
+    // stands out.
+    const double step = valueSteps().lines;
     glBegin(GL_LINES);
-    glColor3f(0.25f, 0.25f, 0.2f);
-    glVertex2f(0.0f, layout::valueY(0.0f));
-    glVertex2f(1.0f, layout::valueY(0.0f));
-    for (float v = 0.1f; v <= 1.1f; v += 0.1f) {
-        glColor3f(0.1f * v + 0.05f, 0.1f * v + 0.05f, 0.1f * v + 0.025f);
-        glVertex2f(0.0f, layout::valueY(v));
-        glVertex2f(1.0f, layout::valueY(v));
+    for (double k = std::ceil(values.low / step); k * step <= values.high; k += 1.0) {
+        const float v = static_cast<float>(k * step);
+        const float c = std::clamp(v, 0.0f, 1.0f);
+        if (std::fabs(v) < step / 2.0)
+            glColor3f(0.25f, 0.25f, 0.2f);
+        else
+            glColor3f(0.1f * c + 0.05f, 0.1f * c + 0.05f, 0.1f * c + 0.025f);
+        glVertex2f(0.0f, valueToY(v));
+        glVertex2f(1.0f, valueToY(v));
     }
     glEnd();
 }

@@ -17,11 +17,13 @@
 #include "app/text_batch.h"
 #include "editor/editor_beat_grid.h"
 #include "editor/editor_loop_range.h"
+#include "editor/editor_value_view.h"
 
 namespace kelm {
 
 class BitmapFont;
 class Controller;
+struct MarkerList;
 
 // What the soundtrack falls back to when it cannot be shown, so that the
 // time mappings stay finite.
@@ -56,6 +58,21 @@ struct EditorTimeline {
     void pan(double fraction);
     // Screen pixels per second of the view, at `pixelWidth`.
     double pixelsPerSecond() const;
+    // The view moved so that `time` lies inside it (in its middle when it
+    // did not), its width kept.
+    void bringIntoView(float time);
+    // y of a value in the curve band through the value view, kept inside the
+    // band; and the value at a y.
+    float valueToY(float v) const;
+    float yToValue(float y) const;
+    // The value grid at the viewport's height: numbers (1, 2 or 5 times a
+    // power of ten) a label's height apart, and lines on them and between
+    // them (a half, fifth or tenth of the numbers' step) kLineMinPx apart.
+    struct ValueSteps {
+        double numbers = 0.1;
+        double lines = 0.1;
+    };
+    ValueSteps valueSteps() const;
     void toggleCompare(Controller* c);
     void setSelectedKeys(const std::vector<std::uint32_t>& keys) { selectedKeys.assign(keys.begin(), keys.end()); }
 
@@ -102,6 +119,10 @@ struct EditorTimeline {
     TextViewport viewport{0, 0, 1280, 720};
     BeatGrid beatGrid;
     LoopRange loop;
+    // Which values the curve band shows.
+    ValueView values;
+    // Drawn on the ruler when set.
+    const MarkerList* markers = nullptr;
 
     // What the last rebuild put into the list, kept for checking: the x and
     // the level of each waveform vertex (its height below the top of a strip:
@@ -125,6 +146,9 @@ private:
         TextViewport viewport{};
         const BitmapFont* labelFont = nullptr;
         double beatSeconds = 0.0, beatOffset = 0.0;
+        ValueView values{};
+        const MarkerList* markers = nullptr;
+        std::uint64_t markersRevision = 0;
         bool operator==(const Shown&) const = default;
     };
     Shown shownNow() const;
@@ -141,6 +165,7 @@ private:
     void compileRulerBand() const;
     void compileTicksAndLabels();
     void compileFineRuler();
+    void compileMarkers();
     void label(float x, float y, const char* format, int a, int b = 0, int c = 0);
     void flushLabels();
     void drawBackground() const;

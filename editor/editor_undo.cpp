@@ -55,7 +55,7 @@ bool Editor::writeRecoveryFile() {
         name = stem + "-" + std::to_string(n) + ".dat";
         taken = std::filesystem::exists(name, ec) || ec;
     }
-    const ControllerSet* set = demo.controllerSet();
+    const ControllerSet* set = demo_.controllerSet();
     std::string why = taken ? "no free name" : "";
     if (!set || taken || !set->writeSyncFile(name, &why)) {
         host_.tell("Editor: unsaved edits could not be written to " + name + (why.empty() ? "" : " (" + why + ")") +
@@ -72,13 +72,13 @@ namespace {
 // The whole set into `name`; what went wrong on the notice line and
 // standard error. The edit or undo goes ahead either way.
 bool writeSetTo(ControllerSet* set, const std::string& name, const char* kind, const char* consequence,
-                EditorNotice& notice, EditorHost& host) {
+                EditorNotice& notice_, EditorHost& host) {
     std::error_code ec;
     std::filesystem::create_directories(kEditorFolder, ec);
     std::string why;
     if (!set || !set->writeSyncFile(name, &why)) {
         const std::string reason = why.empty() ? "" : " (" + why + ")";
-        notice.show(std::string(kind) + " snapshot not written" + reason + ": " + consequence,
+        notice_.show(std::string(kind) + " snapshot not written" + reason + ": " + consequence,
                     EditorNotice::Kind::Failed);
         host.tell("Editor: " + std::string(kind) + " snapshot " + name + " could not be written" + reason + "\n");
         return false;
@@ -92,14 +92,14 @@ std::string Editor::writeSnapshot() {
     ++g_snapshotCounter;
     const std::string name = snapshotName(g_snapshotCounter, host_.utcTime(), ::getpid());
     // Its undo will find no file and change nothing.
-    writeSetTo(demo.controllerSet(), name, "undo", "this edit cannot be undone", notice, host_);
+    writeSetTo(demo_.controllerSet(), name, "undo", "this edit cannot be undone", notice_, host_);
     return name;
 }
 
 std::string Editor::writeRedoSnapshot(bool& written) {
     ++g_redoCounter;
     const std::string name = redoSnapshotName(g_redoCounter, host_.utcTime(), ::getpid());
-    written = writeSetTo(demo.controllerSet(), name, "redo", "this undo cannot be redone", notice, host_);
+    written = writeSetTo(demo_.controllerSet(), name, "redo", "this undo cannot be redone", notice_, host_);
     return name;
 }
 
@@ -111,14 +111,14 @@ void Editor::beginStep(const std::string& what) {
 
 void Editor::openStep(const std::string& what, OpenStep kind) {
     undoSteps_.push_back(Step{writeSnapshot(), what, {}, 0});
-    if (const ControllerSet* set = demo.controllerSet()) stepBase_.takeAll(*set);
+    if (const ControllerSet* set = demo_.controllerSet()) stepBase_.takeAll(*set);
     openStep_ = kind;
     stepKeyCount_ = keysInSet();
 }
 
 unsigned Editor::keysInSet() const {
     unsigned n = 0;
-    if (const ControllerSet* set = demo.controllerSet())
+    if (const ControllerSet* set = demo_.controllerSet())
         for (unsigned i = 0; i < set->count(); ++i) n += set->controllerAt(i)->keyCount();
     return n;
 }
@@ -131,7 +131,7 @@ bool Editor::settleStep() {
     if (openStep_ == OpenStep::None) return false;
     openStep_ = OpenStep::None;
     Step& step = undoSteps_.back();
-    const ControllerSet* set = demo.controllerSet();
+    const ControllerSet* set = demo_.controllerSet();
     const std::vector<unsigned> changed = set ? stepBase_.differing(*set) : std::vector<unsigned>{};
     if (changed.empty()) {
         // Nothing to take back: no step, and its snapshot goes.
@@ -142,7 +142,7 @@ bool Editor::settleStep() {
     step.changedControllers = static_cast<unsigned>(changed.size());
     step.controller = set->nameAt(changed.front());
     for (unsigned i : changed)
-        if (set->controllerAt(i) == currentController) step.controller = currentController->name();
+        if (set->controllerAt(i) == currentController_) step.controller = currentController_->name();
     // A new edit: what was undone before it cannot come back.
     dropRedo();
     return true;
@@ -161,7 +161,7 @@ std::string stepSubject(const Editor::Step& step) {
 void Editor::undo() {
     settleStep();
     if (undoSteps_.empty()) {
-        notice.show("nothing to undo", EditorNotice::Kind::Done);
+        notice_.show("nothing to undo", EditorNotice::Kind::Done);
         return;
     }
     dropRedoIfEdited();
@@ -170,13 +170,13 @@ void Editor::undo() {
     // not be written, one that could not be written is still listed.
     bool redoWritten = false;
     redoSteps_.push_back(Step{writeRedoSnapshot(redoWritten), step.what, step.controller, step.changedControllers});
-    const std::string redoProblem = redoWritten ? "" : "; " + notice.text;
+    const std::string redoProblem = redoWritten ? "" : "; " + notice_.text;
     if (restoreNewest(undoSteps_)) {
         showChanged(step);
-        notice.show("undo: " + stepSubject(step) + redoProblem,
+        notice_.show("undo: " + stepSubject(step) + redoProblem,
                     redoWritten ? EditorNotice::Kind::Done : EditorNotice::Kind::Failed);
     } else {
-        notice.show("UNDO FAILED: " + step.file + " could not be read; " + stepSubject(step) + " stays",
+        notice_.show("UNDO FAILED: " + step.file + " could not be read; " + stepSubject(step) + " stays",
                     EditorNotice::Kind::Failed);
     }
 }
@@ -185,7 +185,7 @@ void Editor::redo() {
     settleStep();
     dropRedoIfEdited();
     if (redoSteps_.empty()) {
-        notice.show("nothing to redo", EditorNotice::Kind::Done);
+        notice_.show("nothing to redo", EditorNotice::Kind::Done);
         return;
     }
     const Step step = redoSteps_.back();
@@ -193,9 +193,9 @@ void Editor::redo() {
     undoSteps_.push_back(Step{writeSnapshot(), step.what, step.controller, step.changedControllers});
     if (restoreNewest(redoSteps_)) {
         showChanged(step);
-        notice.show("redo: " + stepSubject(step), EditorNotice::Kind::Done);
+        notice_.show("redo: " + stepSubject(step), EditorNotice::Kind::Done);
     } else {
-        notice.show("REDO FAILED: " + step.file + " could not be read; nothing changed", EditorNotice::Kind::Failed);
+        notice_.show("REDO FAILED: " + step.file + " could not be read; nothing changed", EditorNotice::Kind::Failed);
     }
 }
 
@@ -203,7 +203,7 @@ void Editor::redo() {
 // deletes its file and drops it from the list. True when it was read.
 bool Editor::restoreNewest(std::vector<Step>& steps) {
     const std::string name = steps.back().file;
-    ControllerSet* set = demo.controllerSet();
+    ControllerSet* set = demo_.controllerSet();
     const bool read = set && set->readSyncFile(name);
     deleteFile(name);
     steps.pop_back();
@@ -215,27 +215,18 @@ bool Editor::restoreNewest(std::vector<Step>& steps) {
 // The controller that an undo or redo changed is shown, so that the author
 // sees what came back.
 void Editor::showChanged(const Step& step) {
-    ControllerSet* set = demo.controllerSet();
-    if (!set || (currentController && currentController->name() == step.controller)) return;
-    for (unsigned i = 0; i < set->count(); ++i) {
-        if (set->nameAt(i) != step.controller) continue;
-        chosenControllerIndex = static_cast<int>(i);
-        currentController = set->controllerAt(i);
-        timeline.controller = currentController;
-        selectedKeys.clear();
-        hoveredKey = -1;
-        updateStatus();
-        timeline.rebuild();
-        return;
-    }
+    ControllerSet* set = demo_.controllerSet();
+    if (!set || (currentController_ && currentController_->name() == step.controller)) return;
+    for (unsigned i = 0; i < set->count(); ++i)
+        if (set->nameAt(i) == step.controller) showController(static_cast<int>(i));
 }
 
 // Undo and redo replace the keys under a drag; it ends.
 void Editor::afterHistoryStep() {
-    if (dragState != 0) dragState = 0;
+    dragState_ = DragState::None;
     refreshUnsaved();
-    demo.refreshWhilePaused();
-    timeline.rebuild();
+    demo_.refreshWhilePaused();
+    timeline_.rebuild();
 }
 
 void Editor::dropRedo() {
@@ -247,32 +238,32 @@ void Editor::dropRedo() {
 // the gestures) drops redo at once.
 void Editor::dropRedoIfEdited() {
     if (redoSteps_.empty() || openStep_ != OpenStep::None) return;
-    const ControllerSet* set = demo.controllerSet();
+    const ControllerSet* set = demo_.controllerSet();
     if (set && !redoBase_.matches(*set)) dropRedo();
 }
 
 bool Editor::roomForKeys(std::size_t keys, const char* refused) {
-    const ControllerSet* set = demo.controllerSet();
-    if (!set || !currentController) return true;
-    const std::uint64_t after = syncFileBytes(*set) + syncFileBytesOfKeys(currentController->keyCount(), keys);
+    const ControllerSet* set = demo_.controllerSet();
+    if (!set || !currentController_) return true;
+    const std::uint64_t after = syncFileBytes(*set) + syncFileBytesOfKeys(currentController_->keyCount(), keys);
     if (after <= kSyncFileMaxBytes) return true;
-    notice.show(std::string(refused) + ": the controllers would take more than the " +
+    notice_.show(std::string(refused) + ": the controllers would take more than the " +
                     std::to_string(kSyncFileMaxBytes) + " bytes a sync file may hold",
                 EditorNotice::Kind::Failed);
     return false;
 }
 
 void Editor::saveSync() {
-    ControllerSet* set = demo.controllerSet();
+    ControllerSet* set = demo_.controllerSet();
     std::string why;
     if (set && set->writeSyncFile(kEditorSyncFile, &why)) {
         saved_.takeAll(*set);
-        notice.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);
+        notice_.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);
     } else {
         // The previous file stays as it was and the edits stay in memory:
         // saving again may still work. The writer said the same, with the
         // reason, on standard error.
-        notice.show(std::string("SAVE FAILED: ") + kEditorSyncFile + " not written" +
+        notice_.show(std::string("SAVE FAILED: ") + kEditorSyncFile + " not written" +
                         (why.empty() ? "" : " (" + why + ")"),
                     EditorNotice::Kind::Failed);
     }
@@ -280,7 +271,7 @@ void Editor::saveSync() {
 }
 
 void Editor::reloadSync() {
-    ControllerSet* set = demo.controllerSet();
+    ControllerSet* set = demo_.controllerSet();
     beginStep(std::string("reset to ") + kEditorSyncFile);
     if (set && set->readSyncFile(kEditorSyncFile)) {
         // Controllers the file does not name keep their curves, edits included.
@@ -289,17 +280,17 @@ void Editor::reloadSync() {
         if (fromFile.readSyncFile(kEditorSyncFile))
             for (unsigned i = 0; i < fromFile.count(); ++i) named.push_back(fromFile.nameAt(i));
         saved_.takeNamed(*set, named);
-        notice.show(settleStep() ? std::string("reset: read ") + kEditorSyncFile + " again; Control+Z brings the edits back"
+        notice_.show(settleStep() ? std::string("reset: read ") + kEditorSyncFile + " again; Control+Z brings the edits back"
                                  : std::string("reset: ") + kEditorSyncFile + " holds what is shown; nothing changed",
                     EditorNotice::Kind::Done);
     } else {
         settleStep();
-        notice.show(std::string("RESET FAILED: ") + kEditorSyncFile + " could not be read; nothing changed",
+        notice_.show(std::string("RESET FAILED: ") + kEditorSyncFile + " could not be read; nothing changed",
                     EditorNotice::Kind::Failed);
     }
     refreshUnsaved();
-    demo.refreshWhilePaused();
-    timeline.rebuild();
+    demo_.refreshWhilePaused();
+    timeline_.rebuild();
 }
 
 }  // namespace kelm

@@ -380,8 +380,9 @@ public:
     ~FakeEditor() override { g_editorDestroyed = true; }
     void setup() override { g_editorLog->push_back("editor setup"); }
     void drawFrame() override { g_editorLog->push_back("editor draw"); }
-    void handleMessage(WindowHandle, std::uint32_t message, WordParam, LongParam) override {
+    bool handleMessage(WindowHandle, std::uint32_t message, WordParam, LongParam) override {
         g_editorLog->push_back("editor message " + std::to_string(message));
+        return false;
     }
 };
 

@@ -43,8 +43,8 @@ first="$(awk -v q="$quarter" 'BEGIN{printf "%.6f", 1190 * q}')"
 second="$(awk -v q="$quarter" 'BEGIN{printf "%.6f", 1202 * q}')"
 pasteAt="$(awk -v q="$quarter" 'BEGIN{printf "%.6f", 1206 * q}')"
 for t in "$first" "$second"; do at "$(xof "$t")" 0.21; press 2; release 2; done
-key_down ctrl
 at "$(xof "$first")" 0.23; press 1; release 1
+key_down ctrl
 at "$(xof "$second")" 0.23; press 1; release 1
 key c
 key_up ctrl

@@ -17,7 +17,7 @@ wait_for_editor
 
 # Control+S, then the saved file once it differs from $1 (or appears).
 save_as() {
-  xdotool key --window "$win" ctrl+s
+  key ctrl+s
   for _ in $(seq 1 300); do
     if [ -f data/demosynch.dat ] && ! cmp -s data/demosynch.dat "$2"; then break; fi
     sleep 0.1
@@ -29,12 +29,7 @@ save_as() {
 save_as before "$work/none.dat"
 record=(0.976 0.89)
 at "${record[@]}"; press 1; release 1
-# Five taps a fifth of a second apart, as a hand taps them (xdotool paces
-# them; the editor keys each at its own time, however slow the frames), then
-# a wait until the program has taken all five.
-mark="$(fact_mark)"
-xdotool key --window "$win" --delay 200 space space space space space
-poll_facts "$fact_limit" fact_count_reaches "$mark" ' 0x101:0x20( |$)' 5 || fail "the program did not take the five taps"
+for _ in 1 2 3 4 5; do key space; done
 at "${record[@]}"; press 1; release 1
 save_as after "$work/before.dat"
 kill -0 "$kelm_pid" 2>/dev/null || fail "the editor ended during the session"

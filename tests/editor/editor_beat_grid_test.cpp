@@ -133,25 +133,25 @@ struct SnappingEditor {
 
 TEST(GridSnapping, GTogglesItAndTheStatusLineSaysSo) {
     SnappingEditor s;
-    EXPECT_TRUE(s.e->gridSnap);
+    EXPECT_TRUE(s.e->gridSnap());
     s.h.move(0.6f, 0.7f);
-    EXPECT_STREQ(s.e->statusText, "0.60 0.70 - 0 - grid snap");
+    EXPECT_STREQ(s.e->statusText(), "0.60 0.70 - 0 - grid snap");
     s.h.keyDown('G');
-    EXPECT_FALSE(s.e->gridSnap);
-    EXPECT_STREQ(s.e->statusText, "0.60 0.70 - 0");
+    EXPECT_FALSE(s.e->gridSnap());
+    EXPECT_STREQ(s.e->statusText(), "0.60 0.70 - 0");
     // Control+G and Alt+G are left alone.
     s.h.keyDown(VK_CONTROL);
     s.h.keyDown('G');
     s.h.keyUp(VK_CONTROL);
-    EXPECT_FALSE(s.e->gridSnap);
+    EXPECT_FALSE(s.e->gridSnap());
 }
 
 TEST(GridSnapping, WithoutAGridGSaysWhyAndStaysOff) {
     EditorHarness h;
     Editor& e = h.start();
     h.keyDown('G');
-    EXPECT_FALSE(e.gridSnap);
-    EXPECT_EQ(e.notice.text.rfind("no beat grid", 0), 0u) << e.notice.text;
+    EXPECT_FALSE(e.gridSnap());
+    EXPECT_EQ(e.notice().text.rfind("no beat grid", 0), 0u) << e.notice().text;
 }
 
 TEST(GridSnapping, AnInsertedKeyLandsOnTheGrid) {
@@ -180,7 +180,7 @@ TEST(GridSnapping, AnInsertSnappedOntoAKeyAddsNothingAndNoUndoStep) {
     SnappingEditor s(500);
     s.a->addKey(1.25f, 0.2f);
     s.h.move(0.118f, kInsert);  // 1.18 s: off the handles, nearest beat 1.25 s
-    ASSERT_EQ(s.e->timeline.keyAt(0.118f, 0.23f), -1);
+    ASSERT_EQ(s.e->timeline().keyAt(0.118f, 0.23f), -1);
     s.h.send(WM_MBUTTONDOWN);
     EXPECT_EQ(s.a->keyCount(), 3u);
     EXPECT_EQ(s.h.snapshotsOnDisk(), 0);
@@ -188,7 +188,7 @@ TEST(GridSnapping, AnInsertSnappedOntoAKeyAddsNothingAndNoUndoStep) {
 
 TEST(GridSnapping, ATimeDragSnapsAndAnyNearCompareKeyWins) {
     SnappingEditor s;
-    s.e->timeline.toggleCompare(s.h.controllers.controllerAt(1));  // B: a key at 4.1 s
+    s.e->timeline().toggleCompare(s.h.controllers.controllerAt(1));  // B: a key at 4.1 s
     s.h.move(0.1f, kKeyBand);
     s.h.send(WM_LBUTTONDOWN);
     s.h.move(0.563f, kKeyBand);

@@ -64,9 +64,9 @@ TEST(EditorCopyPaste, KeysCopiedFromOneControllerArePastedIntoAnotherAsOneUndoSt
     s.controlClick(0.1f);
     s.controlClick(0.3f);
     s.controlKey('C');
-    EXPECT_EQ(s.e->notice.text, "copied 2 keys of A");
+    EXPECT_EQ(s.e->notice().text, "copied 2 keys of A");
     s.choose(1);
-    ASSERT_EQ(s.e->currentController, s.b);
+    ASSERT_EQ(s.e->currentController(), s.b);
     s.h.demo.clock().setRunningTime(4.0f);
     const int before = s.h.snapshotsOnDisk();
     s.controlKey('V');
@@ -78,9 +78,9 @@ TEST(EditorCopyPaste, KeysCopiedFromOneControllerArePastedIntoAnotherAsOneUndoSt
     EXPECT_EQ(shape, smoothstep) << "the segment between them came along";
     EXPECT_EQ(endpoints, valone);
     EXPECT_EQ(timesOf(*s.a), (std::vector<float>{1.0f, 3.0f, 5.0f, 9.0f})) << "the source is as it was";
-    EXPECT_EQ(s.e->selectedKeys, (std::vector<std::uint32_t>{1, 2})) << "the pasted keys are selected";
+    EXPECT_EQ(s.e->selectedKeys(), (std::vector<std::uint32_t>{1, 2})) << "the pasted keys are selected";
     EXPECT_EQ(s.h.snapshotsOnDisk(), before + 1);
-    EXPECT_EQ(s.e->notice.text, "pasted 2 keys at 4.000s into B");
+    EXPECT_EQ(s.e->notice().text, "pasted 2 keys at 4.000s into B");
     s.controlKey('Z');
     EXPECT_EQ(timesOf(*s.b), (std::vector<float>{2.0f, 7.0f}));
 }
@@ -93,8 +93,8 @@ TEST(EditorCopyPaste, AtTheEndOfTheTimelineWhatWouldLiePastItIsLeftOutAndSaid) {
     s.h.demo.clock().setRunningTime(8.0f);  // of a 10 s soundtrack
     s.controlKey('V');
     EXPECT_EQ(timesOf(*s.a), (std::vector<float>{1.0f, 3.0f, 5.0f, 8.0f, 9.0f}));
-    EXPECT_EQ(s.e->notice.text, "pasted 1 key at 8.000s into A; 1 past the end of the timeline left out");
-    EXPECT_EQ(s.e->notice.kind, EditorNotice::Kind::Failed);
+    EXPECT_EQ(s.e->notice().text, "pasted 1 key at 8.000s into A; 1 past the end of the timeline left out");
+    EXPECT_EQ(s.e->notice().kind, EditorNotice::Kind::Failed);
     const int snapshots = s.h.snapshotsOnDisk();
     s.h.demo.clock().setRunningTime(10.5f);
     s.controlKey('V');
@@ -105,9 +105,9 @@ TEST(EditorCopyPaste, AtTheEndOfTheTimelineWhatWouldLiePastItIsLeftOutAndSaid) {
 TEST(EditorCopyPaste, NothingSelectedOrCopiedSaysSo) {
     TwoControllers s;
     s.controlKey('C');
-    EXPECT_EQ(s.e->notice.text.rfind("nothing to copy", 0), 0u) << s.e->notice.text;
+    EXPECT_EQ(s.e->notice().text.rfind("nothing to copy", 0), 0u) << s.e->notice().text;
     s.controlKey('V');
-    EXPECT_EQ(s.e->notice.text.rfind("nothing to paste", 0), 0u) << s.e->notice.text;
+    EXPECT_EQ(s.e->notice().text.rfind("nothing to paste", 0), 0u) << s.e->notice().text;
     EXPECT_EQ(s.h.snapshotsOnDisk(), 0);
     EXPECT_EQ(s.a->keyCount(), 4u);
 }
@@ -132,7 +132,7 @@ TEST(EditorBlockDrag, AltDragMovesTheSelectedKeysTogetherAndStopsAtAKeyOutside) 
     s.h.move(0.12f, kKeyBand);
     s.h.send(WM_LBUTTONUP);
     s.h.keyUp(VK_MENU);
-    EXPECT_EQ(s.e->selectedKeys, (std::vector<std::uint32_t>{0, 2})) << "they stay selected";
+    EXPECT_EQ(s.e->selectedKeys(), (std::vector<std::uint32_t>{0, 2})) << "they stay selected";
     EXPECT_EQ(s.h.snapshotsOnDisk(), before + 1) << "one undo step";
     s.h.move(0.5f, 0.6f);
     EXPECT_NEAR(s.a->keyTime(0), 1.2f, 1e-5f) << "the drag ended with the release";
@@ -142,7 +142,7 @@ TEST(EditorBlockDrag, AltDragMovesTheSelectedKeysTogetherAndStopsAtAKeyOutside) 
 
 TEST(EditorBlockDrag, AltPressOnAKeyWithNothingSelectedMovesThatKeyAndSnapsToTheGrid) {
     TwoControllers s;
-    s.e->timeline.beatGrid = BeatGrid::fromTempo(60.0, 0.0);  // a beat a second
+    s.e->timeline().beatGrid = BeatGrid::fromTempo(60.0, 0.0);  // a beat a second
     s.h.keyDown('G');
     s.h.keyDown(VK_MENU);
     s.h.move(0.3f, kKeyBand);
@@ -157,12 +157,12 @@ TEST(EditorBlockDrag, AltAwayFromTheKeysActsAsWithoutIt) {
     // Alt in the curve band: a segment is chosen as without it.
     s.h.keyDown(VK_MENU);
     s.h.leftAt(0.2f, 0.3f);
-    EXPECT_EQ(s.e->selectedSegment, 0);
-    EXPECT_EQ(s.e->dragState, 0);
+    EXPECT_EQ(s.e->selectedSegment(), 0);
+    EXPECT_EQ(s.e->dragState(), DragState::None);
     // Alt in the key band off every key with nothing selected: nothing moves.
     s.h.move(0.7f, kKeyBand);
     s.h.send(WM_LBUTTONDOWN);
-    EXPECT_NE(s.e->dragState, Editor::kBlockDrag);
+    EXPECT_NE(s.e->dragState(), DragState::KeyBlock);
     s.h.move(0.75f, kKeyBand);
     s.h.send(WM_LBUTTONUP);
     EXPECT_EQ(timesOf(*s.a), (std::vector<float>{1.0f, 3.0f, 5.0f, 9.0f}));
@@ -188,7 +188,7 @@ TEST(EditorLoopKeys, BracketsSetTheEndsAtThePlayPositionAndBackslashClears) {
         s.h.demo.clock().setRunningTime(st.at);
         s.h.keyDown(st.key);
         s.h.keyUp(st.key);
-        const LoopRange& loop = s.e->timeline.loop;
+        const LoopRange& loop = s.e->timeline().loop;
         EXPECT_EQ(loop.hasStart, st.hasStart);
         EXPECT_EQ(loop.hasEnd, st.hasEnd);
         if (st.hasStart) {
@@ -206,7 +206,7 @@ WordParam wheel(int notches, WordParam keys = 0) {
 
 TEST(EditorWheel, ZoomKeepsTheTimeUnderTheMouseAndShiftPans) {
     TwoControllers s;
-    EditorTimeline& t = s.e->timeline;
+    EditorTimeline& t = s.e->timeline();
     s.h.move(0.3f, 0.1f);
     const float under = t.xToTime(0.3f);
     s.h.send(WM_MOUSEWHEEL, wheel(1));
@@ -214,7 +214,7 @@ TEST(EditorWheel, ZoomKeepsTheTimeUnderTheMouseAndShiftPans) {
     EXPECT_NEAR(t.xToTime(0.3f), under, 1.0f / 44100);
     s.h.send(WM_MOUSEWHEEL, wheel(3));
     EXPECT_NEAR(t.xToTime(0.3f), under, 1.0f / 44100);
-    EXPECT_NEAR(s.e->cursorTime, under, 1.0f / 44100) << "the cursor's time follows";
+    EXPECT_NEAR(s.e->cursorTime(), under, 1.0f / 44100) << "the cursor's time follows";
     const std::uint32_t span = t.viewEnd - t.viewStart;
     const std::uint32_t start = t.viewStart;
     s.h.send(WM_MOUSEWHEEL, wheel(-1, MK_SHIFT));
@@ -232,17 +232,17 @@ TEST(EditorWheel, ZoomKeepsTheTimeUnderTheMouseAndShiftPans) {
 
 TEST(EditorHelp, F1ShowsItAndAnyKeyClosesItDoingNothingElse) {
     TwoControllers s;
-    s.e->timeline.beatGrid = BeatGrid::fromTempo(120.0, 0.0);
+    s.e->timeline().beatGrid = BeatGrid::fromTempo(120.0, 0.0);
     s.h.keyDown(VK_F1);
     s.h.keyUp(VK_F1);
-    EXPECT_TRUE(s.e->helpVisible);
+    EXPECT_TRUE(s.e->helpVisible());
     s.h.send(WM_KEYDOWN, 'G', LongParam(1) << 30);  // a key held from before repeats
-    EXPECT_TRUE(s.e->helpVisible);
+    EXPECT_TRUE(s.e->helpVisible());
     s.h.keyDown('G');
-    EXPECT_FALSE(s.e->helpVisible);
-    EXPECT_FALSE(s.e->gridSnap) << "the key that closed it did nothing else";
+    EXPECT_FALSE(s.e->helpVisible());
+    EXPECT_FALSE(s.e->gridSnap()) << "the key that closed it did nothing else";
     s.h.keyDown('G');
-    EXPECT_TRUE(s.e->gridSnap);
+    EXPECT_TRUE(s.e->gridSnap());
 }
 
 TEST(EditorHelp, AClickClosesItWithoutTouchingTheSelection) {
@@ -253,35 +253,38 @@ TEST(EditorHelp, AClickClosesItWithoutTouchingTheSelection) {
     const int snapshots = s.h.snapshotsOnDisk();
     s.h.move(0.3f, kKeyBand);
     s.h.send(WM_LBUTTONDOWN);
-    EXPECT_FALSE(s.e->helpVisible);
+    EXPECT_FALSE(s.e->helpVisible());
     s.h.send(WM_LBUTTONUP);
-    EXPECT_EQ(s.e->selectedKeys, (std::vector<std::uint32_t>{0, 2})) << "neither the press nor its release";
+    EXPECT_EQ(s.e->selectedKeys(), (std::vector<std::uint32_t>{0, 2})) << "neither the press nor its release";
     EXPECT_EQ(s.h.snapshotsOnDisk(), snapshots);
-    // The next click is an ordinary one again.
+    // The next click is an ordinary one again: on the key at 3 s, it selects that key.
     s.h.send(WM_LBUTTONDOWN);
     s.h.send(WM_LBUTTONUP);
-    EXPECT_TRUE(s.e->selectedKeys.empty());
+    EXPECT_EQ(s.e->selectedKeys(), (std::vector<std::uint32_t>{1}));
 }
 
 TEST(EditorHelp, TheWorkspacePanelsHelpRowShowsIt) {
     TwoControllers s;
     s.h.move(0.05f, 0.95f);
     s.h.leftAt(0.05f, 0.95f - 6.5f / 50.0f);
-    EXPECT_TRUE(s.e->helpVisible);
-    EXPECT_FALSE(s.e->workspaceList.open);
+    EXPECT_TRUE(s.e->helpVisible());
+    EXPECT_FALSE(s.e->workspaceList().open);
     s.h.send(WM_RBUTTONDOWN);
-    EXPECT_FALSE(s.e->helpVisible);
+    EXPECT_FALSE(s.e->helpVisible());
 }
 
 TEST(EditorHelp, ItNamesEveryGestureAndKey) {
     std::string all;
     for (const HelpColumn* c : {&helpMouseColumn(), &helpKeysColumn()})
         for (std::size_t r = 0; r < c->count; ++r) all += std::string(c->rows[r].keys) + "|";
-    for (const char* k : {"drag a key", "Ctrl+click", "Shift, dragging", "Alt+drag", "right drag", "middle click",
-                          "Delete+right click", "click the curve", "drag the waveform", "right click waveform",
-                          "wheel", "Shift+wheel", "Tab+click", "click a controller", "Shift+click controller",
-                          "record", "Ctrl+Z", "Ctrl+Y, Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "Ctrl+S", "G|", "[ and ]", "\\|",
-                          "F1|", "F5", "F10", "F11", "PAUSE", "ESC", "WORKSPACE"})
+    for (const char* k : {"click a key", "Ctrl+click", "drag over empty handles", "double click", "Shift, dragging",
+                          "Alt+drag", "right drag", "Shift+right drag", "middle click", "Delete+right click",
+                          "click the curve", "drag the value numbers", "Ctrl+wheel", "drag the waveform",
+                          "right click waveform", "wheel", "Shift+wheel", "Tab+click", "click a controller",
+                          "type in CONTROLLERS", "Shift+click controller", "record", "Ctrl+Z",
+                          "Ctrl+Y, Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "Ctrl+A", "Ctrl+S", "Enter", "Left, Right",
+                          "Home, End", "M, Shift+M", "Page Up, Page Down", "F|", "G|", "[ and ]", "\\|", "F1|",
+                          "F5", "F10", "F11", "PAUSE", "ESC", "WORKSPACE"})
         EXPECT_NE(all.find(k), std::string::npos) << k;
 }
 

@@ -134,11 +134,11 @@ TEST(LoopRangeEnds, BracketKeysSetAStartPastTheEndAndTheEndGoes) {
     };
     press(5.0f, VK_OEM_6);  // ] at 5 s
     press(6.0f, VK_OEM_4);  // [ at 6 s: past the end
-    EXPECT_TRUE(e.timeline.loop.hasStart);
-    EXPECT_EQ(e.timeline.loop.start, 6.0f);
-    EXPECT_FALSE(e.timeline.loop.hasEnd) << "a loop from 6 s to 5 s would never be played";
-    EXPECT_EQ(e.notice.text.find("loop starts at 6.000s"), 0u) << e.notice.text;
-    EXPECT_NE(e.notice.text.find("] sets its end"), std::string::npos) << e.notice.text;
+    EXPECT_TRUE(e.timeline().loop.hasStart);
+    EXPECT_EQ(e.timeline().loop.start, 6.0f);
+    EXPECT_FALSE(e.timeline().loop.hasEnd) << "a loop from 6 s to 5 s would never be played";
+    EXPECT_EQ(e.notice().text.find("loop starts at 6.000s"), 0u) << e.notice().text;
+    EXPECT_NE(e.notice().text.find("] sets its end"), std::string::npos) << e.notice().text;
 }
 
 // Paused, the play position put somewhere and "]" pressed there: the clock
@@ -148,7 +148,7 @@ TEST(LoopRangeEnds, PlayingFromAClockStoppedOnTheEndGoesBackToTheStart) {
     EditorLoop loop(10, 25.0, 10000, {"A"});
     Editor* e = loop.start(true);
     ASSERT_NE(e, nullptr);
-    e->timeline.loop.setStart(2.0f);
+    e->timeline().loop.setStart(2.0f);
     const auto click = [&](float x, float y) {
         loop.post(WM_MOUSEMOVE, 0, loop.at(x, y));
         loop.post(WM_LBUTTONDOWN);
@@ -169,7 +169,7 @@ TEST(LoopRangeEnds, PlayingFromAClockStoppedOnTheEndGoesBackToTheStart) {
             loop.post(WM_KEYUP, VK_OEM_6);
         }
         if (n == 6) {
-            end = e->timeline.loop.end;
+            end = e->timeline().loop.end;
             click(0.91f, 0.89f);  // play
         }
         if (n == 15) loop.post(WM_KEYUP, VK_ESCAPE);

@@ -16,28 +16,28 @@ TEST(EditorFrame, SetupFillsTheWidgets) {
     h.demo.addLayer(nullptr, "intro");
     h.demo.addLayer(nullptr, "Postprocessor");
     Editor& e = h.start();
-    EXPECT_EQ(e.segmentButtons.buttons.size(), 11u);
-    EXPECT_EQ(e.transportButtons.buttons.size(), 3u);
-    EXPECT_EQ(e.segmentButtons.buttons[7].id, 7);
-    EXPECT_FLOAT_EQ(e.segmentButtons.buttons[7].x, 0.038f);
-    EXPECT_FLOAT_EQ(e.segmentButtons.buttons[7].y, 0.23f);
-    ASSERT_EQ(e.controllersList.items.size(), 2u);
-    EXPECT_EQ(e.controllersList.items[1].name, "second");
-    EXPECT_EQ(e.controllersList.items[1].id, 1);
-    ASSERT_EQ(e.layersList.items.size(), 2u);
-    EXPECT_EQ(e.layersList.items[1].name, "Postprocessor");
-    ASSERT_EQ(e.workspaceList.items.size(), 7u);
+    EXPECT_EQ(e.segmentButtons().buttons.size(), 11u);
+    EXPECT_EQ(e.transportButtons().buttons.size(), 3u);
+    EXPECT_EQ(e.segmentButtons().buttons[7].id, 7);
+    EXPECT_FLOAT_EQ(e.segmentButtons().buttons[7].x, 0.038f);
+    EXPECT_FLOAT_EQ(e.segmentButtons().buttons[7].y, 0.23f);
+    ASSERT_EQ(e.controllersList().items.size(), 2u);
+    EXPECT_EQ(e.controllersList().items[1].name, "second");
+    EXPECT_EQ(e.controllersList().items[1].id, 1);
+    ASSERT_EQ(e.layersList().items.size(), 2u);
+    EXPECT_EQ(e.layersList().items[1].name, "Postprocessor");
+    ASSERT_EQ(e.workspaceList().items.size(), 7u);
     const char* names[] = {"save", "-------", "undo", "-------", "reset", "-------", "help"};
     const int ids[] = {0, -1, 1, -1, 2, -1, 3};
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(e.workspaceList.items[i].name, names[i]);
-        EXPECT_EQ(e.workspaceList.items[i].id, ids[i]);
+        EXPECT_EQ(e.workspaceList().items[i].name, names[i]);
+        EXPECT_EQ(e.workspaceList().items[i].id, ids[i]);
     }
-    EXPECT_EQ(e.currentController, h.controllers.controllerAt(0));
-    EXPECT_EQ(e.timeline.controller, h.controllers.controllerAt(0));
-    EXPECT_EQ(e.timeline.frameCount, 441000u) << "the soundtrack from editor/";
-    EXPECT_FLOAT_EQ(e.transportButtons.x, 0.9f);
-    EXPECT_FLOAT_EQ(e.workspaceList.y, 0.95f);
+    EXPECT_EQ(e.currentController(), h.controllers.controllerAt(0));
+    EXPECT_EQ(e.timeline().controller, h.controllers.controllerAt(0));
+    EXPECT_EQ(e.timeline().frameCount, 441000u) << "the soundtrack from editor/";
+    EXPECT_FLOAT_EQ(e.transportButtons().x, 0.9f);
+    EXPECT_FLOAT_EQ(e.workspaceList().y, 0.95f);
 }
 
 TEST(EditorFrame, BringsTheTimelineUpToDate) {
@@ -49,10 +49,10 @@ TEST(EditorFrame, BringsTheTimelineUpToDate) {
     h.demo.clock().setRunningTime(4.0f);
     // The frame loop evaluated every controller a little ahead of the clock.
     h.demo.evaluateControllers(4.25f);
-    e.selectedKeys = {1, 0};
+    e.selectKeys({1, 0});
     e.drawFrame();
-    EXPECT_EQ(e.timeline.selectedKeys, e.selectedKeys);
-    EXPECT_EQ(e.timeline.currentTime, 4.0f);
+    EXPECT_EQ(e.timeline().selectedKeys, e.selectedKeys());
+    EXPECT_EQ(e.timeline().currentTime, 4.0f);
     EXPECT_FLOAT_EQ(c.value(), 0.425f) << "at the frame loop's time after the curve, as the layers saw it";
 
     // Paused: an edit shows at once, though the frame loop evaluates nothing.
@@ -66,13 +66,13 @@ TEST(EditorFrame, F5HidesTheEditorAndRecordsNothing) {
     ASSERT_TRUE(h.openMusic());
     Controller& c = h.controllers.find("c");
     Editor& e = h.start();
-    e.recordMode = true;
+    e.switchRecordMode();
     h.host.keys[VK_F5] = 1;
     h.host.keys[VK_SPACE] = 1;
     h.demo.clock().setRunningTime(2.0f);
     e.drawFrame();
     EXPECT_EQ(c.keyCount(), 0u);
-    EXPECT_EQ(e.timeline.currentTime, 2.0f) << "the timeline is still brought up to date";
+    EXPECT_EQ(e.timeline().currentTime, 2.0f) << "the timeline is still brought up to date";
     h.host.keys[VK_F5] = 0;
     e.drawFrame();
     EXPECT_EQ(c.keyCount(), 1u);
@@ -90,7 +90,7 @@ TEST(EditorFrame, RecordModeAddsOneKeyPerPress) {
     h.host.keys[VK_SPACE] = 0;
     e.drawFrame();
 
-    e.recordMode = true;
+    e.switchRecordMode();
     h.host.keys[VK_SPACE] = 1;
     for (int i = 0; i < 5; ++i) e.drawFrame();
     ASSERT_EQ(c.keyCount(), 1u) << "held over many frames";
@@ -98,7 +98,6 @@ TEST(EditorFrame, RecordModeAddsOneKeyPerPress) {
     EXPECT_EQ(c.keyValue(0), 0.0f);
     h.host.keys[VK_SPACE] = 0;
     e.drawFrame();
-    EXPECT_FALSE(e.spaceLatch);
     h.music.setTimeMs(3000);
     h.host.keys[VK_SPACE] = 1;
     e.drawFrame();
@@ -120,7 +119,7 @@ TEST(EditorFrame, ATapSplitsItsSegmentAndChangesNoOtherKey) {
     c.setSegmentMode(2, smoothstep, valval);
     Editor& e = h.start();
     h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
-    ASSERT_TRUE(e.recordMode);
+    ASSERT_TRUE(e.recordMode());
     h.music.setTimeMs(30000);
     h.host.keys[VK_SPACE] = 1;
     e.drawFrame();
@@ -154,9 +153,9 @@ TEST(EditorFrame, RecordModeWithoutMusicAddsNothingAndSaysSo) {
         c.addKey(1.0f, 0.5f);
         Editor& e = h.start();
         h.leftAt(record, buttons);
-        ASSERT_TRUE(e.recordMode);
-        EXPECT_EQ(e.notice.text, "record mode: no music stream, so the space bar adds no keys");
-        EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
+        ASSERT_TRUE(e.recordMode());
+        EXPECT_EQ(e.notice().text, "record mode: no music stream, so the space bar adds no keys");
+        EXPECT_EQ(e.notice().kind, EditorNotice::Kind::Failed);
         h.demo.clock().setRunningTime(2.5f);
         h.host.keys[VK_SPACE] = 1;
         e.drawFrame();
@@ -167,7 +166,7 @@ TEST(EditorFrame, RecordModeWithoutMusicAddsNothingAndSaysSo) {
         e.drawFrame();
         EXPECT_EQ(c.keyCount(), 1u) << "neither a press as a message nor one in the key state adds a key";
         h.leftAt(record, buttons);
-        EXPECT_FALSE(e.recordMode);
+        EXPECT_FALSE(e.recordMode());
         EXPECT_TRUE(e.undoSteps().empty());
         EXPECT_EQ(h.snapshotsOnDisk(), 0);
     }
@@ -175,10 +174,10 @@ TEST(EditorFrame, RecordModeWithoutMusicAddsNothingAndSaysSo) {
         EditorHarness h;
         ASSERT_TRUE(h.openMusic());
         Editor& e = h.start();
-        e.recordMode = true;
+        e.switchRecordMode();
         h.host.keys[VK_SPACE] = 1;
         e.drawFrame();
-        EXPECT_EQ(e.currentController, nullptr);
+        EXPECT_EQ(e.currentController(), nullptr);
         EXPECT_EQ(h.controllers.count(), 0u) << "no controller, nothing recorded";
     }
 }

@@ -131,10 +131,9 @@ TEST(EditorGl, DrawFrameLeavesTheStateAsItFoundItAndF5HidesIt) {
     {
         Editor editor(demo, glEditorHost());
         editor.setup();
-        editor.selectedSegment = 0;
-        editor.hoveredKey = 1;
-        editor.cursorLineVisible = true;
-        editor.recordMode = true;
+        editor.selectSegment(0);
+        editor.handleMessage(nullptr, WM_MOUSEMOVE, 0, packMousePosition(400, 360));  // over the key at 2 s
+        editor.switchRecordMode();
         GLint projection = 0, modelview = 0;
         glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projection);
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &modelview);

@@ -176,7 +176,7 @@ TEST(EditorHistory, UndoAndRedoShowTheControllerTheyChangedAndSayWhat) {
     Controller& a = keysOfA(h);
     Controller& b = h.controllers.find("B");
     Editor& e = h.start();
-    ASSERT_EQ(e.currentController, &a);
+    ASSERT_EQ(e.currentController(), &a);
 
     // A key of A moved, then B shown.
     h.move(0.5f, kKeyBand);
@@ -186,15 +186,15 @@ TEST(EditorHistory, UndoAndRedoShowTheControllerTheyChangedAndSayWhat) {
     h.move(0.375f, 0.95f);
     h.move(0.375f, 0.95f - 1.5f / 50.0f);  // the panel's second row: B
     press(h, WM_LBUTTONDOWN, WM_LBUTTONUP);
-    ASSERT_EQ(e.currentController, &b);
+    ASSERT_EQ(e.currentController(), &b);
 
     h.keyDown(VK_CONTROL);
     h.keyDown('Z');
     h.keyUp('Z');
-    EXPECT_EQ(e.currentController, &a) << "the undone controller is shown";
-    EXPECT_EQ(e.chosenControllerIndex, 0);
-    EXPECT_EQ(e.timeline.controller, &a);
-    EXPECT_EQ(e.notice.text, "undo: key moved on A");
+    EXPECT_EQ(e.currentController(), &a) << "the undone controller is shown";
+    EXPECT_EQ(e.chosenControllerIndex(), 0);
+    EXPECT_EQ(e.timeline().controller, &a);
+    EXPECT_EQ(e.notice().text, "undo: key moved on A");
     EXPECT_FLOAT_EQ(a.keyTime(1), 5.0f);
 
     // Shown B again; redo comes back to A.
@@ -204,8 +204,8 @@ TEST(EditorHistory, UndoAndRedoShowTheControllerTheyChangedAndSayWhat) {
     h.keyDown('Y');
     h.keyUp('Y');
     h.keyUp(VK_CONTROL);
-    EXPECT_EQ(e.currentController, &a);
-    EXPECT_EQ(e.notice.text, "redo: key moved on A");
+    EXPECT_EQ(e.currentController(), &a);
+    EXPECT_EQ(e.notice().text, "redo: key moved on A");
     EXPECT_NEAR(a.keyTime(1), 6.0f, 0.01f);
 
     // A step that changed several controllers says how many.
@@ -214,13 +214,13 @@ TEST(EditorHistory, UndoAndRedoShowTheControllerTheyChangedAndSayWhat) {
     b.setKeyValue(0, 0.0f);
     ASSERT_TRUE(e.settleStep());
     e.undo();
-    EXPECT_EQ(e.notice.text, "undo: 2 keys pasted on 2 controllers");
-    EXPECT_EQ(e.currentController, &a) << "the shown one was among them";
+    EXPECT_EQ(e.notice().text, "undo: 2 keys pasted on 2 controllers");
+    EXPECT_EQ(e.currentController(), &a) << "the shown one was among them";
 
     // Nothing left.
     e.undo();
     e.undo();
-    EXPECT_EQ(e.notice.text, "nothing to undo");
+    EXPECT_EQ(e.notice().text, "nothing to undo");
 }
 
 TEST(EditorHistory, EachGestureNamesItsStep) {

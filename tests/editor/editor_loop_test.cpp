@@ -243,8 +243,8 @@ TEST_P(LoopRangePlayback, ReachingTheEndSeeksMusicAndClockBackTogether) {
     Editor* e = loop.start(true);
     ASSERT_NE(e, nullptr);
     loop.demo().setHoldAtEnd(k.holdAtEnd);
-    e->timeline.loop.setStart(k.loopStart);
-    e->timeline.loop.setEnd(k.loopEnd);
+    e->timeline().loop.setStart(k.loopStart);
+    e->timeline().loop.setEnd(k.loopEnd);
     std::vector<Played> played;
     bool paused = false;
     loop.step = [&](int) {
@@ -283,8 +283,8 @@ TEST(LoopRangePlayback, ASeekPastTheEndPlaysOnFromThere) {
     EditorLoop loop(10, 25.0, 10000, {"A"});
     Editor* e = loop.start(true);
     ASSERT_NE(e, nullptr);
-    e->timeline.loop.setStart(2.0f);
-    e->timeline.loop.setEnd(3.0f);
+    e->timeline().loop.setStart(2.0f);
+    e->timeline().loop.setEnd(3.0f);
     double lowest = 100;
     loop.step = [&](int n) {
         if (n == 5) {

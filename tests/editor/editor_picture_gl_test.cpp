@@ -62,6 +62,9 @@ Rgb buttonColour(int bar, int id) { return {40 + 18 * id, 230 - 17 * id - 60 * b
 // description rather than read from its layout table, so that moving a thing
 // in the table shows here.
 float valueY(float v) { return 0.25f + 0.15f * v; }
+// The keys of "A" (0.2 to 0.9, below) fit the value view with a tenth of
+// their spread above and below: 0.13 to 0.97.
+float fittedY(float v) { return 0.25f + 0.15f * (v - 0.13f) / 0.84f; }
 
 struct Button {
     const char* image;  // in editor/
@@ -282,7 +285,7 @@ TEST(EditorPicture, TheCurvePassesThroughItsValues) {
     for (const Point& p : points) {
         SCOPED_TRACE(p.t);
         const int x = f.px(p.t / 10.0f);
-        const int y = f.py(valueY(p.v));
+        const int y = f.py(fittedY(p.v));
         // The curve's pixel in this column lies within a pixel of y.
         const auto box = f.ink(kCurve, x, x, f.py(0.25f) + 1, f.py(0.4f) - 1);
         ASSERT_TRUE(box.has_value());
@@ -299,7 +302,7 @@ TEST(EditorPicture, CompareMarksAtTheCompareKeys) {
     b.addKey(3.0f, 0.5f);
     b.addKey(8.5f, 0.2f);
     Editor& e = s.start();
-    e.timeline.toggleCompare(&b);
+    e.timeline().toggleCompare(&b);
     s.draw();
     const Frame& f = s.frame;
     struct Mark {
@@ -311,8 +314,8 @@ TEST(EditorPicture, CompareMarksAtTheCompareKeys) {
         auto column = [&](const Rgb& c, float y) {
             return f.ink(c, x - 1, x + 1, f.py(y), f.py(y)).has_value();
         };
-        EXPECT_TRUE(column(kCompareValue, valueY(m.v) - 0.01f)) << "the value, up from the curve's zero";
-        EXPECT_FALSE(column(kCompareValue, valueY(m.v) + 0.01f)) << "no higher than the value";
+        EXPECT_TRUE(column(kCompareValue, fittedY(m.v) - 0.01f)) << "the value, up from the curve's zero";
+        EXPECT_FALSE(column(kCompareValue, fittedY(m.v) + 0.01f)) << "no higher than the value";
         EXPECT_TRUE(column(kCompareStem, 0.39f)) << "the stem up to the timeline's top";
         EXPECT_TRUE(column(kCompareStem, 0.1f)) << "the stem down through the waveform";
         EXPECT_FALSE(f.ink(kHandle, x - 8, x + 8, f.py(0.23f), f.py(0.23f)).has_value()) << "no handle";
@@ -327,24 +330,24 @@ TEST(EditorPicture, PanelTitlesAndTheRowsOfAnOpenPanel) {
     ASSERT_TRUE(s.frame.ok());
     keysOfA(s.h);
     Editor& e = s.start();
-    const BitmapFont& font = *e.smallFont;
+    const BitmapFont& font = *e.smallFont();
     s.draw();
     for (const Title& t : kTitles) expectText(s.frame, font, t.text, kWhite, t.x, t.y, "title");
 
     // The workspace panel opens under the mouse: its rows, each 1/50 below the last.
     // On the title, above the first row's reach, so that no row is hovered.
     s.h.move(0.025f + 0.03f, 0.95f + 0.015f);
-    ASSERT_TRUE(e.workspaceList.open);
-    ASSERT_EQ(e.workspaceList.hoverId, -1);
+    ASSERT_TRUE(e.workspaceList().open);
+    ASSERT_EQ(e.workspaceList().hoverId, -1);
     s.draw();
     const float x = 0.025f;
     const float y = 0.95f;
-    for (std::size_t k = 0; k < e.workspaceList.items.size(); ++k) {
-        const std::string& name = e.workspaceList.items[k].name;
+    for (std::size_t k = 0; k < e.workspaceList().items.size(); ++k) {
+        const std::string& name = e.workspaceList().items[k].name;
         expectText(s.frame, font, name, kWhite, x + 0.01f, y - static_cast<float>(k + 1) / 50.0f, "row", name[0] != '-');
     }
     // The background reaches 0.01 below the last row's baseline, and no further.
-    const float bottom = y - 0.01f - static_cast<float>(e.workspaceList.items.size()) / 50.0f;
+    const float bottom = y - 0.01f - static_cast<float>(e.workspaceList().items.size()) / 50.0f;
     EXPECT_TRUE(Frame::same(s.frame.atUnit(x + 0.05f, bottom + 0.004f), rgb(0, 0, 0.5f * 0.35f)));
     EXPECT_TRUE(Frame::same(s.frame.atUnit(x + 0.05f, bottom - 0.004f), kClear));
 }
@@ -371,7 +374,7 @@ TEST(EditorPicture, SegmentButtonsStandAboveTheSelectedSegment) {
     expectBar(kTransportBar, 1, 0.9f, 0.87f, true);
 
     s.h.leftAt(0.6f, 0.3f);  // the segment from 5 s to 7.5 s
-    ASSERT_EQ(e.selectedSegment, 1);
+    ASSERT_EQ(e.selectedSegment(), 1);
     s.draw();  // places the bar at the segment's first key
     s.draw();
     expectBar(kSegmentBar, 0, 0.5f, 0.4f, true);
@@ -423,7 +426,7 @@ TEST(EditorPicture, Readouts) {
         Editor& e = s.start();
         c.setup(s.h, e);
         s.draw();
-        expectText(s.frame, c.large ? *e.largeFont : *e.smallFont, c.text, c.colour, c.x, c.y, c.name);
+        expectText(s.frame, c.large ? *e.largeFont() : *e.smallFont(), c.text, c.colour, c.x, c.y, c.name);
     }
 }
 
@@ -441,10 +444,10 @@ TEST(EditorPicture, AFailedSavesNoticeIsWhollyInsideTheWindow) {
         s.h.dir.write("data/demosynch.dat/blocker", "x");  // a folder where the file goes
         s.h.move(0.6f, 0.7f);
         e.saveSync();
-        ASSERT_EQ(e.notice.text.rfind("SAVE FAILED", 0), 0u);
+        ASSERT_EQ(e.notice().text.rfind("SAVE FAILED", 0), 0u);
         s.draw();
-        const BitmapFont& font = *e.smallFont;
-        const int width = font.textWidth(e.notice.text.c_str());
+        const BitmapFont& font = *e.smallFont();
+        const int width = font.textWidth(e.notice().text.c_str());
         // Its colour is the notice's alone: the whole window is searched.
         const auto box = s.frame.ink(kFailed, 0, w - 1, 0, hgt - 1);
         ASSERT_TRUE(box.has_value());
@@ -455,7 +458,7 @@ TEST(EditorPicture, AFailedSavesNoticeIsWhollyInsideTheWindow) {
         EXPECT_LT(box->top, static_cast<float>(hgt) * 0.8f);
         EXPECT_GE(box->right - box->left + 1, width - 6) << "the whole text, not cut";
         EXPECT_GE(box->left, 0);
-        EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the status line keeps its content";
+        EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved") << "the status line keeps its content";
     }
 }
 
@@ -466,10 +469,10 @@ TEST(EditorPicture, ANoticeTooLongForTheWindowIsCutInsideIt) {
     for (int i = 1; i <= 20; ++i)
         s.h.dir.write("editor/--" + std::to_string(1000000 + i) + "--2026-03-01!10-00-05-pid1234567.dat", "x");
     Editor& e = s.start();
-    ASSERT_EQ(e.notice.text.rfind("left in editor/", 0), 0u);
+    ASSERT_EQ(e.notice().text.rfind("left in editor/", 0), 0u);
     s.draw();
-    const BitmapFont& font = *e.smallFont;
-    const std::string shown = e.notice.fitted(font, 640 - 2 * 3);
+    const BitmapFont& font = *e.smallFont();
+    const std::string shown = e.notice().fitted(font, 640 - 2 * 3);
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
     EXPECT_EQ(shown.rfind("left in editor/ by earlier runs: unsaved-2026-03-01!10-00-04-pid1234567.dat, --1000020--", 0),
               0u)
@@ -504,7 +507,7 @@ TEST(EditorPicture, BeatGridLinesOnBarsBeatsAndQuarters) {
     keysOfA(s.h);
     Editor& e = s.start();
     // 120 beats a minute from 0.25 s: a bar every 2 s, at 1280 px quarters 16 px apart.
-    e.timeline.beatGrid = BeatGrid::fromTempo(120.0, 0.25);
+    e.timeline().beatGrid = BeatGrid::fromTempo(120.0, 0.25);
     s.draw();
     const Frame& f = s.frame;
     const Rgb bar = rgb(0.45f, 0.45f, 0.6f), beat = rgb(0.26f, 0.26f, 0.34f), quarter = rgb(0.14f, 0.14f, 0.18f);
@@ -530,7 +533,7 @@ TEST(EditorPicture, BeatGridLinesOnBarsBeatsAndQuarters) {
     EditorPictureSetup narrow(320, 180);
     ASSERT_TRUE(narrow.frame.ok());
     keysOfA(narrow.h);
-    narrow.start().timeline.beatGrid = BeatGrid::fromTempo(120.0, 0.25);
+    narrow.start().timeline().beatGrid = BeatGrid::fromTempo(120.0, 0.25);
     narrow.draw();
     EXPECT_TRUE(lineAt(narrow.frame, bar, 0.225f, kOpenRow));
     EXPECT_TRUE(lineAt(narrow.frame, beat, 0.275f, kOpenRow));
@@ -542,8 +545,8 @@ TEST(EditorPicture, TheLoopIsABandBetweenItsEnds) {
     ASSERT_TRUE(s.frame.ok());
     keysOfA(s.h);
     Editor& e = s.start();
-    e.timeline.loop.setStart(3.0f);
-    e.timeline.loop.setEnd(6.0f);
+    e.timeline().loop.setStart(3.0f);
+    e.timeline().loop.setEnd(6.0f);
     s.draw();
     const Frame& f = s.frame;
     const Rgb edge = rgb(0.25f, 0.8f, 0.35f);
@@ -561,8 +564,8 @@ TEST(EditorPicture, TheLoopIsABandBetweenItsEnds) {
     EXPECT_FALSE(lineAt(f, edge, 0.3f, 0.41f)) << "the timeline's height only";
 
     // One end alone: its line, no band.
-    e.timeline.loop.clear();
-    e.timeline.loop.setStart(3.0f);
+    e.timeline().loop.clear();
+    e.timeline().loop.setStart(3.0f);
     s.draw();
     EXPECT_TRUE(lineAt(f, edge, 0.3f, kOpenRow));
     EXPECT_TRUE(Frame::same(f.atUnit(0.45f, kOpenRow), under));
@@ -589,7 +592,7 @@ TEST(EditorPicture, TheValueUnderTheMouseAndTheControllersName) {
         Editor& e = s.start();
         s.h.move(c.mx, c.my);
         s.draw();
-        const BitmapFont& font = *e.smallFont;
+        const BitmapFont& font = *e.smallFont();
         const float x = c.leftOfTheMouse ? c.x - (8.0f + static_cast<float>(font.textWidth(c.text.c_str()))) / 1280 : c.x + 8.0f / 1280;
         expectText(s.frame, font, c.text, rgb(1.0f, 0.9f, 0.45f), x, c.my + 6.0f / 720, c.what);
         // The controller's name, its top 3 px below the curve band's top, 4 px in.
@@ -613,8 +616,9 @@ TEST(EditorPicture, NumbersOnTheValueGrid) {
         ASSERT_TRUE(s.frame.ok());
         keysOfA(s.h);
         Editor& e = s.start();
+        e.timeline().values = ValueView{0.0f, 1.0f};  // the whole range, not the keys' fit
         s.draw();
-        const BitmapFont& font = *e.smallFont;
+        const BitmapFont& font = *e.smallFont();
         for (int i = 1; i <= 10; ++i) {
             char text[8];
             std::snprintf(text, sizeof text, "%.1f", i / 10.0);
@@ -629,6 +633,7 @@ TEST(EditorPicture, NumbersOnTheValueGrid) {
         ASSERT_TRUE(s.frame.ok());
         keysOfA(s.h);
         Editor& e = s.start();
+        e.timeline().values = ValueView{0.0f, 1.0f};
         s.draw();
         std::vector<int> rows;
         for (int y = 0; y < hgt; ++y)
@@ -638,10 +643,36 @@ TEST(EditorPicture, NumbersOnTheValueGrid) {
         for (std::size_t i = 1; i < rows.size(); ++i)
             if (rows[i] > rows[i - 1] + 1) ++groups;
         EXPECT_GE(groups, 2);
-        EXPECT_LE(groups * (e.smallFont->ascent() + 1), static_cast<int>(rows.back() - rows.front() + 1 + e.smallFont->ascent()))
+        EXPECT_LE(groups * (e.smallFont()->ascent() + 1), static_cast<int>(rows.back() - rows.front() + 1 + e.smallFont()->ascent()))
             << "apart";
-        EXPECT_NEAR(rows.back(), static_cast<int>(0.4f * static_cast<float>(hgt)) + e.smallFont->ascent(), 3) << "1.0 at the top line";
+        EXPECT_NEAR(rows.back(), static_cast<int>(0.4f * static_cast<float>(hgt)) + e.smallFont()->ascent(), 3) << "1.0 at the top line";
     }
+}
+
+// Brightness between 0 and 0.06 fills the band: the view is 0 to 0.066; at
+// 720 px the band is 108 px high, so numbers 0.01 apart lie 16 px apart
+// (0.005 would be 8 px, less than a text's height).
+TEST(EditorPicture, ASmallRangeFillsTheBandWithItsOwnNumbers) {
+    const Rgb number = rgb(0.55f, 0.55f, 0.5f);
+    EditorPictureSetup s(1280, 720);
+    ASSERT_TRUE(s.frame.ok());
+    Controller& c = s.h.controllers.find("Postprocessor: brightness");
+    c.addKey(2.0f, 0.0f);
+    c.addKey(5.0f, 0.06f);
+    c.addKey(8.0f, 0.03f);
+    Editor& e = s.start();
+    s.draw();
+    const BitmapFont& font = *e.smallFont();
+    auto y = [](float v) { return 0.25f + 0.15f * v / 0.066f; };
+    for (const char* text : {"0.01", "0.02", "0.03", "0.04", "0.05", "0.06"}) {
+        const float x = 1.0f - (4.0f + static_cast<float>(font.textWidth(text))) / 1280;
+        expectText(s.frame, font, text, number, x, y(static_cast<float>(std::atof(text))) + 1.0f / 720, "grid number");
+    }
+    // The curve at its top key, 5 s, near the band's top.
+    const int column = s.frame.px(0.5f);
+    const auto box = s.frame.ink(kCurve, column, column, s.frame.py(0.25f) + 1, s.frame.py(0.4f) - 1);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_NEAR(box->top, s.frame.py(y(0.06f)), 1.5f);
 }
 
 TEST(EditorPicture, FinerRulerLabelsInADeepZoom) {
@@ -649,29 +680,29 @@ TEST(EditorPicture, FinerRulerLabelsInADeepZoom) {
     ASSERT_TRUE(s.frame.ok());
     Editor& e = s.start();
     // 2.0 to 2.2 s over 1280 px: hundredths 64 px apart.
-    e.timeline.viewStart = 88200;
-    e.timeline.viewEnd = 97020;
+    e.timeline().viewStart = 88200;
+    e.timeline().viewEnd = 97020;
     s.draw();
-    const BitmapFont& font = *e.smallFont;
+    const BitmapFont& font = *e.smallFont();
     struct Label {
         std::string text;
         float t;
     };
     for (const Label& l : {Label{"0:2.05", 2.05f}, Label{"0:2.1", 2.1f}, Label{"0:2.17", 2.17f}})
-        expectText(s.frame, font, l.text, kWhite, e.timeline.timeToX(l.t) - 0.008f, 0.2f, "label");
+        expectText(s.frame, font, l.text, kWhite, e.timeline().timeToX(l.t) - 0.008f, 0.2f, "label");
     // Their ticks: tenths 0.007 up from the ruler's bottom, hundredths 0.004.
     const Rgb tick = rgb(0.5f, 0, 0);
-    EXPECT_TRUE(lineAt(s.frame, tick, e.timeline.timeToX(2.1f), 0.185f));
-    EXPECT_TRUE(lineAt(s.frame, tick, e.timeline.timeToX(2.13f), 0.182f));
-    EXPECT_FALSE(lineAt(s.frame, tick, e.timeline.timeToX(2.13f), 0.186f));
+    EXPECT_TRUE(lineAt(s.frame, tick, e.timeline().timeToX(2.1f), 0.185f));
+    EXPECT_TRUE(lineAt(s.frame, tick, e.timeline().timeToX(2.13f), 0.182f));
+    EXPECT_FALSE(lineAt(s.frame, tick, e.timeline().timeToX(2.13f), 0.186f));
 }
 
-// The help overlay at the smallest and a large window: a dark box in the
+// The help overlay in the viewport of the smallest window (800 x 600) and a large one: a dark box in the
 // middle, its title centred at the top, every row on a line of its own, all
 // inside the window; any key takes it away.
 TEST(EditorPicture, TheHelpOverlayFitsTheWindowAndGoesWithAKey) {
     const Rgb keys = rgb(1.0f, 0.85f, 0.4f);
-    for (const auto& [w, hgt] : {std::pair{640, 360}, std::pair{1920, 1080}}) {
+    for (const auto& [w, hgt] : {std::pair{800, 449}, std::pair{1920, 1080}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(hgt));
         EditorPictureSetup s(w, hgt);
         ASSERT_TRUE(s.frame.ok());
@@ -704,9 +735,9 @@ TEST(EditorPicture, TheHelpOverlayFitsTheWindowAndGoesWithAKey) {
         const auto footer = f.ink(rgb(0.6f, 0.6f, 0.6f), box->left, box->right, 0, ink->bottom - 1);
         ASSERT_TRUE(footer.has_value()) << "below the rows";
         EXPECT_GE(footer->bottom, 1);
-        EXPECT_NEAR(footer->bottom - 12, hgt - 1 - box->top, e.smallFont->lineHeight()) << "centred up and down";
+        EXPECT_NEAR(footer->bottom - 12, hgt - 1 - box->top, e.smallFont()->lineHeight()) << "centred up and down";
         // The title, centred, its ascent 12 px below the box's top.
-        const BitmapFont& font = *e.smallFont;
+        const BitmapFont& font = *e.smallFont();
         const float titleX = std::floor(static_cast<float>(box->left + box->right + 1 - font.textWidth(kHelpTitle)) / 2.0f);
         expectText(f, font, kHelpTitle, kWhite, (titleX + 0.5f) / static_cast<float>(w),
                    (static_cast<float>(box->top + 1) - 12.0f - static_cast<float>(font.ascent())) / static_cast<float>(hgt), "title");
@@ -740,7 +771,7 @@ TEST(EditorPicture, KeptDrawingFollowsEveryChange) {
              e.undo();
          },
          {0.2f, 0.5f, 0.75f}},
-        {"the view set", [](Editor& e, Controller&) { e.timeline.viewEnd = e.timeline.frameCount / 5 * 3; },
+        {"the view set", [](Editor& e, Controller&) { e.timeline().viewEnd = e.timeline().frameCount / 5 * 3; },
          {2.0f / 6.0f, 5.0f / 6.0f}},
     };
     for (const Case& c : cases) {
@@ -774,7 +805,7 @@ TEST(EditorPicture, KeptLabelsFollowTheViewport) {
         const Frame& f = s.frame;
         const int x0 = static_cast<int>((0.5f - 0.008f) * static_cast<float>(width));
         const int base = static_cast<int>(0.2f * static_cast<float>(height));
-        return f.ink(kWhite, x0 - 2, x0 + e.smallFont->textWidth("0:5") + 2, base, base + e.smallFont->ascent());
+        return f.ink(kWhite, x0 - 2, x0 + e.smallFont()->textWidth("0:5") + 2, base, base + e.smallFont()->ascent());
     };
     ASSERT_TRUE(labelAt(1280, 720).has_value());
     s.h.host.view = EditorViewport{0, 0, 640, 360};

@@ -103,7 +103,7 @@ TEST_P(EditorRecoveryQuit, FiveEditsThenQuitLeaveOneRecoveryFileAndNoSnapshot) {
     ASSERT_EQ(h.snapshotsOnDisk(), 5);
     const SetContents edited = contentsOf(h.controllers);
     ASSERT_NE(edited, before);
-    EXPECT_NE(std::string(e->statusText).find("unsaved"), std::string::npos) << e->statusText;
+    EXPECT_NE(std::string(e->statusText()).find("unsaved"), std::string::npos) << e->statusText();
 
     h.host.told.clear();
     demo.windowProcedure(nullptr, GetParam().message, GetParam().wordParam, 0);
@@ -203,7 +203,7 @@ TEST(EditorRecovery, OnlyUnsavedChangesAreWrittenOnClose) {
              h.move(0.05f, 0.95f);
              h.move(0.05f, 0.95f - 0.5f / 50.0f);
              h.send(WM_LBUTTONDOWN);
-             ASSERT_FALSE(h.editor->unsavedChanges);
+             ASSERT_FALSE(h.editor->unsavedChanges());
              h.move(0.9f, kKeyBand + 0.05f);
              h.send(WM_LBUTTONUP);
              h.send(WM_RBUTTONUP);
@@ -216,7 +216,7 @@ TEST(EditorRecovery, OnlyUnsavedChangesAreWrittenOnClose) {
         h.start();
         c.session(h);
         const SetContents last = contentsOf(h.controllers);
-        EXPECT_EQ(h.editor->unsavedChanges, c.recoveries == 1);
+        EXPECT_EQ(h.editor->unsavedChanges(), c.recoveries == 1);
         h.editor.reset();
         const std::vector<std::string> files = recoveryFiles(h);
         ASSERT_EQ(files.size(), c.recoveries);
@@ -244,50 +244,50 @@ TEST(EditorRecovery, StatusLineShowsUnsavedChangesNoticesShowOutcomes) {
     twoKeys(h);
     Editor& e = h.start();
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
     insertKey(h);
-    EXPECT_STREQ(e.statusText, "0.50 0.21 - 0 - unsaved") << "shown at the edit, not only at the next move";
+    EXPECT_STREQ(e.statusText(), "0.50 0.21 - 0 - unsaved") << "shown at the edit, not only at the next move";
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved");
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved");
 
     h.dir.write("data/demosynch.dat/blocker", "x");  // a folder where the file goes
     e.saveSync();
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the status line keeps its own content";
-    EXPECT_EQ(e.notice.text.rfind("SAVE FAILED: data/demosynch.dat not written", 0), 0u) << e.notice.text;
-    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved") << "the status line keeps its own content";
+    EXPECT_EQ(e.notice().text.rfind("SAVE FAILED: data/demosynch.dat not written", 0), 0u) << e.notice().text;
+    EXPECT_EQ(e.notice().kind, EditorNotice::Kind::Failed);
     e.reloadSync();
-    EXPECT_EQ(e.notice.text, "RESET FAILED: data/demosynch.dat could not be read; nothing changed");
+    EXPECT_EQ(e.notice().text, "RESET FAILED: data/demosynch.dat could not be read; nothing changed");
     std::filesystem::remove_all(h.dir.path() / "data/demosynch.dat");
 
     e.saveSync();
-    EXPECT_EQ(e.notice.text, "saved data/demosynch.dat");
-    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Done);
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    EXPECT_EQ(e.notice().text, "saved data/demosynch.dat");
+    EXPECT_EQ(e.notice().kind, EditorNotice::Kind::Done);
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
     insertKey(h, 0.3f);
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved");
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved");
     h.keyDown(VK_CONTROL);
     h.keyDown('Z');
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0") << "undone back to the saved curves";
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0") << "undone back to the saved curves";
     h.keyUp('Z');
     h.keyUp(VK_CONTROL);
     const std::size_t saved = e.undoSteps().size();
     e.reloadSync();
-    EXPECT_EQ(e.notice.text, "reset: data/demosynch.dat holds what is shown; nothing changed");
+    EXPECT_EQ(e.notice().text, "reset: data/demosynch.dat holds what is shown; nothing changed");
     EXPECT_EQ(e.undoSteps().size(), saved) << "a reset that changed nothing is no step";
 
     // A reset that throws an edit away is one undo step.
     insertKey(h, 0.3f);
     const std::size_t steps = e.undoSteps().size();
     e.reloadSync();
-    EXPECT_EQ(e.notice.text, "reset: read data/demosynch.dat again; Control+Z brings the edits back");
+    EXPECT_EQ(e.notice().text, "reset: read data/demosynch.dat again; Control+Z brings the edits back");
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
     ASSERT_EQ(e.undoSteps().size(), steps + 1);
     e.undo();
-    EXPECT_EQ(e.notice.text, "undo: reset to data/demosynch.dat on A");
+    EXPECT_EQ(e.notice().text, "undo: reset to data/demosynch.dat on A");
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved") << "the edit is back";
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved") << "the edit is back";
 }
 
 TEST(EditorRecovery, ANoticeShowsForAFewSecondsFromTheFrameThatFirstDrawsIt) {
@@ -397,7 +397,7 @@ TEST(EditorRecovery, LeftoversAreSaidInAtMostThreeLinesHoweverMany) {
               "Editor: 61 more files of earlier runs in editor/ (undo and redo snapshots, older recovery files; the "
               "newest redo--1--2026-03-01!10-30-00-pid130.dat); kelm -editor --clean-leftovers removes the "
               "snapshots\n");
-    EXPECT_EQ(e.notice.text,
+    EXPECT_EQ(e.notice().text,
               "left in editor/ by earlier runs: unsaved-2026-02-28!23-00-00-pid10.dat, "
               "--2--2026-03-01!10-30-00-pid130.dat and 61 more files");
     EXPECT_EQ(findEditorLeftovers("editor").size(), 63u) << "nothing is removed";
@@ -460,7 +460,7 @@ TEST(EditorRecovery, NoLeftoversNothingSaid) {
     h.dir.write("editor/button-play.png", "x");
     Editor& e = h.start();
     EXPECT_EQ(h.host.told, "");
-    EXPECT_EQ(e.notice.text, "");
+    EXPECT_EQ(e.notice().text, "");
 }
 
 TEST(EditorRecovery, RecoveryNamesNeverLookLikeSnapshots) {

@@ -47,22 +47,22 @@ struct NearTheBound {
 TEST(EditorSyncBound, AnEditUpToTheBoundIsSavedAndTheOnePastItIsRefused) {
     NearTheBound s;
     ASSERT_EQ(syncFileBytes(s.h.controllers), kSyncFileMaxBytes - 16);
-    ASSERT_EQ(s.e->currentController, s.a);
+    ASSERT_EQ(s.e->currentController(), s.a);
 
     s.insertAt(0.2f);  // 2 s
-    ASSERT_EQ(s.a->keyCount(), 5u) << s.e->notice.text;
+    ASSERT_EQ(s.a->keyCount(), 5u) << s.e->notice().text;
     EXPECT_EQ(syncFileBytes(s.h.controllers), kSyncFileMaxBytes);
     s.e->saveSync();
-    EXPECT_EQ(s.e->notice.text, "saved data/demosynch.dat");
+    EXPECT_EQ(s.e->notice().text, "saved data/demosynch.dat");
     EXPECT_EQ(std::filesystem::file_size(s.h.dir.path() / "data/demosynch.dat"), kSyncFileMaxBytes);
 
     const std::size_t steps = s.e->undoSteps().size();
     const int snapshots = s.h.snapshotsOnDisk();
     s.insertAt(0.4f);  // 4 s
     EXPECT_EQ(s.a->keyCount(), 5u) << "the key past the bound is not added";
-    EXPECT_EQ(s.e->notice.text,
+    EXPECT_EQ(s.e->notice().text,
               "key not added: the controllers would take more than the 16777216 bytes a sync file may hold");
-    EXPECT_EQ(s.e->notice.kind, EditorNotice::Kind::Failed);
+    EXPECT_EQ(s.e->notice().kind, EditorNotice::Kind::Failed);
     EXPECT_EQ(s.e->undoSteps().size(), steps) << "no undo step for what did not happen";
     EXPECT_EQ(s.h.snapshotsOnDisk(), snapshots);
 
@@ -80,7 +80,7 @@ TEST(EditorSyncBound, AnEditUpToTheBoundIsSavedAndTheOnePastItIsRefused) {
     s.h.keyUp('V');
     s.h.keyUp(VK_CONTROL);
     EXPECT_EQ(s.a->keyCount(), 5u);
-    EXPECT_EQ(s.e->notice.text,
+    EXPECT_EQ(s.e->notice().text,
               "nothing pasted: the controllers would take more than the 16777216 bytes a sync file may hold");
     EXPECT_EQ(s.e->undoSteps().size(), steps);
 }

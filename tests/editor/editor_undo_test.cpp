@@ -135,10 +135,10 @@ TEST(EditorUndo, ARecordingPassIsOneUndoStep) {
     EXPECT_EQ(c.keyCount(), 5u) << "the edit after the pass";
     e.undo();
     EXPECT_EQ(keysOf(c), before) << "the whole pass in one undo";
-    EXPECT_EQ(e.notice.text, "undo: 3 keys recorded on A");
+    EXPECT_EQ(e.notice().text, "undo: 3 keys recorded on A");
     EXPECT_TRUE(e.undoSteps().empty());
     EXPECT_EQ(h.snapshotsOnDisk(), 0);
-    EXPECT_FALSE(e.unsavedChanges);
+    EXPECT_FALSE(e.unsavedChanges());
 }
 
 TEST(EditorUndo, TheSnapshotOfAPassStillGoingOnGoesWithTheEditor) {
@@ -146,7 +146,7 @@ TEST(EditorUndo, TheSnapshotOfAPassStillGoingOnGoesWithTheEditor) {
     twoKeys(h);
     Editor& e = h.start();
     h.leftAt(0.9f + 0.066f + 0.01f, 0.87f + 0.02f);
-    ASSERT_TRUE(e.recordMode);
+    ASSERT_TRUE(e.recordMode());
     ASSERT_EQ(h.snapshotsOnDisk(), 1);
     h.editor.reset();
     EXPECT_EQ(h.snapshotsOnDisk(), 0);
@@ -163,15 +163,15 @@ TEST(EditorUndo, AnUnwrittenSnapshotIsDroppedByItsUndo) {
     h.send(WM_MBUTTONDOWN);
     EXPECT_EQ(c.keyCount(), 3u) << "the edit goes ahead";
     ASSERT_EQ(e.undoSteps().size(), 1u);
-    EXPECT_EQ(e.notice.text.rfind("undo snapshot not written", 0), 0u) << e.notice.text;
-    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
+    EXPECT_EQ(e.notice().text.rfind("undo snapshot not written", 0), 0u) << e.notice().text;
+    EXPECT_EQ(e.notice().kind, EditorNotice::Kind::Failed);
     EXPECT_NE(h.host.told.find("undo snapshot " + e.undoSteps()[0].file + " could not be written"), std::string::npos)
         << h.host.told;
     e.undo();
     EXPECT_TRUE(e.undoSteps().empty());
     EXPECT_EQ(c.keyCount(), 3u);
-    EXPECT_EQ(e.notice.text.rfind("UNDO FAILED: " + Editor::snapshotName(editorSnapshotCounter(), h.host.time, ::getpid()), 0), 0u)
-        << e.notice.text;
+    EXPECT_EQ(e.notice().text.rfind("UNDO FAILED: " + Editor::snapshotName(editorSnapshotCounter(), h.host.time, ::getpid()), 0), 0u)
+        << e.notice().text;
 }
 
 TEST(EditorUndo, MissingEditorFolderIsCreated) {
@@ -196,8 +196,8 @@ TEST(EditorUndo, SaveAndReloadFromTheWorkspacePanel) {
     Controller& c = twoKeys(h);
     Editor& e = h.start();
     clickWorkspaceRow(h, 0);
-    EXPECT_FALSE(e.workspaceList.open) << "a chosen row closes the panel";
-    EXPECT_EQ(e.notice.text, "saved data/demosynch.dat");
+    EXPECT_FALSE(e.workspaceList().open) << "a chosen row closes the panel";
+    EXPECT_EQ(e.notice().text, "saved data/demosynch.dat");
     ASSERT_TRUE(std::filesystem::exists(h.dir.path() / "data/demosynch.dat"));
 
     c.setKeyValue(0, 1.0f);
@@ -215,7 +215,7 @@ TEST(EditorUndo, SaveAndReloadFromTheWorkspacePanel) {
     h.move(0.05f, 0.95f);
     h.move(0.05f, 0.95f - 1.5f / 50.0f);
     h.send(WM_LBUTTONDOWN);
-    EXPECT_TRUE(e.workspaceList.open);
+    EXPECT_TRUE(e.workspaceList().open);
 }
 
 TEST(EditorUndo, AFailedSaveSaysSoAndLosesNothing) {
@@ -228,22 +228,22 @@ TEST(EditorUndo, AFailedSaveSaysSoAndLosesNothing) {
     setDebugOutputListener([&](const char* text) { said += text; });
     e.saveSync();
     setDebugOutputListener(nullptr);
-    EXPECT_EQ(e.notice.text, "SAVE FAILED: data/demosynch.dat not written (a folder, not a regular file; refused)");
+    EXPECT_EQ(e.notice().text, "SAVE FAILED: data/demosynch.dat not written (a folder, not a regular file; refused)");
     // Standard error gives the same reason.
     EXPECT_NE(said.find("Sync file data/demosynch.dat: not written, a folder, not a regular file; refused; the "
                         "previous file is unchanged\n"),
               std::string::npos)
         << said;
     EXPECT_FLOAT_EQ(c.keyValue(0), 0.75f);
-    EXPECT_TRUE(e.unsavedChanges);
+    EXPECT_TRUE(e.unsavedChanges());
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0 - unsaved");
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved");
     std::filesystem::remove_all(h.dir.path() / "data/demosynch.dat");
     e.saveSync();
-    EXPECT_EQ(e.notice.text, "saved data/demosynch.dat");
-    EXPECT_FALSE(e.unsavedChanges);
+    EXPECT_EQ(e.notice().text, "saved data/demosynch.dat");
+    EXPECT_FALSE(e.unsavedChanges());
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText, "0.60 0.70 - 0");
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
     ControllerSet reread;
     ASSERT_TRUE(reread.readSyncFile("data/demosynch.dat"));
     EXPECT_FLOAT_EQ(reread.find("A").keyValue(0), 0.75f);
@@ -317,7 +317,7 @@ TEST_P(RedoByKeys, UndoneEditsComeBackExactlyStepByStep) {
         EXPECT_EQ(contentsOf(h.controllers), states[step]) << "redo " << step;
         EXPECT_EQ(redoSnapshotsOnDisk(h), 3 - step);
     }
-    EXPECT_TRUE(e.unsavedChanges) << "redone edits are unsaved again";
+    EXPECT_TRUE(e.unsavedChanges()) << "redone edits are unsaved again";
     // Nothing more to redo; undo goes back through the redone steps.
     e.redo();
     EXPECT_EQ(contentsOf(h.controllers), states[3]);
@@ -419,8 +419,8 @@ TEST(EditorRedo, AnUnwrittenRedoSnapshotRedoesNothing) {
     // A folder where the next redo snapshot goes.
     h.dir.write(Editor::redoSnapshotName(editorRedoSnapshotCounter() + 1, h.host.time, ::getpid()) + "/blocker", "x");
     e.undo();
-    EXPECT_EQ(e.notice.text.rfind("undo: key added on A; redo snapshot not written", 0), 0u) << e.notice.text;
-    EXPECT_EQ(e.notice.kind, EditorNotice::Kind::Failed);
+    EXPECT_EQ(e.notice().text.rfind("undo: key added on A; redo snapshot not written", 0), 0u) << e.notice().text;
+    EXPECT_EQ(e.notice().kind, EditorNotice::Kind::Failed);
     EXPECT_EQ(c.keyCount(), 2u) << "the undo went ahead";
     e.redo();
     EXPECT_EQ(c.keyCount(), 2u) << "its redo finds no file";
