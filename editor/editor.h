@@ -16,7 +16,7 @@
 #include "app/data_file_user.h"
 #include "app/demo_editor.h"
 #include "app/reload_listener.h"
-#include "app/text_batch.h"
+#include "bitmap_font/text_batch.h"
 #include "editor/editor_button_bar.h"
 #include "editor/editor_entry_line.h"
 #include "editor/editor_host.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/settings_sections.h"
+#include "settings/settings.h"
+#include "settings/settings_sections.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

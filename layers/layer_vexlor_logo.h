@@ -9,7 +9,7 @@
 
 #include "app/data_file_user.h"
 #include "app/layer_base.h"
-#include "layers/logo_trace.h"
+#include "logo_trace/logo_trace.h"
 #include "render/render_target.h"
 
 namespace kelm {

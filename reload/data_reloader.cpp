@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "app/reload_listener.h"
-#include "app/settings_sections.h"
+#include "settings/settings_sections.h"
 #include "watch/data_path.h"
 
 namespace kelm {

@@ -6,7 +6,7 @@
 #include "app/demo.h"
 #include "app/demo_editor.h"
 #include "app/layer_base.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 
 namespace kelm {
 

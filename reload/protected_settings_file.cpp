@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "archive/protected_access.h"
 #include "platform/file_io.h"
 

@@ -3,7 +3,7 @@
 // undo step; the settings' beat grid follows an edit of [EDITOR].
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "platform/key_codes.h"
 #include "render/texture_manager.h"
 #include "tests/editor/editor_harness.h"

@@ -16,7 +16,7 @@
 
 #include "anim/controller_set.h"
 #include "app/reload_listener.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "layers/layer_fullscreen_image.h"
 #include "reload/data_reloader.h"
 #include "reload/protected_settings_file.h"
