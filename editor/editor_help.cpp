@@ -6,8 +6,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/bitmap_font.h"
-#include "app/text_batch.h"
+#include "bitmap_font/bitmap_font.h"
+#include "bitmap_font/text_batch.h"
 #include "editor/editor_layout.h"
 
 namespace kelm {
@@ -54,6 +54,7 @@ const HelpRow kKeyRows[] = {
     {"Page Up, Page Down", "previous, next marker"},
     {"F", "fit the values to the keys"},
     {"G", "snap to the beat grid"},
+    {"R", "read the sync file changed on disk"},
     {"[ and ]", "loop start and end here"},
     {"\\", "no loop"},
     {"F1", "this help"},
