@@ -8,6 +8,15 @@
 
 namespace kelm {
 
+// How writeSyncFile tells of a file it could not write. The failure counts
+// among the run's either way; a caller that says it with its consequence
+// ("they are lost") takes the line, so that each failure is said once.
+struct SyncFileWrite {
+    enum class Teller { Writer, Caller };
+    Teller teller = Teller::Writer;
+    std::string* why = nullptr;  // receives the reason
+};
+
 class ControllerSet {
 public:
     ControllerSet() = default;
@@ -23,9 +32,9 @@ public:
 
     // Sync file (sync_file.cpp).
     bool readSyncFile(const std::string& path);
-    // False, said on standard error with the reason, which `why` receives
-    // too, when the file was not written; the previous file then stays.
-    bool writeSyncFile(const std::string& path, std::string* why = nullptr) const;
+    // False when the file was not written, with the reason, said as `how`
+    // asks; the previous file then stays.
+    bool writeSyncFile(const std::string& path, const SyncFileWrite& how = {}) const;
 
 private:
     std::vector<std::unique_ptr<Controller>> controllers_;

@@ -183,11 +183,14 @@ std::uint64_t syncFileBytes(const ControllerSet& set) {
     return bytes;
 }
 
-bool ControllerSet::writeSyncFile(const std::string& path, std::string* why) const {
+bool ControllerSet::writeSyncFile(const std::string& path, const SyncFileWrite& how) const {
     // Counted among the run's failures: a save, a snapshot or a recovery file.
     auto refuse = [&](const std::string& reason) {
-        reportFileFailure(path, "Sync file " + path + ": not written, " + reason + "; the previous file is unchanged\n");
-        if (why) *why = reason;
+        if (how.teller == SyncFileWrite::Teller::Writer)
+            reportFileFailure(path, "Sync file " + path + ": not written, " + reason + "; the previous file is unchanged\n");
+        else
+            countFileFailure(path);
+        if (how.why) *how.why = reason;
         return false;
     };
     // A file the reader would refuse loses every controller at the next start.

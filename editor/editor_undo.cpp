@@ -11,6 +11,7 @@
 #include "app/demo.h"
 #include "editor/editor.h"
 #include "platform/file_io.h"
+#include "platform/run_failures.h"
 
 namespace kelm {
 
@@ -57,7 +58,9 @@ bool Editor::writeRecoveryFile() {
     }
     const ControllerSet* set = demo_.controllerSet();
     std::string why = taken ? "no free name" : "";
-    if (!set || taken || !set->writeSyncFile(name, &why)) {
+    // This line says the failure, with what it costs.
+    if (!set || taken || !set->writeSyncFile(name, SyncFileWrite{SyncFileWrite::Teller::Caller, &why})) {
+        countFileFailure(name);  // also when no name was free
         host_.tell("Editor: unsaved edits could not be written to " + name + (why.empty() ? "" : " (" + why + ")") +
                    "; they are lost\n");
         return false;
@@ -76,7 +79,7 @@ bool writeSetTo(ControllerSet* set, const std::string& name, const char* kind, c
     std::error_code ec;
     std::filesystem::create_directories(kEditorFolder, ec);
     std::string why;
-    if (!set || !set->writeSyncFile(name, &why)) {
+    if (!set || !set->writeSyncFile(name, SyncFileWrite{SyncFileWrite::Teller::Caller, &why})) {
         const std::string reason = why.empty() ? "" : " (" + why + ")";
         notice_.show(std::string(kind) + " snapshot not written" + reason + ": " + consequence,
                     EditorNotice::Kind::Failed);
@@ -256,7 +259,7 @@ bool Editor::roomForKeys(std::size_t keys, const char* refused) {
 void Editor::saveSync() {
     ControllerSet* set = demo_.controllerSet();
     std::string why;
-    if (set && set->writeSyncFile(kEditorSyncFile, &why)) {
+    if (set && set->writeSyncFile(kEditorSyncFile, SyncFileWrite{SyncFileWrite::Teller::Writer, &why})) {
         saved_.takeAll(*set);
         syncFileOffered_ = false;
         notice_.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);

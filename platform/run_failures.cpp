@@ -19,12 +19,14 @@ Registry& registry() {
 }
 }  // namespace
 
-void reportFileFailure(const std::string& path, const std::string& line) {
+void countFileFailure(const std::string& path) {
     Registry& r = registry();
-    {
-        std::lock_guard lock(r.mutex);
-        r.paths.insert(path);
-    }
+    std::lock_guard lock(r.mutex);
+    r.paths.insert(path);
+}
+
+void reportFileFailure(const std::string& path, const std::string& line) {
+    countFileFailure(path);
     warningOutput(line);
 }
 

@@ -13,6 +13,10 @@ namespace kelm {
 // (a setting refused) gives a subject of its own as `path`.
 void reportFileFailure(const std::string& path, const std::string& line);
 
+// Counts `path` among the files that failed, for a caller that says the
+// failure itself.
+void countFileFailure(const std::string& path);
+
 // How many different files (and other subjects) failed in this run.
 std::size_t fileFailureCount();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
+#include "platform/debug_output.h"
 #include "platform/key_codes.h"
 #include "platform/run_failures.h"
 #include "editor/editor_leftovers.h"
@@ -330,14 +331,32 @@ TEST(EditorRecovery, EveryFileTheEditorCouldNotWriteCountsAmongTheRunsFailures) 
     std::filesystem::remove_all(h.dir.path() / "editor");
     h.dir.write("editor", "a file, not a folder");
     h.dir.write("data/demosynch.dat/blocker", "x");
+    std::string said;
+    setDebugOutputListener([&](const char* text) { said += text; });
     insertKey(h);  // its undo snapshot cannot be written
     ASSERT_EQ(c.keyCount(), 3u);
     EXPECT_EQ(fileFailureCount(), 1u);
     e.saveSync();
     EXPECT_EQ(fileFailureCount(), 2u);
+    const std::string snapshot = e.undoSteps().at(0).file;
     h.editor.reset();  // nor can the recovery file
+    setDebugOutputListener(nullptr);
     EXPECT_EQ(fileFailureCount(), 3u) << h.host.told;
     clearFileFailures();
+    // Each failure on one line: the editor's, with what it costs, or the
+    // writer's for the save.
+    const std::string recovery = Editor::recoveryName(h.host.time, ::getpid());
+    const std::string lines = said + h.host.told;
+    auto linesNaming = [&](const std::string& name) {
+        int n = 0;
+        for (std::size_t at = lines.find(name); at != std::string::npos; at = lines.find(name, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(linesNaming(snapshot + " could not be written"), 1) << lines;
+    EXPECT_EQ(linesNaming(snapshot), 1) << lines;
+    EXPECT_EQ(linesNaming("unsaved edits could not be written to " + recovery), 1) << lines;
+    EXPECT_EQ(linesNaming(recovery), 1) << lines;
+    EXPECT_EQ(linesNaming("Sync file data/demosynch.dat: not written"), 1) << lines;
 }
 
 TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {
