@@ -35,7 +35,8 @@ public:
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
 
-    bool init(ControllerSet& controllers, MusicStream& music, bool editorMode);
+    // `editor` makes the editor in editor mode; null plays the demo alone.
+    bool init(ControllerSet& controllers, MusicStream& music, EditorFactory editor = nullptr);
 
     // Layer list and schedule.
     void addLayer(Layer_Base* layer, const std::string& name);
@@ -98,7 +99,6 @@ public:
     void setFrameHost(FrameHost* host) { host_ = host; }
     FrameHost& frameHost();
     void setMessageProcedure(WindowProcedure procedure) { procedure_ = procedure; }
-    static void setEditorFactory(EditorFactory factory);
 
 private:
     void pumpMessages();

@@ -391,22 +391,20 @@ std::unique_ptr<DemoEditor> makeFakeEditor(Demo&) { return std::make_unique<Fake
 class FrameLoopEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        Demo::setEditorFactory(&makeFakeEditor);
         g_editorDestroyed = false;
     }
     void TearDown() override {
-        Demo::setEditorFactory(nullptr);
         g_editorLog = nullptr;
     }
 };
 
 TEST_F(FrameLoopEditor, OnlyInEditorMode) {
-    DemoHarness h(125, false);
+    DemoHarness h(125, nullptr);
     EXPECT_EQ(h.demo.editor(), nullptr);
 }
 
 TEST_F(FrameLoopEditor, MessagesDrawingAndShutdown) {
-    DemoHarness h(125, true);
+    DemoHarness h(125, &makeFakeEditor);
     g_editorLog = &h.log;
     ASSERT_NE(h.demo.editor(), nullptr);
     RecordingLayer a("A", h.log);
@@ -451,7 +449,7 @@ TEST_F(FrameLoopEditor, MessagesDrawingAndShutdown) {
 }
 
 TEST_F(FrameLoopEditor, EscapeReachesTheEditorThenDestroysIt) {
-    DemoHarness h(125, true);
+    DemoHarness h(125, &makeFakeEditor);
     g_editorLog = &h.log;
     RecordingLayer a("A", h.log);
     h.demo.addLayer(&a, "A");
