@@ -224,6 +224,9 @@ void Editor::onKeyPressed(int key) {
     case 'F':
         fitValues();
         break;
+    case 'R':
+        takeSyncFileFromDisk();
+        break;
     case 'M':
         if (shift)
             removeMarkerNearPlayPosition();

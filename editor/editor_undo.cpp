@@ -258,6 +258,7 @@ void Editor::saveSync() {
     std::string why;
     if (set && set->writeSyncFile(kEditorSyncFile, &why)) {
         saved_.takeAll(*set);
+        syncFileOffered_ = false;
         notice_.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);
     } else {
         // The previous file stays as it was and the edits stay in memory:
@@ -280,6 +281,7 @@ void Editor::reloadSync() {
         if (fromFile.readSyncFile(kEditorSyncFile))
             for (unsigned i = 0; i < fromFile.count(); ++i) named.push_back(fromFile.nameAt(i));
         saved_.takeNamed(*set, named);
+        syncFileOffered_ = false;
         notice_.show(settleStep() ? std::string("reset: read ") + kEditorSyncFile + " again; Control+Z brings the edits back"
                                  : std::string("reset: ") + kEditorSyncFile + " holds what is shown; nothing changed",
                     EditorNotice::Kind::Done);
