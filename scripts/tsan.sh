@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the tests of the libraries whose code runs threads (the music
 # stream's decoder and device callback, the video encoder's thread and frame
-# queue, the run folder's lock) with ThreadSanitizer into build-tsan/, and
-# runs them; any race report fails the run.
+# queue, the run folder's lock, the file watcher) with ThreadSanitizer into
+# build-tsan/, and runs them; any race report fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 build="${TSAN_BUILD_DIR:-$root/build-tsan}"
-targets=(tests_audio tests_video tests_archive)
+targets=(tests_audio tests_video tests_archive tests_watch)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELM_TSAN=ON -DKELM_WERROR=ON -DKELM_TESTS=ON \
   -DKELM_BENCH=OFF -DKELM_DATA_PACK=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null

@@ -312,7 +312,7 @@ TEST(FrameLoop, ControllersCarryOnFromTheEndOfAShortTrack) {
     test::SimulatedAudioDevice device(256);
     MusicStream music(device);
     ASSERT_TRUE(music.open("data/short.wav"));
-    h.demo.init(h.controllers, music, false);
+    h.demo.init(h.controllers, music);
     Controller& ramp = h.controllers.find("Test: ramp");
     ramp.addKey(0.0f, 0.0f);
     ramp.addKey(10.0f, 10.0f);
