@@ -45,12 +45,12 @@ FrameHost& Demo::frameHost() {
     return host_ ? *host_ : none;
 }
 
-bool Demo::init(ControllerSet& controllers, MusicStream& music, EditorFactory editor) {
+bool Demo::init(ControllerSet& controllers, MusicStream& music, EditorFactory editorFactory) {
     textures_ = std::make_unique<TextureManager>();
     music_ = &music;
     controllers_ = &controllers;
     controllers.readSyncFile(kSyncFilePath);
-    if (editor) editor_ = editor(*this);
+    if (editorFactory) editor_ = editorFactory(*this);
     return true;
 }
 

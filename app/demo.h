@@ -36,8 +36,8 @@ public:
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
 
-    // `editor` makes the editor in editor mode; null plays the demo alone.
-    bool init(ControllerSet& controllers, MusicStream& music, EditorFactory editor = nullptr);
+    // `editorFactory` makes the editor in editor mode; null plays the demo alone.
+    bool init(ControllerSet& controllers, MusicStream& music, EditorFactory editorFactory = nullptr);
 
     // Layer list and schedule.
     void addLayer(Layer_Base* layer, const std::string& name);
