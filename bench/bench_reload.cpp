@@ -1,8 +1,8 @@
 // What watching the data folder costs: a frame's poll when nothing changed
 // (the frame loop pays it every frame at the editor), and the hitch of one
-// reload: an image decoded again and replaced, a scene read again, uploaded
-// and swapped in. Run in a run folder (cd build/run) it also reloads the
-// demo's largest scene from the archive.
+// reload: an image decoded again and replaced (the decoder's share apart), a
+// scene read again, uploaded and swapped in. Run in a run folder (cd
+// build/run) it also reloads the demo's largest scene from the archive.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -15,8 +15,10 @@
 #include "app/data_file_user.h"
 #include "app/reload_listener.h"
 #include "bench/bench_gl_context.h"
+#include "platform/file_io.h"
 #include "platform/png_writer.h"
 #include "reload/data_reloader.h"
+#include "render/image_decoder.h"
 #include "render/texture_manager.h"
 #include "scene/scene_file.h"
 #include "scene/scene_reload.h"
@@ -112,6 +114,30 @@ void reloadImage(benchmark::State& state, int size, int channels, bool mipmaps) 
     }
 }
 
+// The decoder's share of a reload: the file's bytes to pixels, no GL.
+void decodeImage(benchmark::State& state, int size, int channels) {
+    WorkFolder folder;
+    if (!writeImage("data/image.png", size, channels)) {
+        state.SkipWithError("could not write the image");
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!kelm::readWholeFile("data/image.png", bytes, std::size_t(1) << 28)) {
+        state.SkipWithError("could not read the image");
+        return;
+    }
+    for (auto _ : state) {
+        kelm::DecodedImage image;
+        if (!kelm::decodeImageBytes("image.png", bytes, image)) {
+            state.SkipWithError("the image did not decode");
+            break;
+        }
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+
+void BM_DecodeImage1024Rgb(benchmark::State& state) { decodeImage(state, 1024, 3); }
+void BM_DecodeImage2048Rgba(benchmark::State& state) { decodeImage(state, 2048, 4); }
 void BM_ReloadImage1024Rgb(benchmark::State& state) { reloadImage(state, 1024, 3, false); }
 void BM_ReloadImage1024RgbaMipmaps(benchmark::State& state) { reloadImage(state, 1024, 4, true); }
 void BM_ReloadImage2048RgbaMipmaps(benchmark::State& state) { reloadImage(state, 2048, 4, true); }
@@ -208,6 +234,8 @@ void BM_ReloadDemoScene(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PollWithNothingChanged);
+BENCHMARK(BM_DecodeImage1024Rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeImage2048Rgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadImage1024Rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadImage1024RgbaMipmaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadImage2048RgbaMipmaps)->Unit(benchmark::kMillisecond);
