@@ -1,6 +1,7 @@
 // What watching the data folder costs: a frame's poll when nothing changed
 // (the frame loop pays it every frame at the editor), and the hitch of one
-// reload: an image decoded again and replaced (the decoder's share apart), a
+// reload: an image decoded again and replaced (in the frame for the archive's
+// copy; a loose file's decoding is done away from it, the upload in it), a
 // scene read again, uploaded and swapped in. Run in a run folder (cd
 // build/run) it also reloads the demo's largest scene from the archive.
 #include <GL/glew.h>
@@ -136,6 +137,33 @@ void decodeImage(benchmark::State& state, int size, int channels) {
     }
 }
 
+// What the frame pays for a loose image, decoded away from it: the upload.
+void replaceImage(benchmark::State& state, int size, int channels, bool mipmaps) {
+    kelm::bench::BenchGlContext context(64, 64);
+    if (!context.ok) {
+        state.SkipWithError("no GL context (run under a display)");
+        return;
+    }
+    WorkFolder folder;
+    kelm::TextureManager textures;
+    kelm::DecodedImage image;
+    std::string why;
+    if (!writeImage("data/image.png", size, channels) || !textures.getTexture("image.png", {.mipmaps = mipmaps}) ||
+        !kelm::TextureManager::decodeImageForReload("data/image.png", image, why)) {
+        state.SkipWithError("the image did not load");
+        return;
+    }
+    for (auto _ : state) {
+        if (textures.replaceTexture("image.png", image, why) != kelm::TextureManager::Reload::Replaced) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        glFinish();
+    }
+}
+
+void BM_ReplaceImage1024Rgb(benchmark::State& state) { replaceImage(state, 1024, 3, false); }
+void BM_ReplaceImage2048RgbaMipmaps(benchmark::State& state) { replaceImage(state, 2048, 4, true); }
 void BM_DecodeImage1024Rgb(benchmark::State& state) { decodeImage(state, 1024, 3); }
 void BM_DecodeImage2048Rgba(benchmark::State& state) { decodeImage(state, 2048, 4); }
 void BM_ReloadImage1024Rgb(benchmark::State& state) { reloadImage(state, 1024, 3, false); }
@@ -234,6 +262,8 @@ void BM_ReloadDemoScene(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PollWithNothingChanged);
+BENCHMARK(BM_ReplaceImage1024Rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceImage2048RgbaMipmaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeImage1024Rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeImage2048Rgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadImage1024Rgb)->Unit(benchmark::kMillisecond);
