@@ -56,7 +56,6 @@ constexpr float kAspect = 16.0f / 9.0f;
 // The run played, but without some of the files it needs.
 constexpr int kStatusFilesFailed = 3;
 
-LeftoverCleaner g_leftoverCleaner = nullptr;
 
 MusicStream& theMusicStream() {
     static MusicStream music;
@@ -109,10 +108,10 @@ struct DisplayChoice {
 // them are what this class holds; its members live for the whole run.
 class StartupSequence {
 public:
-    StartupSequence(const CommandLine& options, CompositionFunction composition, bool automated,
+    StartupSequence(const CommandLine& options, const ProgramParts& parts, bool automated,
                     const DisplayChoice& display, RunFolderLock& folderLock)
         : options_(options),
-          composition_(composition),
+          parts_(parts),
           automated_(automated),
           folderLock_(folderLock),
           width_(display.width),
@@ -139,8 +138,16 @@ private:
         int status = 0;
         if (!checkRenderOutput()) return 1;
         if (options_.join || options_.jobs) return renderPieces();
+        if (!checkOutputs()) return 1;
         setRunActivity("creating the window and its OpenGL context");
         openWindowAndSound();
+        // Every layer draws with OpenGL 2.0: without a context there is no
+        // demo to run, and loading would call entry points never loaded.
+        if (!window_.created()) {
+            std::fprintf(stderr, "kelm: no OpenGL 2.0 context could be made (the line above says why); nothing can be drawn\n");
+            shutDown();
+            return 1;
+        }
         setRunActivity("reading the settings and the controllers and creating the layers");
         composeDemo();
         setRunActivity("loading the layers");
@@ -216,6 +223,25 @@ private:
         return true;
     }
 
+    // The capture's folder and the benchmark's file, before anything is
+    // loaded: a name that cannot take the output is told at once.
+    bool checkOutputs() {
+        std::string error;
+        if (!options_.captureDir.empty()) {
+            capture_ = std::make_unique<FrameCapture>(options_.captureDir, options_.fps, demo_, window_);
+            if (!capture_->prepare(error)) {
+                std::fprintf(stderr, "kelm: %s\n", error.c_str());
+                capture_.reset();
+                return false;
+            }
+        }
+        if (!options_.benchmarkJson.empty() && !canWriteFileAtomically(options_.benchmarkJson, error)) {
+            std::fprintf(stderr, "kelm: cannot write %s: %s\n", options_.benchmarkJson.c_str(), error.c_str());
+            return false;
+        }
+        return true;
+    }
+
     // --jobs renders the pieces in processes of their own; then, as
     // --join, they are joined here with the settings' soundtrack.
     int renderPieces() {
@@ -262,13 +288,13 @@ private:
         // The track decodes while the layers load, so that opening it after the
         // loading phase does not hold the last loading frame on screen.
         if (!automated_) music_.prefetch(readSettingString("MUSIC", "SOUNDTRACK", "").c_str());
-        demo_.init(controllers_, music_, options_.editorMode);
+        demo_.init(controllers_, music_, options_.editorMode ? parts_.editor : nullptr);
         // Every size-dependent target follows the window's real drawable.
         if (window_.created()) {
             width_ = window_.width();
             height_ = window_.height();
         }
-        composition_(demo_, width_, height_);
+        parts_.composition(demo_, width_, height_);
         if (options_.endSeconds) limitEnd(toMs(*options_.endSeconds));
         // An author at the editor keeps working when the timeline runs out; an
         // end asked for, and the automated runs, end there.
@@ -326,13 +352,7 @@ private:
         // The frame loop's rule: a start of 0 is the schedule's first.
         const std::uint32_t firstMs = static_cast<std::int32_t>(startMs_) > 0 ? startMs_ : demo_.firstStartMs();
         std::string error;
-        if (!options_.captureDir.empty()) {
-            capture_ = std::make_unique<FrameCapture>(options_.captureDir, options_.fps, demo_, window_);
-            if (!capture_->prepare(error)) {
-                std::fprintf(stderr, "kelm: %s\n", error.c_str());
-                demo_.shutdown();
-                return false;
-            }
+        if (capture_) {
             demo_.clock().setCounter(capture_->counter());
             capture_->begin(firstMs, demo_.lastEndMs());
             host_.setBeforePresentHook([this] { capture_->onBeforePresent(); });
@@ -461,7 +481,7 @@ private:
     }
 
     const CommandLine& options_;
-    const CompositionFunction composition_;
+    const ProgramParts parts_;
     const bool automated_;
     RunFolderLock& folderLock_;
     Demo& demo_ = theDemo();
@@ -516,7 +536,7 @@ bool enterRunFolder(CommandLine& options) {
 }
 
 // The display settings, the command line's or the dialog's, then the run.
-int runSequence(const CommandLine& options, CompositionFunction composition, RunFolderLock& folderLock) {
+int runSequence(const CommandLine& options, const ProgramParts& parts, RunFolderLock& folderLock) {
     const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
     DisplayChoice display{options.width.value_or(automated ? 1280 : 1920),
                           options.height.value_or(automated ? 720 : 1200), options.fullScreen.value_or(!automated)};
@@ -529,14 +549,12 @@ int runSequence(const CommandLine& options, CompositionFunction composition, Run
         }
         return shown ? 0 : 1;
     }
-    return StartupSequence(options, composition, automated, display, folderLock).run();
+    return StartupSequence(options, parts, automated, display, folderLock).run();
 }
 
 }  // namespace
 
-void setEditorLeftoverCleaner(LeftoverCleaner cleaner) { g_leftoverCleaner = cleaner; }
-
-int programMain(int argc, char** argv, CompositionFunction composition) {
+int programMain(int argc, char** argv, const ProgramParts& parts) {
     std::setlocale(LC_NUMERIC, "C");
     CommandLine options;
     std::string error;
@@ -581,8 +599,8 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
         return 1;
     }
     removeLeftoversOfDeadRuns();
-    if (options.cleanLeftovers) return g_leftoverCleaner ? g_leftoverCleaner() : 0;
-    return runSequence(options, composition, folderLock);
+    if (options.cleanLeftovers) return parts.leftoverCleaner ? parts.leftoverCleaner() : 0;
+    return runSequence(options, parts, folderLock);
 }
 
 }  // namespace kelm
