@@ -20,9 +20,11 @@
 #include "editor/editor_host.h"
 #include "editor/editor_ids.h"
 #include "editor/editor_key_block.h"
+#include "editor/editor_layout_table.h"
 #include "editor/editor_list.h"
 #include "editor/editor_markers.h"
 #include "editor/editor_notice.h"
+#include "editor/editor_readout_line.h"
 #include "editor/editor_saved_curves.h"
 #include "editor/editor_timeline.h"
 
@@ -152,6 +154,12 @@ public:
     bool helpVisible() const { return helpVisible_; }
     bool unsavedChanges() const { return unsavedChanges_; }
     const char* statusText() const { return statusText_; }
+    const ReadoutLine& readoutLine() const { return readout_; }
+    const EditorLayout& layout() const { return layout_; }
+    // With this on, each frame keeps where it placed its texts (the panels'
+    // titles and every readout; the timeline keeps its labels'), for checks.
+    void keepTextPlaces(bool keep) { keepTextPlaces_ = keep; }
+    const std::vector<TextPlace>& textPlaces() const { return textPlaces_; }
     const EditorNotice& notice() const { return notice_; }
     const EditorEntryLine& entryLine() const { return entryLine_; }
     const MarkerList& markers() const { return markers_; }
@@ -183,6 +191,7 @@ public:
 private:
     enum class OpenStep { None, Gesture, RecordPass };
     static constexpr const char* kRecordedKeysStep = "keys recorded";
+    static constexpr const char* kRecordBanner = ">>>RECORD MODE<<<";
 
     void fillWidgets();
     void placeWidgets(bool draw);
@@ -192,6 +201,11 @@ private:
     void drawReadouts(float segmentX);
     void drawTimelineReadouts(const EditorViewport& viewport);
     void drawEntryLine(const EditorViewport& viewport);
+    void drawReadoutLine();
+    void relayout(const EditorViewport& viewport);
+    void resizeFonts(int viewportHeight);
+    void measureTexts();
+    float segmentBarX(float segmentX) const;
     void drawBoxSelection() const;
     // Texts of this frame go into one batch, drawn before anything else is.
     void text(const BitmapFont& font, float x, float y, float r, float g, float b, float a, const char* line);
@@ -267,6 +281,20 @@ private:
     bool unsavedChanges_ = false;
 
     char statusText_[512] = {};
+    ReadoutLine readout_;
+    // The readout line as it fits the room it was fitted for.
+    std::string readoutFitted_, readoutFittedFrom_;
+    int readoutRoom_ = -1;
+    const BitmapFont* readoutFont_ = nullptr;
+    // Where everything lies for the viewport, the texts it was made for, and
+    // the small font's size.
+    EditorLayout layout_;
+    LayoutTexts layoutTexts_;
+    LayoutTexts layoutMadeFor_;
+    int smallFontPx_ = 10;
+    std::string findTitle_;
+    bool keepTextPlaces_ = false;
+    std::vector<TextPlace> textPlaces_;
     bool spaceLatch_ = false;
     DragState dragState_ = DragState::None;
     // An Alt drag: the keys that move, their times when it began, the key

@@ -20,7 +20,7 @@ TEST(EditorFrame, SetupFillsTheWidgets) {
     EXPECT_EQ(e.transportButtons().buttons.size(), 3u);
     EXPECT_EQ(e.segmentButtons().buttons[7].id, 7);
     EXPECT_FLOAT_EQ(e.segmentButtons().buttons[7].x, 0.038f);
-    EXPECT_FLOAT_EQ(e.segmentButtons().buttons[7].y, 0.23f);
+    EXPECT_FLOAT_EQ(e.segmentButtons().buttons[7].y, 0.245f) << "the top row: rows a picture apart";
     ASSERT_EQ(e.controllersList().items.size(), 2u);
     EXPECT_EQ(e.controllersList().items[1].name, "second");
     EXPECT_EQ(e.controllersList().items[1].id, 1);
