@@ -206,6 +206,19 @@ const std::vector<CommandLineOption>& commandLineOptions() {
           "with `-editor`: remove the undo and redo snapshots that earlier runs left in `editor/` (never a "
           "recovery file of unsaved edits), naming each, and end"},
          [](C& o, const char*, E&) { o.cleanLeftovers = true; return true; }},
+        {{"--view-scene", "FILE.kelm",
+          "show a scene file on its own, its animation in a loop: through its camera, or a free one that a left "
+          "drag orbits, the wheel zooms and F points at everything (C goes back to the scene's camera, space "
+          "pauses); its name, time and triangles on top. With `--capture` its frames from `--start` (0) to "
+          "`--end` (one pass); it writes nothing else (implies `--no-dialog`)"},
+         [](C& o, const char* v, E& e) { return nonEmpty("--view-scene", "a scene file", v, o.viewScene, e); }, false,
+         &C::viewScene},
+        {{"--section", "NAME", "the scene section of the settings whose lighting and fog `--view-scene` uses "
+                               "(`ARENA` by default)"},
+         [](C& o, const char* v, E& e) {
+             o.sectionGiven = true;
+             return nonEmpty("--section", "a section name", v, o.viewSection, e);
+         }},
         {{"--help", nullptr, "show this list and exit", "-h"}, [](C& o, const char*, E&) { o.help = true; return true; }},
         {{"--man-page", nullptr, "write this manual page (roff) to standard output and exit (`kelm --man-page | man -l -`)"},
          [](C& o, const char*, E&) { o.manPage = true; return true; }},
@@ -321,7 +334,16 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         error = "--render needs an even --width and --height";
         return false;
     }
-    if (!out.captureDir.empty() || out.benchmark || !out.renderPath.empty()) out.noDialog = true;
+    if (out.sectionGiven && out.viewScene.empty()) {
+        error = "--section goes with --view-scene";
+        return false;
+    }
+    if (!out.viewScene.empty() && (out.editorMode || out.benchmark || !out.renderPath.empty())) {
+        error = "--view-scene goes with neither -editor, --benchmark nor --render";
+        return false;
+    }
+    if (!out.captureDir.empty() || out.benchmark || !out.renderPath.empty() || !out.viewScene.empty())
+        out.noDialog = true;
     return true;
 }
 

@@ -39,6 +39,9 @@ struct CommandLine {
     int samples = 4;             // the window's multisampling: 0, 2, 4 or 8
     std::string runDir;          // empty: chosen as run_folder_choice.h says
     bool cleanLeftovers = false;  // -editor --clean-leftovers: remove earlier runs' snapshots and end
+    std::string viewScene;        // a scene file shown on its own (view_scene_mode.h); empty: the demo
+    std::string viewSection = "ARENA";  // the scene section whose look --view-scene shows it under
+    bool sectionGiven = false;
 };
 
 // One option: its documentation and what it does to the command line.

@@ -27,6 +27,7 @@
 #include "app/settings.h"
 #include "app/video/partial_file.h"
 #include "app/video_render.h"
+#include "app/view_scene_mode.h"
 #include "render/texture_manager.h"
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
@@ -434,6 +435,8 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
+    // The viewer writes nothing: no run folder is made, entered or locked.
+    if (!options.viewScene.empty()) return runViewScene(options);
     if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.

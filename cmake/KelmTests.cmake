@@ -38,7 +38,7 @@ set(KELM_TEST_LIBS_layers kelm_layers)
 set(KELM_TEST_LIBS_editor kelm_editor)
 # The tool tests run the programs and read their output with the libraries the
 # tools themselves are made of.
-set(KELM_TEST_LIBS_tools kelm_gltf_writer kelm_anim kelm_scene_file kelm_mesh kelm_logo_trace kelm_archive kelm_platform_base)
+set(KELM_TEST_LIBS_tools kelm_gltf_writer kelm_scene_import kelm_anim kelm_scene_file kelm_mesh kelm_logo_trace kelm_archive kelm_platform_base)
 # Outside decoders that some tests use to check what the code wrote, and
 # Assimp's exporters, which write the FBX files the importer's tests read;
 # never one of the project's libraries.

@@ -30,7 +30,7 @@ std::unique_ptr<Texture> filledTexture(GLenum format, std::size_t bytesPerPixel,
 
 }  // namespace
 
-TextureManager::TextureManager() {
+TextureManager::TextureManager(TextureFolder folder) : folder_(std::move(folder)) {
     std::lock_guard<std::mutex> lock(imageLibraryMutex());
     ilInit();
     // Rows go to OpenGL in the order the decoder delivers them.
@@ -47,6 +47,7 @@ TextureManager::~TextureManager() {
 void TextureManager::startPrefetch() {
     // A few dozen large images at most wait decoded at any time.
     constexpr std::size_t kMaxBytesAhead = std::size_t(64) << 20;
+    if (folder_.looseFilesOnly) return;
     prefetch_.start(kDataFolder, archiveImageNames(), kMaxBytesAhead);
     prefetching_ = true;
 }
@@ -81,8 +82,15 @@ Texture* TextureManager::load(const std::string& name, const TextureDesc& desc, 
     if (auto found = textures_.find(name); found != textures_.end()) return found->second.get();
 
     debugOutput("Loading Texture: " + name + "\n");
-    const std::string path = kDataFolder + name;
-    const ProtectedAccessResult access = protectedAccess(path, "rb");
+    const std::string path = folder_.path + name;
+    ProtectedAccessResult access;
+    if (folder_.looseFilesOnly) {
+        const PathCheck at = inspectPath(path);
+        access.openable = at.kind == PathCheck::RegularFile;
+        access.problem = at.kind == PathCheck::Missing ? "not there" : at.why;
+    } else {
+        access = protectedAccess(path, "rb");
+    }
     // The image library opens the file itself: never hand it what protected
     // access refused (a FIFO would hold it for good).
     if (!access.openable) {

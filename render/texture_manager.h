@@ -24,14 +24,22 @@ struct TextureDesc {
     bool bgrOrder = false;           // the decoded bytes taken as BGR(A)
 };
 
+// Where image file names are looked up. The demo reads them from the data
+// folder through protected access; a viewer of a scene file reads the loose
+// files beside it and never extracts anything.
+struct TextureFolder {
+    std::string path = "data/";  // put in front of every name
+    bool looseFilesOnly = false;
+};
+
 class TextureManager {
 public:
-    TextureManager();  // initialises the image library
+    explicit TextureManager(TextureFolder folder = {});  // initialises the image library
     ~TextureManager();
     TextureManager(const TextureManager&) = delete;
     TextureManager& operator=(const TextureManager&) = delete;
 
-    // Name relative to the data folder; null when the file cannot be decoded.
+    // Name relative to the folder; null when the file cannot be decoded.
     // A file that is missing or damaged is a failure of the run (run_failures.h).
     // The settings only matter on the loading call; later ones get the cached texture.
     Texture* getTexture(const std::string& name, const TextureDesc& desc = {});
@@ -56,6 +64,7 @@ public:
 private:
     Texture* load(const std::string& name, const TextureDesc& desc, bool optional);
 
+    TextureFolder folder_;
     std::map<std::string, std::unique_ptr<Texture>> textures_;
     ImagePrefetch prefetch_;
     bool prefetching_ = false;

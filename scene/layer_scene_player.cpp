@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/settings.h"
+#include "scene/scene_look.h"
 #include "platform/debug_output.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
@@ -16,27 +16,23 @@ Layer_ScenePlayer::Layer_ScenePlayer(const char* sectionName, Layer_Base* innerL
     : sectionName_(sectionName ? sectionName : ""), innerLayer_(innerLayer) {}
 
 bool Layer_ScenePlayer::readColour(const std::string& section, const char* key, float out[3]) {
-    std::vector<float> list;
-    readSettingFloatList(section, key, list);
-    const bool valid = list.size() == 3;
-    // Only the count decides; a number outside 0 to 255 is held at the nearer
-    // end, so that the colour stays within 0 to 1.
-    for (int i = 0; i < 3; ++i) out[i] = valid ? std::min(std::max(list[i], 0.0f), 255.0f) / 255.0f : 0.0f;
-    return valid;
+    return readSceneColour(SettingsFileSection(section), key, out);
 }
 
 bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controllers) {
+    const SceneLook look = readSceneLook(SettingsFileSection(sectionName_));
+    scenePath_ = look.scenePath;
+    skybox_ = look.skybox;
+    std::copy(look.ambient, look.ambient + 3, ambient_);
+    std::copy(look.fogColour, look.fogColour + 3, fogColour_);
+    fogStart_ = look.fogStart;
+    fogEnd_ = look.fogEnd;
+    lightIntensity_ = look.lightIntensity;
+    specularIntensity_ = look.specularIntensity;
+    alphaThreshold_ = look.alphaThreshold;
+    backgroundOn_ = look.backgroundOn;
+    std::copy(look.background, look.background + 3, background_);
     const std::string& s = sectionName_;
-    scenePath_ = readSettingString(s, "SCENE", "");
-    skybox_ = readSettingString(s, "SKYBOX", "");
-    readColour(s, "AMBIENT_COLOR", ambient_);
-    readColour(s, "DEPTH_FOG_COLOR", fogColour_);
-    fogStart_ = readSettingFloat(s, "DEPTH_FOG_START", 10000.0f);
-    fogEnd_ = readSettingFloat(s, "DEPTH_FOG_END", 1000000.0f);
-    lightIntensity_ = readSettingFloat(s, "LIGHT_INTENSITY", 1.0f);
-    specularIntensity_ = readSettingFloat(s, "SPECULAR_INTENSITY", 1.0f);
-    alphaThreshold_ = readSettingFloat(s, "ALPHA_TEST", 0.1f);
-    backgroundOn_ = readColour(s, "BACKGROUND", background_);
 
     initSceneShader();
     if (scenePath_.empty())

@@ -19,7 +19,10 @@ constexpr float kCameraPi = 3.1415f;
 
 void applySceneCamera(const Scene& scene, float t) {
     if (scene.cameraKeyCount == 0 || !scene.cameraKeys) return;
-    const CameraKey k = sceneCameraAt(scene, t);
+    applyCameraKey(sceneCameraAt(scene, t));
+}
+
+void applyCameraKey(const CameraKey& k) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const float toRadians = kCameraPi / 180.0f;

@@ -9,6 +9,8 @@ namespace kelm {
 // Projection and model-view from the camera; a scene without camera keys leaves
 // both matrices as they are.
 void applySceneCamera(const Scene& scene, float t);
+// The same from one camera key (a viewer's own camera).
+void applyCameraKey(const CameraKey& key);
 
 // Lights 0 and 1 from their tracks; an empty track leaves its light unchanged.
 void applySceneLights(const Scene& scene, float t, float lightIntensity, float specularIntensity);

@@ -282,6 +282,19 @@ bool uploadSceneObjects(SceneObject* object, TextureManager& textures) {
     return true;
 }
 
+void releaseSceneObjects(const Scene& scene) {
+    for (std::uint32_t i = 0; i < scene.objectCount; ++i) {
+        SceneObject& o = scene.objects[i];
+        if (!o.buffers) continue;
+        const ObjectBuffers& b = *o.buffers;
+        const GLuint names[] = {b.positions,     b.normals,     b.texcoords,     b.indices,
+                                b.lastPositions, b.lastNormals, b.lastTexcoords, b.lastIndices};
+        for (GLuint name : names)
+            if (name) glDeleteBuffers(1, &name);
+        o.buffers.reset();
+    }
+}
+
 void applySceneSettings(const float ambient[3], float lightIntensity, float specularIntensity,
                         float alphaThreshold, const float fogColour[3], float fogStart, float fogEnd) {
     RendererState& s = state();

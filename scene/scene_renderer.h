@@ -26,6 +26,9 @@ void setSceneProgram(ShaderProgram* program);
 // Buffers and textures of the object and its descendants (each object once).
 // False, uploading nothing, while the lighting program is not ready.
 bool uploadSceneObjects(SceneObject* object, TextureManager& textures);
+// Deletes the buffers of every object of the scene and unlinks them (their
+// textures belong to the texture manager): for a scene that is read again.
+void releaseSceneObjects(const Scene& scene);
 
 void applySceneSettings(const float ambient[3], float lightIntensity, float specularIntensity,
                         float alphaThreshold, const float fogColour[3], float fogStart, float fogEnd);

@@ -117,6 +117,35 @@ TEST(CommandLine, CleaningLeftoversIsAnEditorCommand) {
     EXPECT_EQ(plain.error, "--clean-leftovers goes with -editor (kelm -editor --clean-leftovers)");
 }
 
+TEST(CommandLine, ViewSceneTakesAFileASectionAndSkipsTheDialog) {
+    Parsed p = parse({"--view-scene", "art/hall.kelm", "--capture", "frames"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.viewScene, "art/hall.kelm");
+    EXPECT_EQ(p.options.viewSection, "ARENA");
+    EXPECT_TRUE(p.options.noDialog);
+    p = parse({"--section", "GREETZ", "--view-scene", "hall.kelm"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.viewSection, "GREETZ");
+    EXPECT_TRUE(p.options.noDialog);
+    const struct Row {
+        std::vector<const char*> args;
+        const char* error;
+    } rows[] = {
+        {{"--section", "GREETZ"}, "--section goes with --view-scene"},
+        {{"--view-scene", ""}, "--view-scene needs a scene file"},
+        {{"--view-scene", "a.kelm", "--section", ""}, "--section needs a section name"},
+        {{"-editor", "--view-scene", "a.kelm"}, "--view-scene goes with neither -editor, --benchmark nor --render"},
+        {{"--view-scene", "a.kelm", "--benchmark"}, "--view-scene goes with neither -editor, --benchmark nor --render"},
+        {{"--view-scene", "a.kelm", "--render", "a.mp4"},
+         "--view-scene goes with neither -editor, --benchmark nor --render"},
+    };
+    for (const Row& row : rows) {
+        const Parsed bad = parse(row.args);
+        EXPECT_FALSE(bad.ok) << row.error;
+        EXPECT_EQ(bad.error, row.error);
+    }
+}
+
 TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> bad = {
         {"--width"},          {"--width", "abc"},          {"--width", "12"},     {"--height", "-5"},

@@ -752,24 +752,34 @@ TEST_F(ImportScene, FbxUnitsBecomeMetres) {
     }
 }
 
-// A file no importer reads, a scene with nothing to draw, and one whose
-// animation would not fit a scene file: one line on standard error, status 1,
-// and nothing written.
+// A file no importer reads, a scene with nothing to draw, and ones whose
+// animation would not fit a scene file or runs for days: one line on
+// standard error, status 1, and nothing written.
 TEST_F(ImportScene, UnreadableEmptyAndOversizedSourcesWriteNothing) {
     std::ofstream("broken.gltf") << "{ this is not json";
     GltfWriter w;
     w.roots({w.node("{\"name\":\"lonely\"}")});
     ASSERT_TRUE(w.write("empty.gltf", true));
-    // Eleven and a half days of a turning triangle: 24 million keys.
-    GltfWriter longer;
-    const int mesh = longer.mesh("{\"primitives\":[" + triangle(longer, -1) + "]}");
-    const int node = longer.node("{\"name\":\"slow\",\"mesh\":" + str(mesh) + "}");
-    longer.roots({node});
-    const int input = longer.floats({0.0f, 1e6f}, 1), output = longer.floats({0, 0, 0, 1, 0, 1, 0, 0}, 4);
-    longer.animation("{\"channels\":[{\"sampler\":0,\"target\":{\"node\":" + str(node) +
-                     ",\"path\":\"rotation\"}}],\"samplers\":[{\"input\":" + str(input) + ",\"output\":" +
-                     str(output) + "}]}");
-    ASSERT_TRUE(longer.write("long.gltf", true));
+    // Turning triangles: eight of them for 80 000 s, 15 million keys; one for
+    // 1 000 000 s, longer than the importer takes.
+    auto turning = [](const char* path, int nodes, float seconds) {
+        GltfWriter longer;
+        const int mesh = longer.mesh("{\"primitives\":[" + triangle(longer, -1) + "]}");
+        const int input = longer.floats({0.0f, seconds}, 1), output = longer.floats({0, 0, 0, 1, 0, 1, 0, 0}, 4);
+        std::vector<int> roots;
+        std::string channels;
+        for (int i = 0; i < nodes; ++i) {
+            roots.push_back(longer.node("{\"name\":\"slow" + str(i) + "\",\"mesh\":" + str(mesh) + "}"));
+            channels += std::string(i ? "," : "") + "{\"sampler\":0,\"target\":{\"node\":" + str(roots.back()) +
+                        ",\"path\":\"rotation\"}}";
+        }
+        longer.roots(roots);
+        longer.animation("{\"channels\":[" + channels + "],\"samplers\":[{\"input\":" + str(input) +
+                         ",\"output\":" + str(output) + "}]}");
+        ASSERT_TRUE(longer.write(path, true));
+    };
+    turning("long.gltf", 8, 8e4f);
+    turning("longer.gltf", 1, 1e6f);
     struct Row {
         const char* source;
         const char* said;
@@ -777,7 +787,9 @@ TEST_F(ImportScene, UnreadableEmptyAndOversizedSourcesWriteNothing) {
     for (const Row& row : {Row{"broken.gltf", "kelm-assets: cannot import broken.gltf: "},
                            Row{"empty.gltf", "kelm-assets: empty.gltf holds no meshes: nothing to import\n"},
                            Row{"missing.glb", "kelm-assets: cannot import missing.glb: "},
-                           Row{"long.gltf", "kelm-assets: the scene would take about "}}) {
+                           Row{"long.gltf", "kelm-assets: the scene would take about "},
+                           Row{"longer.gltf", "kelm-assets: its animation runs 1000000 s, from its first key to its last: "
+                                              "more than 24 hours\n"}}) {
         SCOPED_TRACE(row.source);
         fs::create_directories("out");
         const Outcome r = run(std::string("import-scene ") + row.source + " out/scene.kelm");
@@ -786,6 +798,51 @@ TEST_F(ImportScene, UnreadableEmptyAndOversizedSourcesWriteNothing) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(fs::is_empty("out"));
     }
+}
+
+// Several sources into one folder: each its own scene file and texture
+// folder named after its stem, one line each, the good ones written even
+// when another fails, and status 1 then.
+TEST_F(ImportScene, SeveralFilesAtOnceGoIntoTheFolderEachByItsStem) {
+    GltfWriter w;
+    const int mesh = w.mesh("{\"primitives\":[" + triangle(w, -1) + "]}");
+    w.roots({w.node("{\"name\":\"tri\",\"mesh\":" + str(mesh) + "}")});
+    fs::create_directories("a");
+    ASSERT_TRUE(w.write("a/first.gltf", true));
+    ASSERT_TRUE(w.write("second.gltf", false));
+    ASSERT_TRUE(w.write("a/second.gltf", true));  // the same stem as one before it
+    std::ofstream("broken.gltf") << "{ not json";
+
+    const Outcome r = run("import-scene a/first.gltf broken.gltf second.gltf a/second.gltf --out-dir scenes --fps 12");
+    EXPECT_EQ(r.exitCode, 1);
+    for (const auto& [source, stem] : {std::pair<std::string, std::string>{"a/first.gltf", "first"},
+                                       {"second.gltf", "second"}}) {
+        SCOPED_TRACE(stem);
+        const std::string bytes = readFile(std::string("scenes/") + stem + ".kelm");
+        kelm::SceneContent content;
+        std::string problem;
+        EXPECT_TRUE(kelm::parseScene(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), content,
+                                     problem)) << problem;
+        ASSERT_EQ(content.materials.size(), 1u);
+        EXPECT_EQ(content.materials[0].texture.rfind(stem + "/", 0), 0u);
+        EXPECT_TRUE(fs::is_regular_file("scenes/" + content.materials[0].texture));
+        EXPECT_NE(r.out.find("kelm-assets: " + source + ": wrote scenes/" + stem + ".kelm: 1 objects"), std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    EXPECT_FALSE(fs::exists("scenes/broken.kelm"));
+    EXPECT_FALSE(fs::exists("scenes/broken"));
+    EXPECT_NE(r.err.find("kelm-assets: cannot import broken.gltf: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kelm-assets: a/second.gltf: not imported: second.gltf goes to scenes/second.kelm already"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kelm-assets: 2 of 4 files not imported\n"), std::string::npos) << r.err;
+    // Notes name their file.
+    EXPECT_NE(r.err.find("kelm-assets: a/first.gltf: camera: 1 source without a camera"), std::string::npos) << r.err;
+
+    const Outcome good = run("import-scene a/first.gltf second.gltf --out-dir more");
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_TRUE(fs::is_regular_file("more/first.kelm"));
+    EXPECT_TRUE(fs::is_regular_file("more/second.kelm"));
 }
 
 // The bundled example: written from code and imported, it gives a scene a

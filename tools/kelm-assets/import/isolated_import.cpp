@@ -115,27 +115,27 @@ bool decode(const std::vector<std::uint8_t>& in, ImportResult& r) {
 }
 
 struct Job {
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
-    const ImportDesc* desc = nullptr;
+    const std::function<ImportResult()>* run = nullptr;
+    const std::string* sourcePath = nullptr;
     ImportResult result;
 };
 
 void* runJob(void* p) {
     Job& job = *static_cast<Job*>(p);
     try {
-        job.result = importScene(job.bytes, *job.desc);
+        job.result = (*job.run)();
     } catch (const std::bad_alloc&) {
         job.result = ImportResult{};
-        job.result.error = "cannot import " + job.desc->sourcePath + ": it needs more memory than there is";
+        job.result.error = "cannot import " + *job.sourcePath + ": it needs more memory than there is";
     } catch (const std::exception& e) {
         job.result = ImportResult{};
-        job.result.error = "cannot import " + job.desc->sourcePath + ": " + e.what();
+        job.result.error = "cannot import " + *job.sourcePath + ": " + e.what();
     }
     return nullptr;
 }
 
-ImportResult importOnLargeStack(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ImportDesc& desc) {
-    Job job{std::move(bytes), &desc, {}};
+ImportResult runOnLargeStack(const std::function<ImportResult()>& run, const std::string& sourcePath) {
+    Job job{&run, &sourcePath, {}};
     pthread_attr_t attr;
     pthread_t thread;
     bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kImportStackBytes) == 0 &&
@@ -178,22 +178,22 @@ std::string whyTheChildEnded(int status) {
 
 }  // namespace
 
-ImportResult importInChildProcess(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ImportDesc& desc) {
+ImportResult runIsolated(const std::function<ImportResult()>& job, const std::string& sourcePath) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return importOnLargeStack(std::move(bytes), desc);
+    if (pipe2(fds, O_CLOEXEC) != 0) return runOnLargeStack(job, sourcePath);
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        return importOnLargeStack(std::move(bytes), desc);
+        return runOnLargeStack(job, sourcePath);
     }
     if (pid == 0) {
         close(fds[0]);
         limit(RLIMIT_CPU, kImportCpuSeconds);
         if (!kSanitized) limit(RLIMIT_AS, kImportMemoryBytes);
-        const std::vector<std::uint8_t> out = encode(importOnLargeStack(std::move(bytes), desc));
+        const std::vector<std::uint8_t> out = encode(runOnLargeStack(job, sourcePath));
         _exit(writeAll(fds[1], out.data(), out.size()) ? 0 : 1);
     }
     close(fds[1]);
@@ -212,8 +212,12 @@ ImportResult importInChildProcess(std::shared_ptr<const std::vector<std::uint8_t
     ImportResult r;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && decode(in, r)) return r;
     r = ImportResult{};
-    r.error = "cannot import " + desc.sourcePath + ": " + whyTheChildEnded(status);
+    r.error = "cannot import " + sourcePath + ": " + whyTheChildEnded(status);
     return r;
+}
+
+ImportResult importInChildProcess(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ImportDesc& desc) {
+    return runIsolated([&] { return importScene(bytes, desc); }, desc.sourcePath);
 }
 
 }  // namespace kelm::assets::import

@@ -16,6 +16,10 @@ namespace {
 
 constexpr double kDemoAspect = 16.0 / 9.0;  // the demo's letterboxed viewport
 constexpr double kPi = 3.14159265358979323846;
+// Node matrices the camera and light tracks may multiply in all.
+constexpr double kMaxTrackSteps = 2e8;
+// Longer than any scene of a demo; keeps every sample count far within range.
+constexpr double kMaxAnimationSeconds = 24.0 * 3600.0;
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
@@ -63,8 +67,11 @@ public:
         if (!fitsTheSceneFile(error)) return false;
         importMaterials(scene_, used, textures, content_.materials, materialNames_, normalMaps_, notes_);
 
-        frames_ = frameSamples(timeline_);
-        for (const Sample& s : frames_) worlds_.push_back(worldAt(table_, timeline_, s.seconds));
+        // One key per scene frame for the camera and lights; without them the
+        // first frame is enough.
+        frames_ = scene_.mNumCameras || !pointLights().empty() ? frameSamples(timeline_)
+                                                               : std::vector<Sample>{{timeline_.start, 0.0f}};
+        firstWorld_ = worldAt(table_, timeline_, frames_.front().seconds);
         objects();
         camera();
         lights();
@@ -84,8 +91,27 @@ private:
             error = "the animation's key times are not usable";
             return false;
         }
+        if (duration > kMaxAnimationSeconds) {
+            char text[160];
+            std::snprintf(text, sizeof text, "its animation runs %.0f s, from its first key to its last: more than %.0f "
+                          "hours", duration, kMaxAnimationSeconds / 3600.0);
+            error = text;
+            return false;
+        }
         const double keys = duration * o_.fps + 2.0, frames = duration * kSceneFramesPerSecond + 2.0;
-        double bytes = frames * double(kSceneCameraKeyBytes + 2 * kSceneLightKeyBytes);
+        // The camera and lights have a key per frame, each the world matrix of
+        // their node: a walk up its parents.
+        const std::vector<const aiLight*> lights = pointLights();
+        double bytes = (scene_.mNumCameras ? frames : 1.0) * double(kSceneCameraKeyBytes) +
+                       double(lights.size()) * frames * double(kSceneLightKeyBytes);
+        double steps = 0.0;
+        if (scene_.mNumCameras) steps += frames * double(levelsAbove(nodeNamed(scene_.mCameras[0]->mName)));
+        for (const aiLight* l : lights) steps += frames * double(levelsAbove(nodeNamed(l->mName)));
+        if (steps > kMaxTrackSteps) {
+            error = "the camera and lights hang too deep in the hierarchy for an animation this long (" +
+                    std::to_string(duration) + " s)";
+            return false;
+        }
         for (const aiNode* node : table_.nodes) {
             const bool animated = timeline_.channels.count(node->mName.C_Str()) != 0;
             bytes += (animated ? keys : 1.0) * double(kSceneObjectKeyBytes);
@@ -106,7 +132,11 @@ private:
     }
 
     void objects() {
-        const std::vector<Sample> keys = keySamples(timeline_, o_.fps);
+        const bool anyAnimated = std::any_of(table_.nodes.begin(), table_.nodes.end(), [&](const aiNode* n) {
+            return timeline_.channels.count(n->mName.C_Str()) != 0;
+        });
+        const std::vector<Sample> keys =
+            anyAnimated ? keySamples(timeline_, o_.fps) : std::vector<Sample>{{timeline_.start, 0.0f}};
         std::vector<aiVector3D> carried(table_.nodes.size());  // scale pushed down to each node's geometry
         std::unordered_map<std::string, int> taken;
         std::vector<std::string> names(table_.nodes.size());
@@ -254,6 +284,28 @@ private:
         return -1;
     }
 
+    std::size_t levelsAbove(int node) const {
+        std::size_t n = 0;
+        for (int i = node; i >= 0; i = table_.parent[std::size_t(i)]) ++n;
+        return n;
+    }
+
+    // A node's world matrix at a source time, from its own and its parents'.
+    aiMatrix4x4 worldOf(int node, double seconds) const {
+        aiMatrix4x4 world;
+        for (int i = node; i >= 0; i = table_.parent[std::size_t(i)])
+            world = matrixOf(localAt(*table_.nodes[std::size_t(i)], timeline_, seconds)) * world;
+        return world;
+    }
+
+    // The point lights the scene file carries: the first two.
+    std::vector<const aiLight*> pointLights() const {
+        std::vector<const aiLight*> points;
+        for (unsigned i = 0; i < scene_.mNumLights && points.size() < 2; ++i)
+            if (scene_.mLights[i]->mType == aiLightSource_POINT) points.push_back(scene_.mLights[i]);
+        return points;
+    }
+
     aiVector3D scaled(const aiVector3D& v) const { return v * o_.scale; }
 
     void camera() {
@@ -282,8 +334,8 @@ private:
         // glTF cameras sit at their node's origin; Assimp repeats the node's
         // translation in the camera's own position.
         const aiVector3D position = gltf_ ? aiVector3D(0, 0, 0) : cam.mPosition;
-        for (std::size_t f = 0; f < frames_.size(); ++f) {
-            const aiMatrix4x4 world = node < 0 ? aiMatrix4x4() : worlds_[f][std::size_t(node)];
+        for (const Sample& frame : frames_) {
+            const aiMatrix4x4 world = worldOf(node, frame.seconds);
             const aiMatrix3x3 turn(world);
             CameraKey k;
             put3(k.position, scaled(world * position));
@@ -308,7 +360,7 @@ private:
             for (unsigned k = 0; k < table_.nodes[i]->mNumMeshes; ++k) {
                 const aiMesh& mesh = *scene_.mMeshes[table_.nodes[i]->mMeshes[k]];
                 for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-                    const aiVector3D p = scaled(worlds_[0][i] * mesh.mVertices[v]);
+                    const aiVector3D p = scaled(firstWorld_[i] * mesh.mVertices[v]);
                     lo = aiVector3D(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
                     hi = aiVector3D(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
                 }
@@ -347,8 +399,8 @@ private:
             // The scene file keeps the colour and its strength apart.
             const aiColor3D c = light.mColorDiffuse;
             const float strength = std::max({c.r, c.g, c.b, 0.0f});
-            for (std::size_t f = 0; f < frames_.size(); ++f) {
-                const aiMatrix4x4 world = node < 0 ? aiMatrix4x4() : worlds_[f][std::size_t(node)];
+            for (const Sample& frame : frames_) {
+                const aiMatrix4x4 world = worldOf(node, frame.seconds);
                 LightKey k;
                 put3(k.position, scaled(world * light.mPosition));
                 k.colour[0] = strength > 0.0f ? c.r / strength : 0.0f;
@@ -370,7 +422,7 @@ private:
     std::vector<TangentMap> normalMaps_;    // by source material
     std::vector<BakeSurface> surfaces_;     // every object's mesh, for the normal maps
     std::vector<Sample> frames_;
-    std::vector<std::vector<aiMatrix4x4>> worlds_;  // per frame sample, per node
+    std::vector<aiMatrix4x4> firstWorld_;  // every node's world matrix at the first frame
     std::vector<SceneObject> extras_;
     SceneContent content_;
 };

@@ -2,8 +2,8 @@
 // Checks on a source before and after Assimp reads it. Before: the parts of
 // a file that Assimp's readers take on trust or walk by recursion, so that a
 // damaged or hostile file is refused with a reason instead of crashing the
-// library: a glb container's lengths, a glTF document's syntax, nesting and
-// node hierarchy (a tree, not too deep), the nesting of XML and ASCII FBX.
+// library: a glb container's lengths, a glTF document (gltf_document.h), the
+// nesting of XML and ASCII FBX.
 // After: every number the scene file takes from the source is finite, and the
 // hierarchy that Assimp built is not too deep.
 #include <assimp/scene.h>
@@ -18,10 +18,6 @@ namespace kelm::assets::import {
 
 // Levels of a node hierarchy; a deeper one is refused.
 constexpr std::size_t kMaxHierarchyDepth = 10000;
-// Nodes of a glTF document; a scene file holds fewer objects than this.
-constexpr std::size_t kMaxGltfNodes = std::size_t(1) << 20;
-// Nesting of arrays and objects in a glTF document.
-constexpr std::size_t kMaxJsonDepth = 256;
 
 // The source's file name extension in lower case, with its dot (".glb").
 std::string extensionOf(const std::string& path);
@@ -29,12 +25,6 @@ std::string extensionOf(const std::string& path);
 // A glb file's container: its header's length is the file's, its chunks lie
 // within it and the first is the JSON document, which json is set to.
 bool checkGlbContainer(const std::vector<std::uint8_t>& bytes, std::string_view& json, std::string& problem);
-
-// A glTF JSON document: valid JSON, an object at the top, nested no deeper
-// than kMaxJsonDepth; its nodes form trees (a node has one parent at most,
-// none is its own ancestor, every child is a node) of at most
-// kMaxHierarchyDepth levels.
-bool checkGltfDocument(std::string_view json, std::string& problem);
 
 // Every check that applies to a source of that extension before Assimp
 // reads it.

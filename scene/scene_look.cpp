@@ -1,0 +1,72 @@
+#include "scene/scene_look.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+
+#include "app/settings.h"
+
+namespace kelm {
+
+namespace {
+
+// The settings reader's buffers: what a value may hold.
+constexpr std::size_t kNumberBufferSize = 512;
+constexpr std::size_t kTextBufferSize = 4096;
+
+}  // namespace
+
+bool readSceneColour(const SceneSettings& s, const char* key, float out[3]) {
+    std::vector<float> list;
+    s.numbers(key, list);
+    const bool valid = list.size() == 3;
+    // Only the count decides; a number outside 0 to 255 is held at the nearer
+    // end, so that the colour stays within 0 to 1.
+    for (int i = 0; i < 3; ++i) out[i] = valid ? std::min(std::max(list[std::size_t(i)], 0.0f), 255.0f) / 255.0f : 0.0f;
+    return valid;
+}
+
+SceneLook readSceneLook(const SceneSettings& s) {
+    SceneLook look;
+    look.scenePath = s.text("SCENE", "");
+    look.skybox = s.text("SKYBOX", "");
+    readSceneColour(s, "AMBIENT_COLOR", look.ambient);
+    readSceneColour(s, "DEPTH_FOG_COLOR", look.fogColour);
+    look.fogStart = s.number("DEPTH_FOG_START", 10000.0f);
+    look.fogEnd = s.number("DEPTH_FOG_END", 1000000.0f);
+    look.lightIntensity = s.number("LIGHT_INTENSITY", 1.0f);
+    look.specularIntensity = s.number("SPECULAR_INTENSITY", 1.0f);
+    look.alphaThreshold = s.number("ALPHA_TEST", 0.1f);
+    look.backgroundOn = readSceneColour(s, "BACKGROUND", look.background);
+    return look;
+}
+
+std::string SettingsFileSection::text(const char* key, const std::string& fallback) const {
+    return readSettingString(section_, key, fallback);
+}
+
+float SettingsFileSection::number(const char* key, float fallback) const {
+    return readSettingFloat(section_, key, fallback);
+}
+
+void SettingsFileSection::numbers(const char* key, std::vector<float>& out) const {
+    readSettingFloatList(section_, key, out);
+}
+
+std::string SettingsTextSection::text(const char* key, const std::string& fallback) const {
+    return readProfileStringFromText(text_, section_, key, fallback, kTextBufferSize);
+}
+
+float SettingsTextSection::number(const char* key, float fallback) const {
+    // As the file's reader: a missing key reads the default's "%f" text.
+    char fallbackText[64];
+    std::snprintf(fallbackText, sizeof fallbackText, "%f", double(fallback));
+    return float(textToDouble(readProfileStringFromText(text_, section_, key, fallbackText, kNumberBufferSize).c_str()));
+}
+
+void SettingsTextSection::numbers(const char* key, std::vector<float>& out) const {
+    out.clear();
+    splitFloatList(text(key, ""), out);
+}
+
+}  // namespace kelm
