@@ -442,9 +442,19 @@ void EditorTimeline::compileRulerBand() const {
 void EditorTimeline::label(float x, float y, const char* format, int a, int b, int c) {
     char text[32];
     std::snprintf(text, sizeof text, format, a, b, c);
-    // A label at the view's right end moves left to end inside the window.
+    // A label at the view's right end moves left to end inside the window,
+    // unless it would then run into one drawn already.
     const float w = static_cast<float>(std::max(viewport.width, 1));
-    x = std::min(x, 1.0f - (static_cast<float>(labelFont->textWidth(text)) + layout::kEdgePx) / w);
+    const float width = static_cast<float>(labelFont->textWidth(text)) / w;
+    const float end = 1.0f - width - layout::kEdgePx / w;
+    if (x > end) {
+        x = end;
+        const float gap = static_cast<float>(FineRuler::kLabelGapPixels) / w;
+        for (const TextPlace& p : labelPlaces)
+            if (p.y == y && p.x < x + width + gap &&
+                x < p.x + static_cast<float>(labelFont->textWidth(p.text.c_str())) / w + gap)
+                return;
+    }
     labels_.add(*labelFont, viewport, x, y, 1, 1, 1, 1, text);
     labelPlaces.push_back(TextPlace{text, x, y, labelFont});
 }

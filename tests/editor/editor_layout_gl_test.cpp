@@ -55,26 +55,26 @@ TEST_P(EditorLayoutPicture, EveryTextWhereTheTableSaysInsideTheWindowAndApart) {
     RenderTarget target;
     ASSERT_TRUE(target.create({.width = w, .height = h, .filter = Filter::Nearest}));
 
-    EditorHarness harness(60);
+    EditorHarness harness(240);  // the demo's length: the ruler's last labels crowd at 800 px
     for (const char* name : kNames) {
         Controller& c = harness.controllers.find(name);
-        for (float t : {4.0f, 20.0f, 33.0f, 50.0f}) c.addKey(t, t / 60.0f);
+        for (float t : {16.0f, 80.0f, 132.0f, 200.0f}) c.addKey(t, t / 240.0f);
     }
     harness.demo.addLayer(nullptr, "overlay_credits");
     harness.demo.addLayer(nullptr, "Postprocessor");
     harness.host.drawing = true;
     harness.host.view = EditorViewport{0, 0, w, h};
     Editor& e = harness.start();
-    harness.demo.clock().setRunningTime(25.0f);
-    e.addMarker(12.0f, "first chorus");
+    harness.demo.clock().setRunningTime(100.0f);
+    e.addMarker(48.0f, "first chorus");
     e.showController(4);  // the longest name
     e.drawFrame();  // lays out the viewport
     harness.leftAt(e.layout().columnX + 0.066f + 0.01f, e.layout().transportBar.y + 0.02f);  // record
     ASSERT_TRUE(e.recordMode());
-    harness.leftAt(0.45f, 0.3f);  // the segment from 20 s to 33 s
+    harness.leftAt(0.45f, 0.3f);  // the segment from 80 s to 132 s
     ASSERT_EQ(e.selectedSegment(), 1);
     e.saveSync();  // a notice
-    harness.move(50.0f / 60.0f, 0.23f);  // over the key at 50 s
+    harness.move(200.0f / 240.0f, 0.23f);  // over the key at 200 s
     ASSERT_EQ(e.hoveredKey(), 3);
     e.keepTextPlaces(true);
 
@@ -111,7 +111,7 @@ TEST_P(EditorLayoutPicture, EveryTextWhereTheTableSaysInsideTheWindowAndApart) {
         return std::any_of(places.begin(), places.end(), [&](const TextPlace& p) { return p.text == text; });
     };
     for (const char* shown : {"WORKSPACE", "LAYERS", "CONTROLLERS", "runtime", ">>>RECORD MODE<<<",
-                              "saved data/demosynch.dat", "time: 50.000s", "length: 13.000s", "first chorus", "0:10"})
+                              "saved data/demosynch.dat", "time: 200.000s", "length: 52.000s", "first chorus", "1m"})
         EXPECT_TRUE(has(shown)) << shown;
 
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
