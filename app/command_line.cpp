@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/video/piece_plan.h"
+
 namespace kelm {
 
 namespace {
@@ -64,6 +66,13 @@ bool named(const char* option, const char* v, bool (*parse)(const std::string&, 
            std::string& error) {
     if (parse(v, into)) return true;
     error = std::string(option) + " takes " + names + ", not \"" + v + "\"";
+    return false;
+}
+
+// A count from 1 to `most`.
+bool count(const char* option, const char* v, int most, int& into, std::string& error) {
+    if (parseInt(v, 1, most, into)) return true;
+    error = std::string(option) + " takes a whole number from 1 to " + std::to_string(most) + ", not \"" + v + "\"";
     return false;
 }
 
@@ -150,6 +159,24 @@ const std::vector<CommandLineOption>& commandLineOptions() {
              o.videoFormat.audioBitrateKbps = k;
              return true;
          }},
+        {{"--pieces", "N",
+          "split `--render` into N pieces of consecutive whole frames (1 to 999), rendered one by one with "
+          "`--piece` and joined with `--join`, or all at once with `--jobs`"},
+         [](C& o, const char* v, E& e) { return count("--pieces", v, kMaxPieces, o.pieces, e); }},
+        {{"--piece", "I",
+          "render only the I-th of the `--pieces` into `OUT.piece-I-of-N.mkv` beside OUT: its pictures only, "
+          "starting on a key frame"},
+         [](C& o, const char* v, E& e) { return count("--piece", v, kMaxPieces, o.piece, e); }},
+        {{"--join", nullptr,
+          "join the `--pieces` of the render into OUT: checks that all are there and of this render, copies their "
+          "pictures without encoding them again, encodes the soundtrack once, and removes the pieces"},
+         [](C& o, const char*, E&) { o.join = true; return true; }},
+        {{"--jobs", "J",
+          "render the `--pieces` (J of them unless told) in J processes at once on this machine, then join them; "
+          "one progress line for all"},
+         [](C& o, const char* v, E& e) { return count("--jobs", v, kMaxJobs, o.jobs, e); }},
+        {{"--keep-pieces", nullptr, "keep the piece files after `--join` or `--jobs`"},
+         [](C& o, const char*, E&) { o.keepPieces = true; return true; }},
         {{"--benchmark", nullptr,
           "draw each section of the timeline (the stretch between two schedule boundaries) with a driven clock as "
           "fast as it can, at its first millisecond and at 30 frames spread over its whole range, and print "
@@ -285,6 +312,36 @@ void resolveStartFolderPaths(CommandLine& options, const std::string& startFolde
     }
 }
 
+namespace {
+
+// --pieces, --piece, --join, --jobs and --keep-pieces only in the ways that mean something.
+bool checkPieces(CommandLine& out, std::string& error) {
+    const bool any = out.pieces || out.piece || out.join || out.jobs || out.keepPieces;
+    if (!any) return true;
+    if (out.renderPath.empty()) {
+        error = "--pieces, --piece, --join, --jobs and --keep-pieces go with --render";
+    } else if (out.jobs && (out.piece || out.join)) {
+        error = "--jobs renders and joins all pieces: it goes with neither --piece nor --join";
+    } else if (out.piece && out.join) {
+        error = "--piece renders one piece, --join joins them: one or the other";
+    } else if (!out.jobs && !out.pieces) {
+        error = "--piece and --join need --pieces N";
+    } else if (!out.jobs && !out.piece && !out.join) {
+        error = "--pieces N goes with --piece I, --join or --jobs J";
+    } else if (out.piece > out.pieces && !out.jobs) {
+        error = "--piece " + std::to_string(out.piece) + " of " + std::to_string(out.pieces) + ": there are only " +
+                std::to_string(out.pieces);
+    } else if (out.keepPieces && !out.join && !out.jobs) {
+        error = "--keep-pieces goes with --join or --jobs";
+    } else {
+        if (out.jobs && !out.pieces) out.pieces = out.jobs;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
     out = CommandLine{};
     const std::vector<CommandLineOption>& options = commandLineOptions();
@@ -342,6 +399,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         error = "--view-scene goes with neither -editor, --benchmark nor --render";
         return false;
     }
+    if (!checkPieces(out, error)) return false;
     if (!out.captureDir.empty() || out.benchmark || !out.renderPath.empty() || !out.viewScene.empty())
         out.noDialog = true;
     return true;

@@ -15,6 +15,9 @@
 
 namespace kelm {
 
+// Processes that --jobs runs at most.
+constexpr int kMaxJobs = 64;
+
 struct CommandLine {
     bool editorMode = false;
     bool help = false;
@@ -32,6 +35,13 @@ struct CommandLine {
     bool verbose = false;  // the debug output on standard error
     std::string renderPath;  // empty: no video file
     VideoFormat videoFormat;  // codecs and their knobs of --render
+    // A render in pieces: --pieces N with --piece I (render one) or --join,
+    // or --jobs J (render them all in J processes, then join).
+    int pieces = 0;
+    int piece = 0;
+    bool join = false;
+    int jobs = 0;
+    bool keepPieces = false;
     // Milliseconds the sound reaches the listener later than the audio path reports.
     std::optional<int> audioOffsetMs;
     std::string benchmarkJson;   // empty: the table on standard output only

@@ -14,6 +14,10 @@ FixedStepClock::FixedStepClock(int fps) : fps_(fps), counter_(static_cast<std::i
 
 void FixedStepClock::nextFrame() { counter_.advance(kCountsPerFrame); }
 
+void FixedStepClock::startAfterFrames(std::uint64_t frames) {
+    counter_.skipAfterNextReading(static_cast<std::int64_t>(frames) * kCountsPerFrame);
+}
+
 bool FixedStepClock::frameInRun(Demo& demo) {
     return secondsToMs(demo.clock().now()) <= demo.lastEndMs();
 }

@@ -18,6 +18,10 @@ public:
     PerformanceCounter& counter() { return counter_; }
     // The next frame is 1/fps seconds later.
     void nextFrame();
+    // The run's first frame is `frames` frames after its start (a piece of a
+    // render): the demo clock's first tick after its reset already reads
+    // them, so every frame gets the very time it has in the whole run.
+    void startAfterFrames(std::uint64_t frames);
     int fps() const { return fps_; }
 
     // Whether the frame being drawn lies within the run (not past its end).
@@ -26,8 +30,29 @@ public:
     static std::uint64_t framesBetween(std::uint32_t startMs, std::uint32_t endMs, int fps);
 
 private:
+    // A manual counter whose first reading (the clock's reset) is followed
+    // by a jump of the frames skipped.
+    class SteppedCounter : public PerformanceCounter {
+    public:
+        explicit SteppedCounter(std::int64_t frequency) : counter_(frequency) {}
+        std::int64_t frequency() override { return counter_.frequency(); }
+        std::int64_t count() override {
+            const std::int64_t now = counter_.count();
+            counter_.advance(skip_);
+            skip_ = 0;
+            return now;
+        }
+        void sleepMs(unsigned milliseconds) override { counter_.sleepMs(milliseconds); }
+        void advance(std::int64_t counts) { counter_.advance(counts); }
+        void skipAfterNextReading(std::int64_t counts) { skip_ = counts; }
+
+    private:
+        ManualCounter counter_;
+        std::int64_t skip_ = 0;
+    };
+
     int fps_;
-    ManualCounter counter_;
+    SteppedCounter counter_;
 };
 
 }  // namespace kelm

@@ -26,7 +26,10 @@
 #include "app/run_folder_choice.h"
 #include "app/settings.h"
 #include "app/video/partial_file.h"
+#include "app/video/piece_plan.h"
 #include "app/video_render.h"
+#include "app/video_render_jobs.h"
+#include "app/video_render_join.h"
 #include "app/view_scene_mode.h"
 #include "render/texture_manager.h"
 #include "audio/music_stream.h"
@@ -57,6 +60,17 @@ MusicStream& theMusicStream() {
 }
 
 std::uint32_t toMs(double seconds) { return static_cast<std::uint32_t>(seconds * 1000.0); }
+
+// This run's command line and the folder it started in, for --jobs to run
+// the pieces with.
+std::vector<std::string>& pieceCommandLine() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+std::string& pieceStartFolder() {
+    static std::string folder;
+    return folder;
+}
 
 // What runs that died left in the run folder, removed before anything is
 // read: extracted copies that a later run would take for loose files, and the
@@ -103,6 +117,7 @@ public:
     int run() {
         int status = 0;
         if (!checkRenderOutput()) return 1;
+        if (options_.join || options_.jobs) return renderPieces();
         openWindowAndSound();
         composeDemo();
         loadLayers();
@@ -124,19 +139,66 @@ public:
     }
 
 private:
+    RenderRequest renderRequest() const {
+        RenderRequest r;
+        r.path = options_.renderPath;
+        r.fps = options_.fps;
+        r.format = options_.videoFormat;
+        r.startSeconds = options_.startSeconds;
+        r.endSeconds = options_.endSeconds;
+        r.pieces = options_.pieces;
+        r.piece = options_.piece;
+        return r;
+    }
+
     // A bad output name or folder is told before anything is loaded.
     bool checkRenderOutput() {
         if (options_.renderPath.empty()) return true;
-        render_ = std::make_unique<VideoRender>(RenderRequest{options_.renderPath, options_.fps, options_.videoFormat},
-                                                demo_, window_);
+        RenderRequest request = renderRequest();
+        // --jobs: what its first piece would be asked.
+        if (options_.jobs) request.piece = 1;
+        render_ = std::make_unique<VideoRender>(request, demo_, window_);
         std::string error;
-        if (!render_->check(width_, height_, error)) {
+        if (!options_.join && !render_->check(width_, height_, error)) {
             std::fprintf(stderr, "kelm: cannot render to %s: %s\n", options_.renderPath.c_str(), error.c_str());
             return false;
         }
-        for (const std::string& path : PartialFile::removeAbandoned(options_.renderPath))
+        // What killed renders left: of the output, and of this piece.
+        std::vector<std::string> abandoned = PartialFile::removeAbandoned(options_.renderPath);
+        if (options_.piece)
+            for (const std::string& path :
+                 PartialFile::removeAbandoned(piecePath(options_.renderPath, options_.piece, options_.pieces)))
+                abandoned.push_back(path);
+        for (const std::string& path : abandoned)
             warningOutput("render: removed " + path + ", which a render that did not finish left\n");
         return true;
+    }
+
+    // --jobs renders the pieces in processes of their own; then, as
+    // --join, they are joined here with the settings' soundtrack.
+    int renderPieces() {
+        render_.reset();
+        const RenderRequest request = renderRequest();
+        if (options_.jobs) {
+            // Each piece's process takes the run folder while it loads.
+            folderLock_.release();
+            if (!renderPiecesInJobs(request, options_.jobs, PieceCommand{pieceCommandLine(), pieceStartFolder()},
+                                    options_.keepPieces)) return 1;
+            std::string error;
+            if (!folderLock_.acquire(RunFolderLockDesc{}, error)) {
+                std::fprintf(stderr, "kelm: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        settings_ = protectedAccess(kSettingsFile, "r");
+        reportUnavailable(kSettingsFile, settings_);
+        JoinOptions join{width_, height_, readablePath(readSettingString("MUSIC", "SOUNDTRACK", "")),
+                         options_.keepPieces};
+        if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
+        folderLock_.release();
+        const bool ok = joinRenderPieces(request, join);
+        closeExtractionJournal();
+        return statusAfterFailedFiles(ok ? 0 : 1);
     }
 
     // The sound library (automated runs need no device and follow the
@@ -194,7 +256,8 @@ private:
             demo_.textureManager()->stopPrefetch();
         }
         startMs_ = options_.startSeconds ? toMs(*options_.startSeconds) : demo_.firstStartMs();
-        warmUpLayers(demo_, startMs_);
+        // A piece of a render starts at its own first frame.
+        warmUpLayers(demo_, render_ ? render_->firstFrameMs(startMs_, demo_.lastEndMs()) : startMs_);
         host_.setBeforePresentHook(nullptr);
         loadMs_ = 1000.0 * static_cast<double>(systemCounter().count() - loadStart) /
                   static_cast<double>(systemCounter().frequency());
@@ -435,6 +498,12 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
+    // Before the run folder is entered: the pieces start where this run did.
+    pieceCommandLine() = pieceArguments(argc, argv);
+    if (char* here = ::getcwd(nullptr, 0)) {
+        pieceStartFolder() = here;
+        std::free(here);
+    }
     // The viewer writes nothing: no run folder is made, entered or locked.
     if (!options.viewScene.empty()) return runViewScene(options);
     if (!enterRunFolder(options)) return 1;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/fixed_step_clock.h"
@@ -25,7 +26,15 @@ struct RenderRequest {
     std::string path;
     int fps = 30;
     VideoFormat format;
+    std::optional<double> startSeconds;  // as asked; unset: the timeline's
+    std::optional<double> endSeconds;
+    int pieces = 0;  // a piece of a render: the piece-th of pieces
+    int piece = 0;
 };
+
+// What the pieces of one render share, as their records keep it: the range,
+// size and rate asked for and the video's codec and options.
+std::string renderRecordText(const RenderRequest& request, int width, int height);
 
 class VideoRender {
 public:
@@ -40,6 +49,8 @@ public:
     // counter() from startMs to endMs.
     bool begin(std::uint32_t startMs, std::uint32_t endMs, const std::string& soundtrack, std::string& error);
     PerformanceCounter& counter() { return clock_.counter(); }
+    // The time of the first frame this render draws (a piece's own first).
+    std::uint32_t firstFrameMs(std::uint32_t startMs, std::uint32_t endMs) const;
     // Called right before each frame is presented.
     void onBeforePresent();
     // After the frame loop: the complete file under its name, or none. Says
@@ -48,6 +59,9 @@ public:
 
 private:
     VideoSettings settings(int width, int height) const;
+    VideoSettings pieceSettings(int width, int height) const;
+    bool isPiece() const { return request_.piece > 0; }
+    void reportProgress();
     double secondsSinceStart() const;
     void stop(std::string reason);
 
@@ -61,6 +75,8 @@ private:
     std::unique_ptr<StopSignals> signals_;
     ProgressLine progress_;
     std::chrono::steady_clock::time_point started_;
+    std::string output_;  // the file written: OUT, or the piece's
+    int progressFd_ = -1;  // where --jobs reads the frames done
     std::uint64_t total_ = 0;
     std::uint64_t frames_ = 0;
     bool begun_ = false;

@@ -22,6 +22,11 @@ constexpr int kIoBufferBytes = 1 << 16;
 constexpr int kFallbackAudioRate = 48000;
 // writeAudio converts at most this many frames at a time.
 constexpr int kAudioChunkFrames = 8192;
+// x264's and x265's frame threads: each keeps pictures of its own, and left
+// to pick they take 1.5 per core, which at 1080p on 15 cores holds more
+// memory (800 MB) than the drawing does. The drawing is the slower side of a
+// render, so a few keep up with it.
+constexpr int kEncoderThreads = 4;
 // Sound frames per packet of a codec that takes any count (PCM).
 constexpr int kVariableFrameSize = 1024;
 
@@ -302,8 +307,9 @@ struct VideoEncoder::Impl {
         case VideoCodec::H265:
             av_opt_set(video->priv_data, "preset", presetOf(settings.format).c_str(), 0);
             av_opt_set_double(video->priv_data, "crf", qualityOf(settings.format), 0);
+            video->thread_count = kEncoderThreads;
             if (settings.format.videoCodec == VideoCodec::H265)
-                av_opt_set(video->priv_data, "x265-params", "log-level=error", 0);
+                av_opt_set(video->priv_data, "x265-params", "log-level=error:pools=4:frame-threads=2", 0);
             what += " (preset \"" + presetOf(settings.format) + "\")";
             break;
         case VideoCodec::Ffv1:

@@ -158,6 +158,10 @@ TEST(CommandLine, MalformedOptionsAreRefusedWithAReason) {
         {"--samples", "3"},   {"--samples", "16"},         {"--samples", "-1"},   {"--samples", "1"},
         {"--samples"},        {"--benchmark-json", ""},    {"--benchmark-turns"},
         {"--capture", "x", "--benchmark-json", "b.json"},
+        {"--pieces", "3", "--join"},  {"--render", "a.mp4", "--pieces", "3"},   {"--render", "a.mp4", "--piece", "2"},
+        {"--render", "a.mp4", "--pieces", "2", "--piece", "3"}, {"--render", "a.mp4", "--jobs", "2", "--join"},
+        {"--render", "a.mp4", "--pieces", "2", "--piece", "1", "--join"}, {"--render", "a.mp4", "--keep-pieces"},
+        {"--render", "a.mp4", "--jobs", "0"}, {"--render", "a.mp4", "--pieces", "1000", "--join"},
     };
     for (const auto& args : bad) {
         Parsed p = parse(args);
@@ -182,6 +186,16 @@ TEST(CommandLine, RenderTakesAFileAQualityAndSkipsTheDialog) {
         ASSERT_TRUE(edge.ok) << q << ": " << edge.error;
         EXPECT_EQ(edge.options.videoFormat.quality, std::atoi(q));
     }
+}
+
+TEST(CommandLine, AJobsRenderHasAsManyPiecesAsJobsUnlessTold) {
+    Parsed p = parse({"--render", "a.mp4", "--jobs", "3"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.pieces, 3);
+    Parsed q = parse({"--render", "a.mp4", "--jobs", "3", "--pieces", "12", "--keep-pieces"});
+    ASSERT_TRUE(q.ok) << q.error;
+    EXPECT_EQ(q.options.pieces, 12);
+    EXPECT_TRUE(q.options.keepPieces);
 }
 
 TEST(CommandLine, RenderTakesCodecsAndTheirKnobsByName) {
