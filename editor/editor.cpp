@@ -103,13 +103,19 @@ void Editor::reportLeftovers() {
         line += (named ? " and " : " ") + count;
     }
     host_.tell(said);
+    // What restore would load comes first, so that a cut line keeps it.
+    const std::string candidate = restoreCandidate();
+    if (!candidate.empty()) line = "WORKSPACE > restore loads " + candidate.substr(prefix) + "; " + line;
     notice_.show(line, EditorNotice::Kind::Done);
 }
 
 Editor::~Editor() {
     // The edits are kept before the snapshots that led to them go.
     refreshUnsaved();
-    if (unsavedChanges_) writeRecoveryFile();
+    if (unsavedChanges_)
+        writeRecoveryFile();
+    else
+        dropRecoveryFile();
     for (const Step& step : undoSteps_) deleteFile(step.file);
     undoSteps_.clear();
     openStep_ = OpenStep::None;
@@ -142,13 +148,15 @@ void Editor::fillWidgets() {
         for (unsigned i = 0; i < set->count(); ++i) controllersList_.addItem(static_cast<int>(i), set->nameAt(i));
     const std::vector<LayerEntry>& layers = demo_.layers();
     for (std::size_t i = 0; i < layers.size(); ++i) layersList_.addItem(static_cast<int>(i), layers[i].name);
-    workspaceList_.addItem(0, "save");
+    workspaceList_.addItem(idOf(WorkspaceRow::Save), "save");
     workspaceList_.addItem(-1, "-------");
-    workspaceList_.addItem(1, "undo");
+    workspaceList_.addItem(idOf(WorkspaceRow::Undo), "undo");
     workspaceList_.addItem(-1, "-------");
-    workspaceList_.addItem(2, "reset");
+    workspaceList_.addItem(idOf(WorkspaceRow::Reset), "reset");
     workspaceList_.addItem(-1, "-------");
-    workspaceList_.addItem(3, "help");
+    workspaceList_.addItem(idOf(WorkspaceRow::Help), "help");
+    workspaceList_.addItem(-1, "-------");
+    workspaceList_.addItem(idOf(WorkspaceRow::Restore), "restore");
 }
 
 void Editor::setup() {

@@ -90,9 +90,20 @@ public:
     // Where unsaved edits go when the editor closes:
     // "editor/unsaved-<UTC time>-pid<pid>.dat".
     static std::string recoveryName(const UtcTime& time, int pid);
-    // Writes the whole set to a fresh recovery file and says where on standard
-    // error; false (and said so) when it could not be written.
-    bool writeRecoveryFile();
+    // Writes the whole set to this run's recovery file (named at its first
+    // write) and, with `tell`, says where on standard error; false (and,
+    // with `tell`, said so) when it could not be written.
+    bool writeRecoveryFile(bool tell = true);
+    // This run's recovery file, or empty while none was written.
+    const std::string& recoveryFile() const { return recoveryFile_; }
+    // Each frame: unsaved edits go to the recovery file within a second of
+    // a change (at most one write a second); without any, the file goes.
+    static constexpr std::uint32_t kRecoveryEveryMs = 1000;
+    void keepRecoveryCurrent();
+    // WORKSPACE > restore: the newest recovery file or undo snapshot that an
+    // earlier run left (the one written last) read in, as one undo step.
+    void restoreLeftover();
+    std::string restoreCandidate() const;
 
     // Demo time and music together to t (seconds of the demo's timeline).
     void seekTo(float t);
@@ -293,6 +304,12 @@ private:
     LayoutTexts layoutMadeFor_;
     int smallFontPx_ = 10;
     std::string findTitle_;
+    std::string recoveryFile_;
+    std::uint64_t recoveryRevision_ = 0;
+    std::uint32_t recoveryWrittenAt_ = 0;
+    bool recoveryWritten_ = false;
+    bool recoveryFailed_ = false;
+    void dropRecoveryFile();
     bool keepTextPlaces_ = false;
     std::vector<TextPlace> textPlaces_;
     bool spaceLatch_ = false;

@@ -110,6 +110,7 @@ void Editor::seekTo(float t) {
 }
 
 void Editor::clockTicked() {
+    keepRecoveryCurrent();
     const float now = demo_.clock().now();
     const float before = loopWatchTime_;
     loopWatchTime_ = now;

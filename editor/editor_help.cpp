@@ -62,7 +62,7 @@ const HelpRow kKeyRows[] = {
     {"F11", "screenshot"},
     {"PAUSE", "pause and play"},
     {"ESC", "end the program"},
-    {"WORKSPACE", "save, undo, reset, help"},
+    {"WORKSPACE", "save, undo, reset, help, restore"},
 };
 
 const HelpColumn kMouse{"MOUSE", kMouseRows, std::size(kMouseRows)};

@@ -574,6 +574,9 @@ void Editor::onWorkspaceRow(int row) {
     case idOf(WorkspaceRow::Help):
         helpVisible_ = true;
         break;
+    case idOf(WorkspaceRow::Restore):
+        restoreLeftover();
+        break;
     default:
         break;
     }

@@ -60,9 +60,11 @@ EditorLayout layoutFor(int width, int height, const LayoutTexts& t) {
     b.lowerWave = {0.0f, wave * (kLowerWaveStrip.top / kUpperWaveStrip.top)};
     b.upperWave = {b.lowerWave.top, wave};
 
-    // The panels: rows a line high at least, the title's background as
-    // high as its text, each panel as wide as its widest name, side by side.
-    l.rowHeight = atLeast(1.0f / kRowsPerUnit, smallLine * px);
+    // The panels: rows as high as a text's ascent at least (a descender may
+    // reach into the row below, as in the table's rows), the title's
+    // background as high as its text, each panel as wide as its widest name,
+    // side by side.
+    l.rowHeight = atLeast(1.0f / kRowsPerUnit, smallAscent * px);
     l.panelAbove = atLeast(kPanelAbove, (smallAscent + kGapPx) * px);
     const float panelY = std::min(kWorkspacePanel.y, 1.0f - l.panelAbove - kEdgePx * px);
     auto panel = [&](const PanelPlace& place, int textWidth, float after) {
@@ -80,12 +82,15 @@ EditorLayout layoutFor(int width, int height, const LayoutTexts& t) {
 
     // The right column, stacked from the top where the table's places would
     // run into each other, and as far left as its widest text needs.
+    // The buttons keep the table's x while they fit; the texts move left as
+    // far as the widest of them (the clock) needs.
     const float barWidth = kTransportButtons[2].x + kButtonWidth + kButtonBorder;
-    const float widest = std::max(static_cast<float>(std::max(t.clockWidth, t.statusWidth)) * pxw, barWidth);
+    const float widest = static_cast<float>(std::max(t.clockWidth, t.statusWidth)) * pxw;
     l.columnX = std::min(kRuntimeLabel.x, 1.0f - widest - kEdgePx * pxw);
+    const float barX = std::min(kTransportBar.x, 1.0f - barWidth - kEdgePx * pxw);
     l.runtimeY = std::min(kRuntimeLabel.y, 1.0f - (kEdgePx + smallAscent) * px);
     l.clockY = std::min(kRuntimeClock.y, l.runtimeY - (smallDescent + kGapPx + static_cast<float>(t.largeAscent)) * px);
-    l.transportBar = {l.columnX, std::min(kTransportBar.y, l.clockY - (largeDescent + kGapPx) * px -
+    l.transportBar = {barX, std::min(kTransportBar.y, l.clockY - (largeDescent + kGapPx) * px -
                                                               (kButtonHeight + kButtonBorderTop))};
     l.statusY = std::min(kStatusLine.y, l.transportBar.y - kButtonBorder - (kGapPx + smallAscent) * px);
     l.readoutY = l.statusY;

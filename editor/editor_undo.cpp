@@ -43,27 +43,36 @@ std::string Editor::recoveryName(const UtcTime& t, int pid) {
     return name;
 }
 
-bool Editor::writeRecoveryFile() {
+bool Editor::writeRecoveryFile(bool tell) {
     // Runs in the destructor: the error-code forms, which never throw.
     std::error_code ec;
     std::filesystem::create_directories(kEditorFolder, ec);
-    std::string name = recoveryName(host_.utcTime(), ::getpid());
-    // An earlier recovery from the same second is never replaced.
-    const std::string stem = name.substr(0, name.size() - 4);
-    bool taken = std::filesystem::exists(name, ec) || ec;
-    for (int n = 2; taken && !ec && n < 100; ++n) {
-        name = stem + "-" + std::to_string(n) + ".dat";
+    bool taken = false;
+    if (recoveryFile_.empty()) {
+        // This run's file, named when it is first written. An earlier
+        // recovery from the same second is never replaced.
+        std::string name = recoveryName(host_.utcTime(), ::getpid());
+        const std::string stem = name.substr(0, name.size() - 4);
         taken = std::filesystem::exists(name, ec) || ec;
+        for (int n = 2; taken && !ec && n < 100; ++n) {
+            name = stem + "-" + std::to_string(n) + ".dat";
+            taken = std::filesystem::exists(name, ec) || ec;
+        }
+        recoveryFile_ = name;
     }
+    const std::string& name = recoveryFile_;
     const ControllerSet* set = demo_.controllerSet();
     std::string why = taken ? "no free name" : "";
     if (!set || taken || !set->writeSyncFile(name, &why)) {
-        host_.tell("Editor: unsaved edits could not be written to " + name + (why.empty() ? "" : " (" + why + ")") +
-                   "; they are lost\n");
+        if (tell)
+            host_.tell("Editor: unsaved edits could not be written to " + name +
+                       (why.empty() ? "" : " (" + why + ")") + "; they are lost\n");
+        if (taken) recoveryFile_.clear();
         return false;
     }
-    host_.tell("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
-               " to keep them (kelm-sync dump " + name + " lists them)\n");
+    if (tell)
+        host_.tell("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
+                   " to keep them (kelm-sync dump " + name + " lists them)\n");
     return true;
 }
 
@@ -258,6 +267,8 @@ void Editor::saveSync() {
     std::string why;
     if (set && set->writeSyncFile(kEditorSyncFile, &why)) {
         saved_.takeAll(*set);
+        // Saved: the recovery file has nothing left to keep.
+        dropRecoveryFile();
         notice_.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);
     } else {
         // The previous file stays as it was and the edits stay in memory:

@@ -69,7 +69,7 @@ TEST_P(EditorLayoutPicture, EveryTextWhereTheTableSaysInsideTheWindowAndApart) {
     e.addMarker(48.0f, "first chorus");
     e.showController(4);  // the longest name
     e.drawFrame();  // lays out the viewport
-    harness.leftAt(e.layout().columnX + 0.066f + 0.01f, e.layout().transportBar.y + 0.02f);  // record
+    harness.leftAt(e.layout().transportBar.x + 0.066f + 0.01f, e.layout().transportBar.y + 0.02f);  // record
     ASSERT_TRUE(e.recordMode());
     harness.leftAt(0.45f, 0.3f);  // the segment from 80 s to 132 s
     ASSERT_EQ(e.selectedSegment(), 1);

@@ -59,7 +59,8 @@ TEST(EditorLayoutTable, NothingRunsIntoAnythingElseAtAnySize) {
         EXPECT_GT(l.noticeY - descent, l.segmentBarY + segmentBarHeight()) << "above the segment bar and its readouts";
         EXPECT_LE(l.columnX + static_cast<float>(std::max(t.clockWidth, t.statusWidth)) * pxw, 1.0f)
             << "the column inside the right edge";
-        EXPECT_LE(l.columnX + 0.096f, 1.0f) << "the buttons too";
+        EXPECT_LE(l.transportBar.x + 0.096f, 1.0f) << "the buttons too";
+        EXPECT_FLOAT_EQ(l.transportBar.x, 0.9f) << "at the table's place";
 
         // The panels side by side, each as wide as its widest name, the
         // banner after them and before the column.
@@ -73,7 +74,7 @@ TEST(EditorLayoutTable, NothingRunsIntoAnythingElseAtAnySize) {
                 EXPECT_GE(panels[i].x - layout::kPanelMargin, panels[i - 1].x + panels[i - 1].width) << i;
             }
         }
-        EXPECT_GE(l.rowHeight, static_cast<float>(t.smallLine) * px - 1e-6f) << "rows a line high";
+        EXPECT_GE(l.rowHeight, ascent - 1e-6f) << "rows an ascent high";
         if (l.recordBanner.y == l.controllers.y) {
             EXPECT_GE(l.recordBanner.x, l.controllers.x + l.controllers.width);
             EXPECT_LE(l.recordBanner.x + static_cast<float>(t.bannerWidth) * pxw, l.columnX);
@@ -113,6 +114,7 @@ TEST(EditorLayoutTable, WithoutTextsThePlacesAreTheTablesOwn) {
         EXPECT_FLOAT_EQ(l.controllers.x, 0.325f);
         EXPECT_FLOAT_EQ(l.controllers.width, 0.2f);
         EXPECT_FLOAT_EQ(l.columnX, 0.9f);
+        EXPECT_FLOAT_EQ(l.transportBar.x, 0.9f);
         EXPECT_FLOAT_EQ(l.runtimeY, 0.98f);
         EXPECT_FLOAT_EQ(l.clockY, 0.95f);
         EXPECT_FLOAT_EQ(l.transportBar.y, 0.87f);

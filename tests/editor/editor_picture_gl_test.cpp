@@ -493,14 +493,16 @@ TEST(EditorPicture, ANoticeTooLongForTheWindowIsCutInsideIt) {
     for (int i = 1; i <= 20; ++i)
         s.h.dir.write("editor/--" + std::to_string(1000000 + i) + "--2026-03-01!10-00-05-pid1234567.dat", "x");
     Editor& e = s.start();
-    ASSERT_EQ(e.notice().text.rfind("left in editor/", 0), 0u);
+    ASSERT_NE(e.notice().text.find("left in editor/"), std::string::npos);
     s.draw();
     const BitmapFont& font = *e.smallFont();
     const std::string shown = e.notice().fitted(font, 640 - 2 * 3);
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
-    EXPECT_EQ(shown.rfind("left in editor/ by earlier runs: unsaved-2026-03-01!10-00-04-pid1234567.dat, --1000020--", 0),
+    EXPECT_EQ(shown.rfind("WORKSPACE > restore loads --1000020--2026-03-01!10-00-05-pid1234567.dat; left in editor/ "
+                          "by earlier runs: unsaved-",
+                          0),
               0u)
-        << "the recovery file, then the newest snapshot";
+        << "what restore loads (the file written last), the recovery file, then the newest snapshot: " << shown;
     const auto box = s.frame.ink(kDone, 0, 639, 0, 359);
     ASSERT_TRUE(box.has_value());
     EXPECT_GE(box->left, 0);

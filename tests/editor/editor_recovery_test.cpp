@@ -406,7 +406,9 @@ TEST(EditorRecovery, LeftoversAreSaidInAtMostThreeLinesHoweverMany) {
               "Editor: 61 more files of earlier runs in editor/ (undo and redo snapshots, older recovery files; the "
               "newest redo--1--2026-03-01!10-30-00-pid130.dat); kelm -editor --clean-leftovers removes the "
               "snapshots\n");
+    // Restore would load the file written last: the killed run's snapshot.
     EXPECT_EQ(e.notice().text,
+              "WORKSPACE > restore loads --2--2026-03-01!10-30-00-pid130.dat; "
               "left in editor/ by earlier runs: unsaved-2026-02-28!23-00-00-pid10.dat, "
               "--2--2026-03-01!10-30-00-pid130.dat and 61 more files");
     EXPECT_EQ(findEditorLeftovers("editor").size(), 63u) << "nothing is removed";
