@@ -78,7 +78,6 @@ EditorLayout layoutFor(int width, int height, const LayoutTexts& t) {
     const float panelGap = kPanelMargin + kPanelGapPx * pxw;
     l.workspace = panel(kWorkspacePanel, t.workspaceWidth, 0.0f);
     l.layers = panel(kLayersPanel, t.layersWidth, l.workspace.x + l.workspace.width + panelGap);
-    l.controllers = panel(kControllersPanel, t.controllersWidth, l.layers.x + l.layers.width + panelGap);
 
     // The right column, stacked from the top where the table's places would
     // run into each other, and as far left as its widest text needs.
@@ -96,6 +95,13 @@ EditorLayout layoutFor(int width, int height, const LayoutTexts& t) {
     l.readoutY = l.statusY;
     l.readoutRight = l.columnX - (kGapPx + kPanelGapPx) * pxw;
     l.noticeY = std::min(kNoticeY, l.statusY - (smallLine + kGapPx) * px);
+
+    // The controllers panel as wide as its names, but ending before the
+    // right column in a window too narrow for both (below the sizes the
+    // layout is made for, its longest names then reach past its edge).
+    l.controllers = panel(kControllersPanel, t.controllersWidth, l.layers.x + l.layers.width + panelGap);
+    l.controllers.width = std::max(std::min(l.controllers.width, l.columnX - panelGap - l.controllers.x),
+                                   std::min(kControllersPanel.width, l.controllers.width));
 
     // The record banner right of the controllers panel's title, or, where
     // the window is too narrow for that, under the titles' row.
