@@ -184,8 +184,9 @@ std::uint64_t syncFileBytes(const ControllerSet& set) {
 }
 
 bool ControllerSet::writeSyncFile(const std::string& path, std::string* why) const {
+    // Counted among the run's failures: a save, a snapshot or a recovery file.
     auto refuse = [&](const std::string& reason) {
-        warningOutput("Sync file " + path + ": not written, " + reason + "; the previous file is unchanged\n");
+        reportFileFailure(path, "Sync file " + path + ": not written, " + reason + "; the previous file is unchanged\n");
         if (why) *why = reason;
         return false;
     };

@@ -278,8 +278,9 @@ ProgramManual programManual() {
          "images under `editor/`. A loose file in the run folder overrides the installed one, as a loose file "
          "overrides an archive member. Nothing is ever written there.\n"
          "\n"
-         "Into the run folder go the archive's copy of a file while it is read and the run's journal "
-         "`data/extracted-XXXXXX.journal` (both gone when the run ends), the editor's save `data/demosynch.dat`, "
+         "Into the run folder go the archive's copy of a file while it is read (with a second name "
+         "`NAME.extract-XXXXXX` beside it) and the run's journal `data/extracted-XXXXXX.journal` (all gone when "
+         "the run ends), the lock's `kelm-run.pid` while it runs, the editor's save `data/demosynch.dat`, "
          "its undo and redo snapshots and recovery files under `editor/`, and the screenshots "
          "`screenshot_N.tga`. The paths given to `--capture`, `--render`, `--benchmark-json` and "
          "`--benchmark-turns` are named from the folder the program was started in.",

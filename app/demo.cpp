@@ -10,6 +10,7 @@
 #include "platform/key_codes.h"
 #include "platform/key_state.h"
 #include "platform/message_queue.h"
+#include "render/draw_shortcuts.h"
 #include "render/texture_manager.h"
 
 namespace kelm {
@@ -164,6 +165,7 @@ std::array<bool, kSlotCount> Demo::hiddenSlots() const {
     // one overwrites is not drawn. A layer that is drawn may read what lies
     // below it, so only its own overwriting covers the slots under it.
     std::array<bool, kSlotCount> hidden{};
+    if (!takeShortcut(Shortcut::SamePixels)) return hidden;
     TargetUse cover = TargetUse::None;
     for (std::uint32_t slot = kSlotCount; slot-- > 0;) {
         const ScheduleEntry* entry = slots_[slot];

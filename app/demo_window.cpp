@@ -169,7 +169,12 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
 
     glewExperimental = GL_TRUE;
     const GLenum glew = glewInit();
-    if (glew != GLEW_OK)
+    // Off screen the context is EGL's: GLEW loads every OpenGL entry point
+    // and then finds no GLX display for the GLX ones, which nothing here
+    // uses. Only a context without OpenGL 2.0 is worth a word.
+    if (glew == GLEW_ERROR_NO_GLX_DISPLAY && GLEW_VERSION_2_0)
+        debugOutput("Window: GLEW: no GLX display (an EGL context); the OpenGL entry points are loaded\n");
+    else if (glew != GLEW_OK)
         warningPrintf("Window: GLEW: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glew)));
     glGetError();  // GLEW's probing may leave an error behind
 

@@ -5,6 +5,7 @@
 
 #include "app/demo_window.h"
 #include "app/frame_statistics.h"
+#include "render/draw_shortcuts.h"
 
 namespace kelm {
 
@@ -18,7 +19,7 @@ SDL_Window* presentWindow() {
 void GlFrameHost::clearFrame(bool viewportPainted) {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     const DemoWindow& window = theDemoWindow();
-    if (!viewportPainted || !window.created()) {
+    if (!viewportPainted || !window.created() || !takeShortcut(Shortcut::SamePixels)) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         return;
     }

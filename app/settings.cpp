@@ -2,8 +2,12 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
@@ -56,6 +60,54 @@ locale_t cLocale() {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A control character no text file holds: tab, the line ends and form feed aside.
+bool isControl(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\v' && c != '\f') || c == 0x7F; }
+
+// Text in the settings' sense: most lines free of zero bytes and control
+// characters. A stray one is the value's problem; a file that is mostly such
+// lines is not a settings file at all.
+struct TextCheck {
+    bool text = true;
+    std::size_t lines = 0;
+    std::size_t damaged = 0;
+};
+
+TextCheck checkText(std::string_view text) {
+    TextCheck check;
+    bool damaged = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++check.lines;
+            check.damaged += damaged;
+            damaged = false;
+        } else if (isControl(c)) {
+            damaged = true;
+        }
+    }
+    if (!text.empty() && text.back() != '\n') {
+        ++check.lines;
+        check.damaged += damaged;
+    }
+    check.text = check.damaged * 2 <= check.lines;
+    return check;
+}
+
+// Every setting reads the file anew, so a problem is said (and counted) once
+// for each file as it is: a changed file is a new one.
+void reportSettingOnce(const std::string& subject, const std::string& path, const std::string& line) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    struct stat st {};
+    const std::string version =
+        ::stat(path.c_str(), &st) == 0
+            ? std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec)
+            : "";
+    std::lock_guard lock(mutex);
+    if (!said.insert(subject + "\n" + version + "\n" + line).second) return;
+    reportFileFailure(subject, line);
+}
+
 }  // namespace
 
 void setSettingsPath(const std::string& path) { pathStore() = path; }
@@ -107,15 +159,45 @@ std::string readProfileString(const std::string& section, const std::string& key
     if (path.empty() || !fileExists(path)) return readProfileStringFromText({}, section, key, defaultValue, bufferSize);
     if (!readWholeFile(path, bytes, MaxSettingsFileBytes)) {
         // Every setting reads the file anew; one word of it is enough.
-        static std::string said;
-        if (said != path)
-            reportFileFailure(path, "Settings: " + path + " cannot be read or is larger than " +
-                                        std::to_string(MaxSettingsFileBytes) + " bytes; using defaults\n");
-        said = path;
+        reportSettingOnce(path, path, "Settings: " + path + " cannot be read or is larger than " +
+                                          std::to_string(MaxSettingsFileBytes) + " bytes; using defaults\n");
         bytes.clear();
     }
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return readProfileStringFromText(text, section, key, defaultValue, bufferSize);
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const TextCheck check = checkText(text);
+    if (!check.text) {
+        reportSettingOnce(path, path, "Settings: " + path + " is not a text file (" + std::to_string(check.damaged) +
+                                          " of its " + std::to_string(check.lines) +
+                                          " lines hold zero bytes or control characters); every setting takes its "
+                                          "default\n");
+        text = {};
+    }
+    const std::string value = readProfileStringFromText(text, section, key, defaultValue, bufferSize);
+    if (value.find('\0') == std::string::npos) return value;
+    // The value would end at the zero byte, and every line that shows it with it.
+    reportSettingOnce(path + " [" + section + "] " + key, path,
+                      "Settings: " + path + ": the value of " + key + " in [" + section +
+                          "] holds a zero byte; the default is used\n");
+    return readProfileStringFromText({}, section, key, defaultValue, bufferSize);
+}
+
+float readSettingFloatInRange(const std::string& section, const std::string& key, float defaultValue, float lo,
+                              float hi) {
+    const float value = readSettingFloat(section, key, defaultValue);
+    if (std::isfinite(value) && value >= lo && value <= hi) return value;
+    const std::string& path = settingsPath();
+    reportSettingOnce(path + " [" + section + "] " + key, path,
+                      "Settings: " + path + ": " + refusedSettingLine(section, key, value, lo, hi, defaultValue));
+    return defaultValue;
+}
+
+std::string refusedSettingLine(const std::string& section, const std::string& key, float value, float lo, float hi,
+                               float defaultValue) {
+    char said[160];
+    std::snprintf(said, sizeof said, " reads %g, not a number from %g to %g; the default %g is used\n",
+                  static_cast<double>(value), static_cast<double>(lo), static_cast<double>(hi),
+                  static_cast<double>(defaultValue));
+    return key + " in [" + section + "]" + said;
 }
 
 double textToDouble(const char* text) {

@@ -13,6 +13,10 @@ void setSettingsPath(const std::string& path);
 const std::string& settingsPath();
 
 // The profile reader itself: at most bufferSize - 1 characters of the value.
+// A file that is not text (most of its lines hold zero bytes or control
+// characters) reads as empty, and a value that holds a zero byte gives the
+// default; each is said once on standard error and counted among the run's
+// failures.
 std::string readProfileString(const std::string& section, const std::string& key,
                               const std::string& defaultValue, std::size_t bufferSize,
                               const std::string& path);
@@ -27,6 +31,15 @@ std::string readProfileStringFromText(std::string_view text, const std::string& 
 double textToDouble(const char* text);
 
 float readSettingFloat(const std::string& section, const std::string& key, float defaultValue);
+// The same for a number that must lie in lo..hi: one that does not, or is not
+// finite, is refused with its section and key named on standard error (and
+// counted among the run's failures), and the default is used.
+float readSettingFloatInRange(const std::string& section, const std::string& key, float defaultValue, float lo,
+                              float hi);
+// The words of such a refusal, ending in "\n": "LIGHT_INTENSITY in [ARENA]
+// reads inf, not a number from 0 to 1000; the default 1 is used".
+std::string refusedSettingLine(const std::string& section, const std::string& key, float value, float lo, float hi,
+                               float defaultValue);
 std::string readSettingString(const std::string& section, const std::string& key,
                               const std::string& defaultValue);
 std::vector<float>& readSettingFloatList(const std::string& section, const std::string& key,

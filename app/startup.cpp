@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "anim/controller_set.h"
@@ -39,6 +41,7 @@
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "platform/message_box.h"
+#include "platform/run_activity.h"
 #include "platform/run_failures.h"
 #include "platform/run_folder.h"
 #include "platform/run_signals.h"
@@ -88,7 +91,8 @@ void removeLeftoversOfDeadRuns() {
 int statusAfterFailedFiles(int status) {
     const std::size_t failed = fileFailureCount();
     if (failed == 0) return status;
-    warningPrintf("Kelm: %zu file%s missing, damaged or not written (named above); the demo did not play as packed\n",
+    warningPrintf("Kelm: %zu failure%s named above (files missing, damaged, refused or not written, settings "
+                  "refused); the demo did not play as packed\n",
                   failed, failed == 1 ? "" : "s");
     return status != 0 ? status : kStatusFilesFailed;
 }
@@ -114,13 +118,33 @@ public:
           height_(display.height),
           fullScreen_(display.fullScreen) {}
 
+    // Memory that runs out anywhere ends the run with a line that says so
+    // and what it was doing; the editor's unsaved edits are kept if they can be.
     int run() {
+        try {
+            return runSteps();
+        } catch (const std::bad_alloc&) {
+            return outOfMemory("");
+        } catch (const std::system_error& e) {
+            // A thread that cannot be started for want of memory.
+            if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory)
+                throw;
+            return outOfMemory(std::string(" (") + e.what() + ")");
+        }
+    }
+
+private:
+    int runSteps() {
         int status = 0;
         if (!checkRenderOutput()) return 1;
         if (options_.join || options_.jobs) return renderPieces();
+        setRunActivity("creating the window and its OpenGL context");
         openWindowAndSound();
+        setRunActivity("reading the settings and the controllers and creating the layers");
         composeDemo();
+        setRunActivity("loading the layers");
         loadLayers();
+        setRunActivity("opening the music");
         startMusic();
         // The settings file's extracted copy goes (one that lay there before
         // stays): no setting is read after this point.
@@ -129,7 +153,9 @@ public:
         // new file of its own); the editor keeps it until it closes.
         if (!options_.editorMode) folderLock_.release();
         if (!beginMode()) status = 1;
+        setRunActivity("playing the demo");
         playFrames();
+        setRunActivity("ending the run");
         if (!reportModes()) status = 1;
         if (stoppedBySignal()) status = 1;
         // A demo that never got past loading did not run, in every mode.
@@ -138,7 +164,17 @@ public:
         return statusAfterFailedFiles(status);
     }
 
-private:
+    int outOfMemory(const std::string& detail) {
+        std::fprintf(stderr, "kelm: out of memory while %s%s\n", runActivity(), detail.c_str());
+        try {
+            if (demo_.state() != DemoState::Stopped) demo_.shutdown();
+            shutDown();
+        } catch (const std::exception&) {
+            // Nothing more can be kept.
+        }
+        return 1;
+    }
+
     RenderRequest renderRequest() const {
         RenderRequest r;
         r.path = options_.renderPath;
@@ -498,18 +534,25 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
     }
     if (!options.captureDir.empty() || options.benchmark || !options.renderPath.empty()) setAutomatedRun(true);
     if (options.verbose) setVerboseOutput(true);
+    installStopSignalHandlers();
+    installCrashNote();
     // Before the run folder is entered: the pieces start where this run did.
     pieceCommandLine() = pieceArguments(argc, argv);
     if (char* here = ::getcwd(nullptr, 0)) {
         pieceStartFolder() = here;
         std::free(here);
     }
-    // The viewer writes nothing: no run folder is made, entered or locked.
-    if (!options.viewScene.empty()) return runViewScene(options);
+    // The viewer writes nothing: no run folder is made, entered or locked. A
+    // signal ends it as it ends every mode.
+    if (!options.viewScene.empty()) {
+        const int status = runViewScene(options);
+        if (stopSignal() == 0) return status;
+        std::fprintf(stderr, "kelm: stopped by %s\n", stopSignalName(stopSignal()));
+        return 1;
+    }
     if (!enterRunFolder(options)) return 1;
     setSettingsPath(kSettingsFile);
     // Before anything in the folder is read, removed or written.
-    installStopSignalHandlers();
     RunFolderLock folderLock;
     RunFolderLockDesc lockDesc;
     lockDesc.giveUp = [] { return stopSignal() != 0; };

@@ -18,14 +18,18 @@
 
 namespace kelm {
 
-const char* const kJournalFirstLine = "kelm extraction journal 1\n";
+const char* const kJournalFirstLine = "kelm extraction journal 2\n";
 
 namespace {
 
+// Journals of runs before copies bore a mark: nothing in them can be told
+// apart from a user's file.
+constexpr const char* kOlderJournalFirstLine = "kelm extraction journal 1\n";
 constexpr const char* kJournalPrefix = "extracted-";
 constexpr const char* kJournalSuffix = ".journal";
 constexpr const char* kTemporaryMark = ".extract-";
 constexpr std::size_t kMaxRecordedPath = 1023;
+constexpr std::size_t kMarkLetters = 6;
 
 FileIdentity identityFromStat(const struct stat& st) {
     FileIdentity id;
@@ -60,6 +64,21 @@ bool takeNumber(std::string_view& rest, std::uint64_t limit, std::uint64_t& out)
     return true;
 }
 
+bool isMarkLetters(std::string_view text) {
+    if (text.size() != kMarkLetters) return false;
+    for (const char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// Numbers of an identity, each followed by one blank.
+bool takeNumbers(std::string_view& rest, int count, std::uint64_t* out) {
+    const std::uint64_t limits[5] = {UINT64_MAX, UINT64_MAX, INT64_MAX, INT64_MAX, 999999999};
+    for (int i = 0; i < count; ++i)
+        if (!takeNumber(rest, limits[i], out[i])) return false;
+    return true;
+}
+
 bool parseRecord(std::string_view line, JournalRecord& record, std::string& problem) {
     const std::size_t blank = line.find(' ');
     if (blank == std::string_view::npos) {
@@ -68,21 +87,32 @@ bool parseRecord(std::string_view line, JournalRecord& record, std::string& prob
     }
     const std::string_view kind = line.substr(0, blank);
     std::string_view rest = line.substr(blank + 1);
+    std::uint64_t n[5] = {};
     if (kind == "temp") {
         record.kind = JournalRecord::Kind::Temporary;
+        if (!takeNumbers(rest, 2, n)) {
+            problem = "a temp record whose device and inode do not read as two numbers";
+            return false;
+        }
+        record.identity.device = n[0];
+        record.identity.inode = n[1];
     } else if (kind == "gone") {
         record.kind = JournalRecord::Kind::Gone;
     } else if (kind == "copy") {
         record.kind = JournalRecord::Kind::Copy;
-        std::uint64_t n[5] = {};
-        const std::uint64_t limits[5] = {UINT64_MAX, UINT64_MAX, INT64_MAX, INT64_MAX, 999999999};
-        for (int i = 0; i < 5; ++i) {
-            if (!takeNumber(rest, limits[i], n[i])) {
-                problem = "a copy record whose identity does not read as five numbers";
-                return false;
-            }
+        if (!takeNumbers(rest, 5, n)) {
+            problem = "a copy record whose identity does not read as five numbers";
+            return false;
         }
         record.identity = {n[0], n[1], n[2], static_cast<std::int64_t>(n[3]), static_cast<std::int64_t>(n[4])};
+        const std::size_t end = rest.find(' ');
+        const std::string_view mark = rest.substr(0, end);
+        if (end == std::string_view::npos || (mark != "-" && !isMarkLetters(mark))) {
+            problem = "a copy record whose mark is neither six letters or digits nor \"-\"";
+            return false;
+        }
+        record.mark = mark == "-" ? "" : std::string(mark);
+        rest.remove_prefix(end + 1);
     } else {
         problem = "an unknown record \"" + std::string(kind.substr(0, 16)) + "\"";
         return false;
@@ -94,6 +124,10 @@ bool parseRecord(std::string_view line, JournalRecord& record, std::string& prob
     record.path.assign(rest);
     if (!staysInsideRunFolder(record.path)) {
         problem = "a path outside the run folder";
+        return false;
+    }
+    if (record.kind == JournalRecord::Kind::Temporary && !isExtractionTemporaryName(record.path)) {
+        problem = "a temp record that names no temporary file of an extraction";
         return false;
     }
     return true;
@@ -128,10 +162,18 @@ bool isJournalName(const std::string& name) {
            name.compare(name.size() - suffix, suffix, kJournalSuffix) == 0;
 }
 
-bool isTemporaryName(const std::string& path) {
-    const std::size_t mark = path.rfind(kTemporaryMark);
-    return mark != std::string::npos && mark > 0 && path.size() - mark - std::strlen(kTemporaryMark) == 6 &&
-           path.find('/', mark) == std::string::npos;
+// The copy at `path` and its mark, deleted while both are still the file that
+// was written; `dirFd` is the folder the paths start in. A mark that is still
+// that file goes in any case: only extraction makes one.
+bool deleteCopyAt(int dirFd, const std::string& path, const FileIdentity& recorded, const std::string& mark) {
+    FileIdentity atPath;
+    FileIdentity atMark;
+    const bool pathIsIt = identityAt(dirFd, path, atPath) && atPath == recorded;
+    const std::string markPath = mark.empty() ? "" : extractionMarkOf(path, mark);
+    const bool marked = !markPath.empty() && identityAt(dirFd, markPath, atMark) && sameFile(atMark, recorded);
+    const bool deleted = pathIsIt && ::unlinkat(dirFd, path.c_str(), 0) == 0;
+    if (marked) ::unlinkat(dirFd, markPath.c_str(), 0);
+    return deleted;
 }
 
 bool writeAll(int fd, const std::string& text, std::string& why) {
@@ -214,10 +256,7 @@ public:
     void close() {
         if (fd_ < 0) return;
         const int at = folderFd_ >= 0 ? folderFd_ : AT_FDCWD;
-        for (const auto& [path, recorded] : copies) {
-            FileIdentity now;
-            if (identityAt(at, path, now) && now == recorded) ::unlinkat(at, path.c_str(), 0);
-        }
+        for (const auto& [path, record] : copies) deleteCopyAt(at, path, record.identity, record.mark);
         copies.clear();
         ::unlinkat(at, name_.c_str(), 0);
         ::close(fd_);
@@ -234,7 +273,7 @@ public:
     }
 
     std::mutex mutex;
-    std::map<std::string, FileIdentity> copies;
+    std::map<std::string, JournalRecord> copies;
 
 private:
     static constexpr const char* kJournalFolder = "data";
@@ -253,6 +292,21 @@ RunJournal& runJournal() {
 }  // namespace
 
 bool identityOfFileAt(const std::string& path, FileIdentity& out) { return identityAt(AT_FDCWD, path, out); }
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) { return a.device == b.device && a.inode == b.inode; }
+
+std::string extractionMarkOf(const std::string& path, const std::string& letters) {
+    return path + kTemporaryMark + letters;
+}
+
+bool isExtractionTemporaryName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t markLength = std::strlen(kTemporaryMark);
+    if (name.size() <= markLength + kMarkLetters) return false;
+    const std::size_t at = name.size() - kMarkLetters - markLength;
+    return name.substr(at, markLength) == kTemporaryMark && isMarkLetters(name.substr(at + markLength));
+}
 
 bool identityOfOpenFile(int fd, FileIdentity& out) {
     struct stat st {};
@@ -313,43 +367,44 @@ bool parseExtractionJournal(const std::uint8_t* data, std::size_t size, std::vec
 }
 
 std::string encodeJournalRecord(const JournalRecord& r) {
+    const std::string device = std::to_string(r.identity.device) + " " + std::to_string(r.identity.inode) + " ";
     switch (r.kind) {
-    case JournalRecord::Kind::Temporary: return "temp " + r.path + "\n";
+    case JournalRecord::Kind::Temporary: return "temp " + device + r.path + "\n";
     case JournalRecord::Kind::Gone: return "gone " + r.path + "\n";
     case JournalRecord::Kind::Copy: break;
     }
-    return "copy " + std::to_string(r.identity.device) + " " + std::to_string(r.identity.inode) + " " +
-           std::to_string(r.identity.size) + " " + std::to_string(r.identity.mtimeSeconds) + " " +
-           std::to_string(r.identity.mtimeNanoseconds) + " " + r.path + "\n";
+    return "copy " + device + std::to_string(r.identity.size) + " " + std::to_string(r.identity.mtimeSeconds) + " " +
+           std::to_string(r.identity.mtimeNanoseconds) + " " + (r.mark.empty() ? "-" : r.mark) + " " + r.path + "\n";
 }
 
 OutstandingFiles outstandingFiles(const std::vector<JournalRecord>& records) {
-    std::map<std::string, FileIdentity> copies;
-    std::map<std::string, bool> temporaries;
+    std::map<std::string, JournalRecord> copies;
+    std::map<std::string, JournalRecord> temporaries;
     for (const JournalRecord& r : records) {
         switch (r.kind) {
-        case JournalRecord::Kind::Temporary: temporaries[r.path] = true; break;
-        case JournalRecord::Kind::Copy: copies[r.path] = r.identity; break;
+        case JournalRecord::Kind::Temporary: temporaries[r.path] = r; break;
+        case JournalRecord::Kind::Copy: copies[r.path] = r; break;
         case JournalRecord::Kind::Gone: copies.erase(r.path); break;
         }
     }
     OutstandingFiles out;
-    for (auto& [path, id] : copies) out.copies.emplace_back(path, id);
-    for (auto& [path, unused] : temporaries) out.temporaries.push_back(path);
+    for (auto& [path, record] : copies) out.copies.push_back(record);
+    for (auto& [path, record] : temporaries) out.temporaries.push_back(record);
     return out;
 }
 
-bool journalTemporaryFile(const std::string& path, std::string& why) {
+bool journalTemporaryFile(const std::string& path, const FileIdentity& identity, std::string& why) {
     RunJournal& j = runJournal();
     std::lock_guard lock(j.mutex);
-    return j.append(encodeJournalRecord({JournalRecord::Kind::Temporary, {}, path}), why);
+    return j.append(encodeJournalRecord({JournalRecord::Kind::Temporary, identity, "", path}), why);
 }
 
-bool journalCopy(const std::string& path, const FileIdentity& identity, std::string& why) {
+bool journalCopy(const std::string& path, const FileIdentity& identity, const std::string& mark, std::string& why) {
     RunJournal& j = runJournal();
     std::lock_guard lock(j.mutex);
-    if (!j.append(encodeJournalRecord({JournalRecord::Kind::Copy, identity, path}), why)) return false;
-    j.copies[path] = identity;
+    const JournalRecord record{JournalRecord::Kind::Copy, identity, mark, path};
+    if (!j.append(encodeJournalRecord(record), why)) return false;
+    j.copies[path] = record;
     return true;
 }
 
@@ -358,18 +413,23 @@ bool journalCopyGone(const std::string& path) {
     std::lock_guard lock(j.mutex);
     if (j.copies.erase(path) == 0) return false;
     std::string why;
-    j.append(encodeJournalRecord({JournalRecord::Kind::Gone, {}, path}), why);
+    j.append(encodeJournalRecord({JournalRecord::Kind::Gone, {}, "", path}), why);
     j.restartIfEmpty();
     return true;
 }
 
-bool journalledCopy(const std::string& path, FileIdentity& out) {
+bool journalledCopy(const std::string& path, FileIdentity& identity, std::string& mark) {
     RunJournal& j = runJournal();
     std::lock_guard lock(j.mutex);
     const auto found = j.copies.find(path);
     if (found == j.copies.end()) return false;
-    out = found->second;
+    identity = found->second.identity;
+    mark = found->second.mark;
     return true;
+}
+
+bool deleteJournalledCopy(const std::string& path, const FileIdentity& identity, const std::string& mark) {
+    return deleteCopyAt(AT_FDCWD, path, identity, mark);
 }
 
 void closeExtractionJournal() {
@@ -407,6 +467,15 @@ void removeCopiesOfDeadRuns(const std::string& folder, std::vector<std::string>&
             if (n <= 0 || bytes.size() > kJournalMaxBytes) break;
             bytes.insert(bytes.end(), chunk, chunk + n);
         }
+        const std::string_view older(kOlderJournalFirstLine);
+        if (readOk && bytes.size() >= older.size() &&
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), older.size()) == older) {
+            notes.push_back(journal + ": a journal of an older version, whose copies bear no mark: the files it "
+                                      "names are kept; removed");
+            ::unlink(journal.c_str());
+            ::close(fd);
+            continue;
+        }
         std::vector<JournalRecord> records;
         std::string problem = readOk ? "" : "cannot be read";
         if (!readOk || !parseExtractionJournal(bytes.data(), bytes.size(), records, problem)) {
@@ -415,16 +484,33 @@ void removeCopiesOfDeadRuns(const std::string& folder, std::vector<std::string>&
             continue;
         }
         const OutstandingFiles left = outstandingFiles(records);
-        for (const auto& [path, recorded] : left.copies) {
-            FileIdentity now;
-            if (!identityOfFileAt(path, now)) continue;
-            if (now == recorded && safeToDelete(path, folder) && ::unlink(path.c_str()) == 0)
+        for (const JournalRecord& copy : left.copies) {
+            const std::string& path = copy.path;
+            const std::string markPath = copy.mark.empty() ? "" : extractionMarkOf(path, copy.mark);
+            FileIdentity atPath;
+            FileIdentity atMark;
+            const bool present = identityOfFileAt(path, atPath);
+            // The mark is the very file that run wrote: the journal speaks of a copy of this program's.
+            const bool marked = !markPath.empty() && identityOfFileAt(markPath, atMark) &&
+                                sameFile(atMark, copy.identity) && safeToDelete(markPath, folder);
+            if (present && marked && atPath == copy.identity && safeToDelete(path, folder) &&
+                ::unlink(path.c_str()) == 0)
                 notes.push_back(path + ": removed the copy that a run which did not finish had extracted");
-            else if (now != recorded)
+            else if (present && marked && sameFile(atPath, copy.identity))
                 notes.push_back(path + ": kept: a run which did not finish had extracted it, but it has changed since");
+            else if (present && atPath == copy.identity && !marked)
+                notes.push_back(path + ": kept: a journal names it as a copy a run which did not finish had "
+                                       "extracted, but it bears no mark of one");
+            else if (present && marked)
+                notes.push_back(path + ": kept: a run which did not finish had extracted it, but it has changed since");
+            if (marked) ::unlink(markPath.c_str());
         }
-        for (const std::string& path : left.temporaries)
-            if (isTemporaryName(path) && fileExists(path) && safeToDelete(path, folder)) ::unlink(path.c_str());
+        for (const JournalRecord& temp : left.temporaries) {
+            FileIdentity now;
+            if (isExtractionTemporaryName(temp.path) && identityOfFileAt(temp.path, now) &&
+                sameFile(now, temp.identity) && safeToDelete(temp.path, folder))
+                ::unlink(temp.path.c_str());
+        }
         ::unlink(journal.c_str());
         ::close(fd);
     }

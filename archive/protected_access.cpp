@@ -23,7 +23,6 @@ namespace kelm {
 namespace {
 
 constexpr std::size_t kMaxPathBytes = 1023;
-constexpr const char* kCopyMark = ".extract-";
 
 // open(2) flags for an fopen mode; -1 for a mode fopen would refuse too.
 int openFlags(const char* mode) {
@@ -67,26 +66,31 @@ std::string randomSuffix() {
     return s;
 }
 
-// Moves the finished copy to path unless something lies there by now.
-bool moveIntoPlace(const std::string& temp, const std::string& path, std::string& why) {
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
-    // Some file systems know no such rename; a hard link refuses to replace as well.
-    if ((errno == EINVAL || errno == ENOSYS) && ::link(temp.c_str(), path.c_str()) == 0) {
-        ::unlink(temp.c_str());
-        return true;
+// Gives the finished copy its name unless something lies there by now: a
+// second link to the file, so that its first name stays beside it as the
+// mark of a copy. A file system without hard links gets it renamed instead,
+// without a mark. `mark` is emptied then.
+bool moveIntoPlace(const std::string& temp, const std::string& path, std::string& mark, std::string& why) {
+    if (::link(temp.c_str(), path.c_str()) == 0) return true;
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+            mark.clear();
+            return true;
+        }
     }
     why = errno == EEXIST ? "another file appeared at the path meanwhile" : systemErrorText(errno);
     return false;
 }
 
-// Writes the archive's copy to a new file created beside path, journalled
-// before it exists and once it is whole, then moves it into place.
+// Writes the archive's copy to a new file created beside path, journalled as
+// soon as it exists and once it is whole, then gives it its name.
 bool writeCopy(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
     std::string temp;
+    std::string mark;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = path + kCopyMark + randomSuffix();
-        if (!journalTemporaryFile(temp, why)) return false;
+        mark = randomSuffix();
+        temp = extractionMarkOf(path, mark);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) {
             why = systemErrorText(errno);
@@ -97,7 +101,10 @@ bool writeCopy(const std::string& path, const std::vector<std::uint8_t>& bytes, 
         why = "no free name for a temporary file";
         return false;
     }
-    bool ok = true;
+    FileIdentity created;
+    bool ok = identityOfOpenFile(fd, created);
+    if (!ok) why = systemErrorText(errno);
+    if (ok && !journalTemporaryFile(temp, created, why)) ok = false;
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -117,13 +124,19 @@ bool writeCopy(const std::string& path, const std::vector<std::uint8_t>& bytes, 
         why = systemErrorText(errno);
         ok = false;
     }
-    if (ok && !journalCopy(path, identity, why)) ok = false;
-    if (ok && !moveIntoPlace(temp, path, why)) {
+    if (ok && !journalCopy(path, identity, mark, why)) ok = false;
+    if (ok && !moveIntoPlace(temp, path, mark, why)) {
         journalCopyGone(path);
         ok = false;
     }
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Renamed without a mark: the journal says so, so that no later run takes
+    // the file for one of this program's.
+    if (mark.empty()) journalCopy(path, identity, mark, why);
+    return true;
 }
 
 }  // namespace
@@ -204,9 +217,9 @@ void reportUnavailable(const std::string& path, const ProtectedAccessResult& acc
 bool deleteExtractedCopy(const std::string& requested) {
     const std::string path = requested.substr(0, kMaxPathBytes);
     FileIdentity recorded;
-    if (!journalledCopy(path, recorded)) return false;
-    FileIdentity now;
-    const bool deleted = identityOfFileAt(path, now) && now == recorded && ::unlink(path.c_str()) == 0;
+    std::string mark;
+    if (!journalledCopy(path, recorded, mark)) return false;
+    const bool deleted = deleteJournalledCopy(path, recorded, mark);
     journalCopyGone(path);
     return deleted;
 }

@@ -6,6 +6,7 @@
 #include "platform/debug_output.h"
 #include "platform/run_failures.h"
 
+#include <new>
 #include <thread>
 
 namespace kelm {
@@ -24,6 +25,7 @@ struct MusicStream::Impl {
     std::string prefetchPath;
     DecodedTrack prefetched;
     bool prefetchOk = false;
+    bool prefetchOutOfMemory = false;
     std::string prefetchError;
 
     void finishPrefetch() {
@@ -34,6 +36,11 @@ struct MusicStream::Impl {
         finishPrefetch();
         if (!prefetchPath.empty() && path != nullptr && prefetchPath == path) {
             prefetchPath.clear();
+            // Memory ran out on the decoding thread: the run cannot go on as it should.
+            if (prefetchOutOfMemory) {
+                prefetchOutOfMemory = false;
+                throw std::bad_alloc();
+            }
             track = std::move(prefetched);
             prefetched = DecodedTrack{};
             error = prefetchError;
@@ -77,8 +84,15 @@ void MusicStream::prefetch(const char* path) {
     impl.finishPrefetch();
     impl.prefetchPath = path != nullptr ? path : "";
     if (impl.prefetchPath.empty()) return;
+    impl.prefetchOutOfMemory = false;
     impl.prefetcher = std::thread([&impl] {
-        impl.prefetchOk = decodeTrack(impl.prefetchPath.c_str(), impl.prefetched, impl.prefetchError);
+        try {
+            impl.prefetchOk = decodeTrack(impl.prefetchPath.c_str(), impl.prefetched, impl.prefetchError);
+        } catch (const std::bad_alloc&) {
+            impl.prefetched = DecodedTrack{};
+            impl.prefetchOk = false;
+            impl.prefetchOutOfMemory = true;
+        }
     });
 }
 

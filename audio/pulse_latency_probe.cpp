@@ -8,6 +8,7 @@
 #include <string>
 
 #include "audio/latency_estimate.h"
+#include "audio/sink_input_choice.h"
 
 namespace kelm {
 
@@ -28,9 +29,7 @@ struct PulseLatencyProbe::Impl {
     std::int64_t requestCount = 0;
     std::int64_t callbackCount = 0;
     std::uint64_t callbacksAtRequest = 0;
-    bool found = false;
-    std::uint32_t foundIndex = 0;
-    double foundSeconds = 0.0;
+    SinkInputChoice choice;
 
     Impl(PulseLatencyProbe& o, int rate, std::int64_t bufferFrames, std::int64_t (*c)(), std::int64_t frequency)
         : owner(o), estimate(rate, frequency, bufferFrames), counter(c) {}
@@ -48,7 +47,7 @@ struct PulseLatencyProbe::Impl {
         callbacksAtRequest = owner.callbacks_.load(std::memory_order_acquire);
         callbackCount = owner.lastCallback_.load(std::memory_order_relaxed);
         requestCount = counter();
-        found = false;
+        choice = SinkInputChoice{};
         pa_operation* op = pa_context_get_sink_input_info_list(context, &Impl::onInput, this);
         if (op) {
             pa_operation_unref(op);
@@ -63,21 +62,19 @@ struct PulseLatencyProbe::Impl {
             impl->finish();
             return;
         }
-        if (info == nullptr || info->corked) return;
-        const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
-        if (pid == nullptr || impl->pid != pid) return;
-        // The newest of our streams is the one playing now.
-        if (impl->found && info->index < impl->foundIndex) return;
-        impl->found = true;
-        impl->foundIndex = info->index;
-        impl->foundSeconds = static_cast<double>(info->buffer_usec + info->sink_usec) / 1e6;
+        if (info == nullptr) return;
+        considerSinkInput(impl->choice,
+                          SinkInputFacts{info->index, pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID),
+                                         info->corked != 0,
+                                         static_cast<double>(info->buffer_usec + info->sink_usec) / 1e6},
+                          impl->pid);
     }
 
     void finish() {
         const std::int64_t replyCount = counter();
-        if (found) {
+        if (choice.found) {
             const bool between = owner.callbacks_.load(std::memory_order_acquire) != callbacksAtRequest;
-            estimate.add(foundSeconds, requestCount, replyCount, callbackCount, between);
+            estimate.add(choice.heldSeconds, requestCount, replyCount, callbackCount, between);
             if (estimate.frames() >= 0) {
                 owner.fallPercent_.store(static_cast<int>(std::lround(100.0 * estimate.fall())),
                                          std::memory_order_relaxed);

@@ -92,6 +92,14 @@ foreach(sub platform archive app anim render audio scene layers editor tools)
   endif()
 endforeach()
 
+# Makes large allocations fail for the end-to-end test of running out of
+# memory (LD_PRELOAD); a sanitizer's own allocator would not have it.
+set_property(GLOBAL APPEND PROPERTY KELM_LIBRARY_FILES tests/support/failing_malloc.cpp)
+if(NOT KELM_SANITIZE)
+  add_library(kelm_test_failing_malloc SHARED ${CMAKE_SOURCE_DIR}/tests/support/failing_malloc.cpp)
+  set_target_properties(kelm_test_failing_malloc PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-support)
+endif()
+
 # End-to-end scripts: tests/e2e/*.sh, each run with the build folder as argument
 # on an X display of its own, so that window searches see only its program.
 # -noreset: Xvfb otherwise resets whenever its last client leaves, and a

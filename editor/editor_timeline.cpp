@@ -15,6 +15,7 @@
 #include "editor/wave_file.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "render/draw_shortcuts.h"
 
 namespace kelm {
 
@@ -338,7 +339,8 @@ EditorTimeline::Shown EditorTimeline::shownNow() const {
 }
 
 void EditorTimeline::refresh() {
-    if (!built_ || !(shownNow() == shown_)) rebuild();
+    // The longer way (draw_shortcuts.h) compiles the lists anew every frame.
+    if (!built_ || !(shownNow() == shown_) || !takeShortcut(Shortcut::SamePixels)) rebuild();
 }
 
 // Lists are made once and compiled anew in place: no names handed out per edit.

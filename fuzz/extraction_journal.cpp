@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     for (std::size_t i = 0; i < records.size(); ++i)
         if (reread[i].kind != records[i].kind || reread[i].path != records[i].path ||
-            !(reread[i].identity == records[i].identity))
+            reread[i].mark != records[i].mark || !(reread[i].identity == records[i].identity))
             __builtin_trap();
     kelm::outstandingFiles(records);
     return 0;

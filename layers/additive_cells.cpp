@@ -84,4 +84,68 @@ std::vector<GridCorner> hullOf(const std::vector<TextureCell>& cells) {
     return hull;
 }
 
+std::vector<std::vector<GridCorner>> polygonsOf(const std::vector<TextureCell>& cells) {
+    std::vector<std::vector<GridCorner>> out;
+    int columns = 0, rows = 0;
+    for (const TextureCell& c : cells) {
+        if (c.column < 0 || c.row < 0) return out;
+        columns = std::max(columns, c.column + 1);
+        rows = std::max(rows, c.row + 1);
+    }
+    std::vector<std::uint8_t> filled(static_cast<std::size_t>(columns) * rows, 0);
+    for (const TextureCell& c : cells) filled[static_cast<std::size_t>(c.row) * columns + c.column] = 1;
+    const auto at = [&](int column, int row) {
+        return row >= 0 && row < rows && column >= 0 && column < columns &&
+               filled[static_cast<std::size_t>(row) * columns + column] != 0;
+    };
+    // Whether a run of the row begins or ends at corner column x.
+    const auto edgeAt = [&](int x, int row) { return at(x - 1, row) != at(x, row); };
+
+    struct Stack {
+        int column0, row0, column1, row1;
+    };
+    std::vector<Stack> stacks;
+    std::vector<Stack> open;  // the stacks that reach the row being walked
+    for (int row = 0; row <= rows; ++row) {
+        std::vector<Stack> next;
+        for (int column = 0; row < rows && column < columns;) {
+            if (!at(column, row)) {
+                ++column;
+                continue;
+            }
+            const int begin = column;
+            while (column < columns && at(column, row)) ++column;
+            Stack run{begin, row, column, row + 1};
+            for (Stack& o : open)
+                if (o.column0 == begin && o.column1 == column) {
+                    run.row0 = o.row0;
+                    o.row1 = -1;  // grows on as this run
+                    break;
+                }
+            next.push_back(run);
+        }
+        for (const Stack& o : open)
+            if (o.row1 != -1) stacks.push_back(o);
+        open = std::move(next);
+    }
+    std::sort(stacks.begin(), stacks.end(), [](const Stack& a, const Stack& b) {
+        return a.row0 != b.row0 ? a.row0 < b.row0 : a.column0 < b.column0;
+    });
+    for (const Stack& r : stacks) {
+        // Along the top side (the row above), down the right, back along the
+        // bottom side (the row below) and up the left.
+        std::vector<GridCorner> p;
+        p.push_back({r.column0, r.row0});
+        for (int x = r.column0 + 1; x < r.column1; ++x)
+            if (edgeAt(x, r.row0 - 1)) p.push_back({x, r.row0});
+        p.push_back({r.column1, r.row0});
+        p.push_back({r.column1, r.row1});
+        for (int x = r.column1 - 1; x > r.column0; --x)
+            if (edgeAt(x, r.row1)) p.push_back({x, r.row1});
+        p.push_back({r.column0, r.row1});
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 }  // namespace kelm

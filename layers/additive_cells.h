@@ -35,4 +35,14 @@ std::vector<TextureCell> cellsThatAdd(const std::vector<std::uint8_t>& pixels, i
 // that adds 0.
 std::vector<GridCorner> hullOf(const std::vector<TextureCell>& cells);
 
+// The cells as a few polygons, each a rectangle of the cell grid (a run of
+// cells in a row, stacked over the rows below while the run stays the same),
+// with its corners counter-clockwise in (s, t) from the top left and, on its
+// top and bottom sides, a corner wherever a run of the row above or below
+// begins or ends. So where two polygons meet, they meet corner to corner,
+// never a corner of one inside a side of the other, and drawn as fans they
+// fill every cell once, without gap or overlap: for a shape full of holes
+// (the rays' spokes), far less than its hull.
+std::vector<std::vector<GridCorner>> polygonsOf(const std::vector<TextureCell>& cells);
+
 }  // namespace kelm

@@ -7,6 +7,7 @@
 #include "anim/controller.h"
 #include "anim/controller_set.h"
 #include "layers/demo_random.h"
+#include "render/draw_shortcuts.h"
 #include "render/render_target.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
@@ -74,7 +75,7 @@ void Layer_AnimLogoParticleEffect::draw() {
     glColor3f(1.0f - v, 1.0f - v, 1.0f - v);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_DEPTH_TEST);
-    if (!(1.0f - v >= 1.0f)) drawFullscreenQuad(false);
+    if (!(1.0f - v >= 1.0f) || !takeShortcut(Shortcut::SamePixels)) drawFullscreenQuad(false);
     leaveDrawnState(v);
 }
 

@@ -9,6 +9,7 @@
 #include "anim/controller_set.h"
 #include "layers/blur_fragment.h"
 #include "layers/separable_blur.h"
+#include "render/draw_shortcuts.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
 
@@ -223,13 +224,20 @@ void Layer_IntroScene::draw() {
     blurProgram_.unbind();
     // Fifteen passes alternate, the last writing the partner, which nothing
     // reads: the fourteen that end in the blur target, as one filter across
-    // and then down (separable_blur.h).
-    colourBlurProgram_.bind();
-    glUniform2f(blurStep_, 1.0f / kBlurSize, 0.0f);
-    blurPass(blur_, blurPartner_);
-    glUniform2f(blurStep_, 0.0f, 1.0f / kBlurSize);
-    blurPass(blurPartner_, blur_);
-    colourBlurProgram_.unbind();
+    // and then down (separable_blur.h). The longer way runs all fifteen.
+    if (takeShortcut(Shortcut::WithinCheck)) {
+        colourBlurProgram_.bind();
+        glUniform2f(blurStep_, 1.0f / kBlurSize, 0.0f);
+        blurPass(blur_, blurPartner_);
+        glUniform2f(blurStep_, 0.0f, 1.0f / kBlurSize);
+        blurPass(blurPartner_, blur_);
+        colourBlurProgram_.unbind();
+    } else {
+        blurProgram_.bind();
+        for (int pass = 0; pass < kColourBlurPasses + 1; ++pass)
+            blurPass(pass % 2 == 0 ? blur_ : blurPartner_, pass % 2 == 0 ? blurPartner_ : blur_);
+        blurProgram_.unbind();
+    }
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 
     glColor3f(1.0f, 1.0f, 1.0f);

@@ -1,10 +1,13 @@
 #include "layers/layer_pp.h"
 
 #include <tuple>
+#include <utility>
 
 #include "anim/controller.h"
 #include "anim/controller_set.h"
 #include "layers/blur_fragment.h"
+#include "layers/separable_blur.h"
+#include "render/draw_shortcuts.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 
@@ -115,6 +118,14 @@ bool Layer_PP::load(TextureManager& textures, ControllerSet& controllers) {
     blurProgram_.build(kBlurVertex, binomialBlurFragment(true));
     colourProgram_.build(kColourVertex, kColourFragment);
     copyProgram_.build(kColourVertex, kCopyFragment);
+    for (int i = 0; i < kSeparableSizes; ++i) {
+        SeparableBlur& s = separable_[i];
+        s.taps = 4 << i;
+        s.program.build(kBlurVertex, uniformTapsBlurFragment(s.taps));
+        s.step = s.program.uniformLocation("blur_step");
+        s.offsets = s.program.uniformLocation("blur_offset");
+        s.weights = s.program.uniformLocation("blur_weight");
+    }
 
     distortion_ = textures.getTexture("distortion.png");
     if (!distortion_) distortion_ = textures.clearTexture();
@@ -227,7 +238,7 @@ void Layer_PP::closeFrame(bool everyPass) {
     const float distort = rgbDistortion_->value();
     const float distortPixel = pixelDistortion_->value();
     // At rest the colour pass only copies: the plain program is far cheaper.
-    lastColourPassCopied_ = colorR == 1.0f && colorG == 1.0f && colorB == 1.0f && brighten == 1.0f &&
+    lastColourPassCopied_ = takeShortcut(Shortcut::SamePixels) && colorR == 1.0f && colorG == 1.0f && colorB == 1.0f && brighten == 1.0f &&
                             darken == 1.0f && saturation == 0.0f && invert == 0.0f && distort == 0.0f &&
                             distortPixel == 0.0f && colourProgram_.usable() && copyProgram_.usable();
     // The warm-up draws with both programs, so that neither is first used live.
@@ -274,7 +285,8 @@ void Layer_PP::closeFrame(bool everyPass) {
     // A fade by a factor of 1 (vertex colours stop at 1) or by an addend of 0
     // changes nothing: such quads are left out.
     const float postFade = 1.0f - postFadeout_->value();
-    if (!(postFade >= 1.0f)) {
+    const bool leaveOut = takeShortcut(Shortcut::SamePixels);
+    if (!(postFade >= 1.0f && leaveOut)) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_DST_COLOR, GL_ZERO);
         shadedQuad(postFade, postFade, postFade);
@@ -305,17 +317,17 @@ void Layer_PP::closeFrame(bool everyPass) {
     const float white = fadeToWhite_->value();
     lastFadeQuads_ = 0;
     glEnable(GL_BLEND);
-    if (!(black >= 1.0f)) {
+    if (!(black >= 1.0f && leaveOut)) {
         glBlendFunc(GL_DST_COLOR, GL_ZERO);
         shadedQuad(black, black, black);
         ++lastFadeQuads_;
     }
-    if (!(white <= 0.0f)) {
+    if (!(white <= 0.0f && leaveOut)) {
         glBlendFunc(GL_ONE, GL_ONE);
         shadedQuad(white, white, white);
         ++lastFadeQuads_;
     }
-    if (!(postFade >= 1.0f)) ++lastFadeQuads_;
+    if (!(postFade >= 1.0f && leaveOut)) ++lastFadeQuads_;
     // The state the last fade leaves, drawn or not.
     glBlendFunc(GL_ONE, GL_ONE);
     glColor3f(white, white, white);
@@ -324,6 +336,7 @@ void Layer_PP::closeFrame(bool everyPass) {
 
 void Layer_PP::runBlur(float blurFactor) {
     const int passes = blurPassCount(blurFactor);
+    if (takeShortcut(Shortcut::WithinCheck) && runSeparableBlur(blurFactor, passes)) return;
     RenderTarget* destination = &blurA_;
     for (int pass = 0; pass < passes; ++pass) {
         blurProgram_.bind();
@@ -343,6 +356,52 @@ void Layer_PP::runBlur(float blurFactor) {
     glBindTexture(GL_TEXTURE_2D, 0);
     lastBlurPasses_ = passes;
     lastBlurDestination_ = destination;
+}
+
+bool Layer_PP::runSeparableBlur(float blurFactor, int passes) {
+    // The taps lie 0.003 x factor of the target apart: in texels of the 512 x 512 targets.
+    const double spacing = 0.003 * static_cast<double>(blurFactor) * blurA_.width();
+    ChainAxisKernel kernel;
+    BlurTapArray taps;
+    SeparableBlur* blur = nullptr;
+    for (SeparableBlur& s : separable_) {
+        // Fetches in pairs but the centre: taps t cover a radius of 2 (t - 1).
+        if (s.program.usable() && chainAxisKernel(passes, spacing, 2 * (s.taps - 1), kernel) &&
+            blurTaps(kernel, static_cast<std::size_t>(s.taps), taps)) {
+            blur = &s;
+            break;
+        }
+    }
+    if (!blur || blurA_.width() != blurA_.height()) return false;
+    GLfloat offsets[16] = {}, weights[16] = {};
+    for (std::size_t i = 0; i < taps.count && i < 16; ++i) {
+        offsets[i] = taps.taps[i].offset;
+        weights[i] = taps.taps[i].weight;
+    }
+    const float texel = 1.0f / static_cast<float>(blurA_.width());
+    blur->program.bind();
+    glUniform1fvARB(blur->offsets, blur->taps, offsets);
+    glUniform1fvARB(blur->weights, blur->taps, weights);
+    // Across from A into B, then down from B back into A.
+    RenderTarget* from = &blurA_;
+    RenderTarget* to = &blurB_;
+    for (int axis = 0; axis < 2; ++axis) {
+        glUniform2fARB(blur->step, axis == 0 ? texel : 0.0f, axis == 0 ? 0.0f : texel);
+        to->bind();
+        from->bindTexture();
+        drawFullscreenQuad(false);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        to->unbind();
+        screen_.unbind();
+        std::swap(from, to);
+    }
+    blur->program.unbind();
+    from->bindTexture();
+    drawFullscreenQuad(false);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    lastBlurPasses_ = passes;
+    lastBlurDestination_ = from;
+    return true;
 }
 
 }  // namespace kelm

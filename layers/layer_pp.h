@@ -63,6 +63,9 @@ private:
     // controllers leave out at 0 (the warm-up).
     void closeFrame(bool everyPass);
     void runBlur(float blurFactor);
+    // The chain of blur passes as one filter across and one down (separable_blur.h);
+    // false when the chain reaches too far for it.
+    bool runSeparableBlur(float blurFactor, int passes);
 
     int width_;
     int height_;
@@ -73,6 +76,14 @@ private:
     ShaderProgram colourProgram_;
     ShaderProgram blurProgram_;
     ShaderProgram copyProgram_;  // the colour pass at rest
+    // The separable blur with 4, 8 and 16 fetches a pass, and their uniforms.
+    static constexpr int kSeparableSizes = 3;
+    struct SeparableBlur {
+        ShaderProgram program;
+        int taps = 0;
+        GLint step = -1, offsets = -1, weights = -1;
+    };
+    SeparableBlur separable_[kSeparableSizes];
     Texture* distortion_ = nullptr;
 
     GLint blurIntensity_ = -1;

@@ -4,6 +4,7 @@
 
 #include "anim/controller.h"
 #include "anim/controller_set.h"
+#include "render/draw_shortcuts.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
 
@@ -45,17 +46,23 @@ void Layer_Statues::draw() {
     glColor3f(fade.below, fade.below, fade.below);
     // By a factor of 1 (vertex colours stop at 1), before the statues brighten
     // in, the picture below stays as it is.
-    if (!(fade.below >= 1.0f)) drawFullscreenQuad(false);
+    if (!(fade.below >= 1.0f) || !takeShortcut(Shortcut::SamePixels)) drawFullscreenQuad(false);
     glDisable(GL_BLEND);
     glClear(GL_DEPTH_BUFFER_BIT);
 
+    // Added at a brightness of 0 (the first 4.555 s) the statues change
+    // nothing: the scene only sets what it leaves for later layers.
+    const bool added = fade.added > 0.0f || !takeShortcut(Shortcut::SamePixels);
     target_.bind();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glColor3f(1.0f, 1.0f, 1.0f);
     glBindTexture(GL_TEXTURE_2D, 0);
     glEnable(GL_DEPTH_TEST);
     applySceneSettings(kAmbient, 1.0f, 1.8f, 0.0f, kBlack, 1200.0f, 10000.0f);
-    drawScene(scene_, localTime_, false);
+    if (added)
+        drawScene(scene_, localTime_, false);
+    else
+        drawSceneHidden(scene_, localTime_, false);
     target_.unbind();
 
     target_.bindTexture();
@@ -65,7 +72,7 @@ void Layer_Statues::draw() {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
-    drawFullscreenQuad(false);
+    if (added) drawFullscreenQuad(false);
     // Vertex colours stop at 1, so the brightness past 1 goes on in a second pass.
     if (fade.added > 1.0f) {
         const float rest = fade.added - 1.0f;

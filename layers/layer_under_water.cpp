@@ -8,8 +8,11 @@
 
 #include "anim/controller.h"
 #include "layers/demo_random.h"
+#include "render/draw_shortcuts.h"
+#include "render/pass_meter.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
+#include "layers/surface_view.h"
 #include "scene/mesh.h"
 
 namespace kelm {
@@ -95,7 +98,7 @@ void floorQuad(float u0, float u1) {
 constexpr int kRippleCells = 32;
 
 // The rays' image is cut into this many cells a side; most of it is black.
-constexpr int kRayCells = 128;
+constexpr int kRayCells = 64;
 // The rays' colour at its brightest (g = 1).
 constexpr float kRayColour[3] = {0.3f, 0.2f, 0.08f};
 
@@ -187,9 +190,29 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
     rippleCorners_.assign(kRippleQuads * widest * 7, 0.0f);
     rippleFirsts_.assign(kRippleQuads, 0);
     rippleCounts_.assign(kRippleQuads, 0);
-    rayHull_ = hullOf(cellsThatAdd(texelsOf(*rayImage_), static_cast<int>(rayImage_->width()),
-                                   static_cast<int>(rayImage_->height()), 3, kRayCells, kRayColour));
-    rayCorners_.assign(rayHull_.size() * 5, 0.0f);
+    rippleBandFirsts_.assign(kRippleQuads, 0);
+    rippleBandCounts_.assign(kRippleQuads, 0);
+    rippleBounds_.assign(kRippleQuads * 4, 0.0f);
+    // The rays' polygons for each brightness class g = 1, 0.9, ... 0.1.
+    const std::vector<std::uint8_t> rayTexels = texelsOf(*rayImage_);
+    std::size_t rayCorners = 0;
+    for (int c = 0; c < kRayClasses; ++c) {
+        RayClass& rc = rayClasses_[static_cast<std::size_t>(c)];
+        rc.g = 1.0f - static_cast<float>(c) / kRayClasses;
+        const float colour[3] = {kRayColour[0] * rc.g * rc.g, kRayColour[1] * rc.g * rc.g, kRayColour[2] * rc.g};
+        rc.corners.clear();
+        rc.firsts.clear();
+        rc.counts.clear();
+        for (const std::vector<GridCorner>& polygon :
+             polygonsOf(cellsThatAdd(rayTexels, static_cast<int>(rayImage_->width()),
+                                     static_cast<int>(rayImage_->height()), 3, kRayCells, colour))) {
+            rc.firsts.push_back(static_cast<GLint>(rc.corners.size()));
+            rc.counts.push_back(static_cast<GLsizei>(polygon.size()));
+            rc.corners.insert(rc.corners.end(), polygon.begin(), polygon.end());
+        }
+        rayCorners = std::max(rayCorners, rc.corners.size());
+    }
+    rayCorners_.assign(rayCorners * 5, 0.0f);
     ripple_ = 0.0f;
     return true;
 }
@@ -209,11 +232,30 @@ void Layer_UnderWater::update(const FrameTime& frameTime) {
     under_ = cameraHeight(easedDive()) < 0.0f;
 }
 
+// The ripple picture shows only where the camera sees the surface: the boxes
+// of its texels that the surface can sample this frame, two texels round
+// for the filtering, in bands of rows that follow the shape seen.
+TexelBands Layer_UnderWater::rippleSeen() const {
+    const float dive = easedDive();
+    SurfaceCamera camera;
+    camera.eye = {0.0, cameraHeight(dive), -5.0};
+    camera.centre = {0.0, -(1.0 - std::pow(1.0 - static_cast<double>(dive), 10.0)), 0.0};
+    SurfacePatch patch;
+    patch.x0 = -12.0;
+    patch.x1 = 12.0;
+    patch.z0 = -4.0;
+    patch.z1 = 13.0;
+    // The waves reach 0.15 x ripple either side; a little more for the rounding.
+    patch.halfHeight = 0.15 * static_cast<double>(ripple_) + 0.01;
+    return texelBands(visiblePart(camera, patch), rippleTarget_.width(), rippleTarget_.height(), kRippleBands, 2);
+}
+
 void Layer_UnderWater::draw() {
     const float t = localTime_;
     ballDrawn_ = false;
 
     if (t < 5.0f) {
+        markPass("capture");
         glColor3f(1.0f, 1.0f, 1.0f);
         capture_.copyFromScreen(&capture_);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -254,6 +296,7 @@ void Layer_UnderWater::ripplePass(float t) {
     glPushMatrix();
     glLoadIdentity();
 
+    markPass("ripple");
     rippleTarget_.bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -265,6 +308,62 @@ void Layer_UnderWater::ripplePass(float t) {
     // Under water the sprites cycle every two seconds instead of every second.
     const float k = under_ ? 500.0f : 1000.0f;
     const float strength = under_ ? 0.25f * a : a;
+    // Only where the surface can sample the picture (the same picture: no
+    // other texel is ever read); the longer way fills the whole target.
+    const TexelBands seen = takeShortcut(Shortcut::SamePixels) ? rippleSeen() : TexelBands{};
+    const bool whole = !takeShortcut(Shortcut::SamePixels);
+    const bool polygons = takeShortcut(Shortcut::WithinCheck);
+    if (polygons) rippleSquares(t, k, strength);
+    if (!whole) glEnable(GL_SCISSOR_TEST);
+    for (int band = 0; band < (whole ? 1 : seen.count); ++band) {
+        if (!whole) {
+            const TexelBox& b = seen.boxes[static_cast<std::size_t>(band)];
+            glScissor(b.column0, b.row0, b.column1 - b.column0, b.row1 - b.row0);
+        }
+        if (polygons)
+            drawRippleSquares(whole ? nullptr : &seen.boxes[static_cast<std::size_t>(band)]);
+        else
+            rippleSquaresTheLongWay(t, k, strength);
+    }
+    if (!whole) glDisable(GL_SCISSOR_TEST);
+    glColor3f(ripple_, ripple_, ripple_);
+
+    rippleTarget_.unbind();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+// Each sprite a textured square of its own, then the ripple's four squares.
+void Layer_UnderWater::rippleSquaresTheLongWay(float t, float k, float strength) {
+    const auto square = [](float s) {
+        glTexCoord2f(0.0f, 0.0f); glVertex2f(-s, -s);
+        glTexCoord2f(1.0f, 0.0f); glVertex2f(s, -s);
+        glTexCoord2f(1.0f, 1.0f); glVertex2f(s, s);
+        glTexCoord2f(0.0f, 1.0f); glVertex2f(-s, s);
+    };
+    for (const Point& sp : sprites_) {
+        const float p = phase(sp.seed, t, k);
+        const float e = strength * (1.0f - p);
+        glPushMatrix();
+        glTranslatef(sp.x, sp.y, 0.0f);
+        glColor3f(e, e, e);
+        glBegin(GL_QUADS);
+        square(p * (seedSpread(sp.seed) + 0.5f) * 0.5f);
+        glEnd();
+        glPopMatrix();
+    }
+    const float q = ripple_;
+    glColor3f(q, q, q);
+    glBegin(GL_QUADS);
+    for (float half : {4.0f * (1.0f - q), 4.0f * q * q, 2.0f * (1.0f - q), 3.0f * (1.0f - q)}) square(half);
+    glEnd();
+}
+
+// The same squares as polygons for one draw, each bounded by the cells of the
+// image that add anything at its colour, and none where the colour is 0.
+void Layer_UnderWater::rippleSquares(float t, float k, float strength) {
     rippleSquares_ = 0;
     float* corner = rippleCorners_.data();
     for (const Point& sp : sprites_) {
@@ -277,7 +376,29 @@ void Layer_UnderWater::ripplePass(float t) {
     if (q > 0.0f)
         for (float half : {4.0f * (1.0f - q), 4.0f * q * q, 2.0f * (1.0f - q), 3.0f * (1.0f - q)})
             corner = addRippleSquare(corner, 0.0f, 0.0f, half, q);
-    if (rippleSquares_ > 0) {
+}
+
+void Layer_UnderWater::drawRippleSquares(const TexelBox* box) {
+    // In a box, only the squares that reach into it: the others would be set
+    // up only for the scissor to drop them.
+    const GLint* firsts = rippleFirsts_.data();
+    const GLsizei* counts = rippleCounts_.data();
+    std::size_t squares = rippleSquares_;
+    if (box) {
+        squares = 0;
+        for (std::size_t i = 0; i < rippleSquares_; ++i) {
+            const float* b = &rippleBounds_[i * 4];
+            if (b[1] < static_cast<float>(box->column0) || b[0] > static_cast<float>(box->column1) ||
+                b[3] < static_cast<float>(box->row0) || b[2] > static_cast<float>(box->row1))
+                continue;
+            rippleBandFirsts_[squares] = rippleFirsts_[i];
+            rippleBandCounts_[squares] = rippleCounts_[i];
+            ++squares;
+        }
+        firsts = rippleBandFirsts_.data();
+        counts = rippleBandCounts_.data();
+    }
+    if (squares > 0) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glClientActiveTexture(GL_TEXTURE0);
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -286,19 +407,11 @@ void Layer_UnderWater::ripplePass(float t) {
         glVertexPointer(2, GL_FLOAT, 7 * sizeof(float), rippleCorners_.data());
         glTexCoordPointer(2, GL_FLOAT, 7 * sizeof(float), rippleCorners_.data() + 2);
         glColorPointer(3, GL_FLOAT, 7 * sizeof(float), rippleCorners_.data() + 4);
-        glMultiDrawArrays(GL_TRIANGLE_FAN, rippleFirsts_.data(), rippleCounts_.data(),
-                          static_cast<GLsizei>(rippleSquares_));
+        glMultiDrawArrays(GL_TRIANGLE_FAN, firsts, counts, static_cast<GLsizei>(squares));
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     }
-    glColor3f(q, q, q);
-
-    rippleTarget_.unbind();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 float* Layer_UnderWater::addRippleSquare(float* corner, float cx, float cy, float half, float colour) {
@@ -325,6 +438,13 @@ float* Layer_UnderWater::addRippleSquare(float* corner, float cx, float cy, floa
     if (count < 3) return corner;  // no texel adds anything at this colour
     rippleFirsts_[rippleSquares_] = static_cast<GLint>((corner - rippleCorners_.data()) / 7);
     rippleCounts_[rippleSquares_] = static_cast<GLsizei>(count);
+    // Its texels, a texel round: the pass looks at -1..1, y = 1 at row 0.
+    const float w = static_cast<float>(rippleTarget_.width()), h = static_cast<float>(rippleTarget_.height());
+    float* bounds = &rippleBounds_[rippleSquares_ * 4];
+    bounds[0] = (cx - half + 1.0f) * 0.5f * w - 1.0f;
+    bounds[1] = (cx + half + 1.0f) * 0.5f * w + 1.0f;
+    bounds[2] = (1.0f - (cy + half)) * 0.5f * h - 1.0f;
+    bounds[3] = (1.0f - (cy - half)) * 0.5f * h + 1.0f;
     ++rippleSquares_;
     for (std::size_t i = 0; i < count; ++i) {
         const float u = static_cast<float>(polygon[i].column) / kRippleCells;
@@ -341,6 +461,7 @@ float* Layer_UnderWater::addRippleSquare(float* corner, float cx, float cy, floa
 }
 
 void Layer_UnderWater::seabedPass(float t) {
+    markPass("seabed");
     seabed_.bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -351,8 +472,10 @@ void Layer_UnderWater::seabedPass(float t) {
     // changes nothing.
     glColor3f(1.0f - a, 1.0f - a, 1.0f - a);
     capture_.bindTexture();
-    if (1.0f - a > 0.0f || glIsEnabled(GL_DEPTH_TEST)) drawFullscreenQuad(false);
+    if (1.0f - a > 0.0f || glIsEnabled(GL_DEPTH_TEST) || !takeShortcut(Shortcut::SamePixels))
+        drawFullscreenQuad(false);
 
+    markPass("caustics");
     glBlendFunc(GL_ONE, GL_ONE);
     causticsImage_->bind();
     glPushMatrix();
@@ -368,6 +491,7 @@ void Layer_UnderWater::seabedPass(float t) {
     glPopMatrix();
     glColor3f(1.0f, 1.0f, 1.0f);
 
+    markPass("fog");
     if (under_) {
         glDisable(GL_DEPTH_TEST);
         glBlendFunc(GL_DST_COLOR, GL_ZERO);
@@ -376,6 +500,7 @@ void Layer_UnderWater::seabedPass(float t) {
     }
     fogImage_->unbind();
     glDisable(GL_BLEND);
+    markPass("seabed copy");
     seabed_.copyTo(&small_);
 
     if (under_) drawBall(t, -1.0f);
@@ -383,6 +508,7 @@ void Layer_UnderWater::seabedPass(float t) {
 }
 
 void Layer_UnderWater::waterSurface(float t) {
+    markPass("surface");
     glColor3f(1.0f, 1.0f, 1.0f);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTextureARB(GL_TEXTURE1_ARB);
@@ -426,6 +552,7 @@ void Layer_UnderWater::drawBall(float t, float sigma) {
     if (!(q > 0.0f || t > 8.0f)) return;
     ballDrawn_ = true;
 
+    markPass(sigma < 0.0f ? "reflected ball" : "ball");
     ballProgram_.bind();
     glUniform3fARB(lightPosition_, -1.0f, 2.0f * sigma, 0.0f);
     glEnable(GL_DEPTH_TEST);
@@ -449,23 +576,30 @@ void Layer_UnderWater::drawBall(float t, float sigma) {
     glScalef(0.15f, 0.15f, 0.15f);
     ballProgram_.unbind();
     glBindTexture(GL_TEXTURE_2D, 0);
+    markPass(sigma < 0.0f ? "reflected rays" : "rays");
     rayImage_->bind();
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glDepthMask(GL_FALSE);
     const float g = 1.0f - q * q;
     const float s = 60.0f * g;
-    // Each ray is one quad of the image; only the polygon round its cells that
-    // add anything is drawn, so every other pixel is as before.
+    // Each ray is one quad of the image; only the polygons of its cells that
+    // add anything at this brightness (the dimmest class at least as bright)
+    // are drawn, so every other pixel is as before.
+    const bool bounded = takeShortcut(Shortcut::WithinCheck);
+    const RayClass* rays = nullptr;
+    for (const RayClass& rc : rayClasses_)
+        if (rc.g >= g && bounded) rays = &rc;
     const auto at = [s](int k) { return -s + 2.0f * s * (static_cast<float>(k) / kRayCells); };
     float* corner = rayCorners_.data();
-    for (const GridCorner& c : rayHull_) {
-        *corner++ = at(c.column);
-        *corner++ = 0.0f;
-        *corner++ = at(c.row);
-        *corner++ = static_cast<float>(c.column) / kRayCells;
-        *corner++ = static_cast<float>(c.row) / kRayCells;
-    }
+    if (rays)
+        for (const GridCorner& c : rays->corners) {
+            *corner++ = at(c.column);
+            *corner++ = 0.0f;
+            *corner++ = at(c.row);
+            *corner++ = static_cast<float>(c.column) / kRayCells;
+            *corner++ = static_cast<float>(c.row) / kRayCells;
+        }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -477,7 +611,17 @@ void Layer_UnderWater::drawBall(float t, float sigma) {
         glPushMatrix();
         glRotatef(std::sin(static_cast<float>(i)) * 25.0f - 5.0f, 1.0f, 0.0f, 0.0f);
         glRotatef(spin * 720.0f, 0.0f, 1.0f, 0.0f);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(rayHull_.size()));
+        if (!bounded) {
+            glBegin(GL_QUADS);
+            glTexCoord2f(0.0f, 1.0f); glVertex3f(-s, 0.0f, s);
+            glTexCoord2f(1.0f, 1.0f); glVertex3f(s, 0.0f, s);
+            glTexCoord2f(1.0f, 0.0f); glVertex3f(s, 0.0f, -s);
+            glTexCoord2f(0.0f, 0.0f); glVertex3f(-s, 0.0f, -s);
+            glEnd();
+        } else if (rays && g > 0.0f) {
+            glMultiDrawArrays(GL_TRIANGLE_FAN, rays->firsts.data(), rays->counts.data(),
+                              static_cast<GLsizei>(rays->firsts.size()));
+        }
         glPopMatrix();
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -490,15 +634,17 @@ void Layer_UnderWater::drawBall(float t, float sigma) {
 }
 
 void Layer_UnderWater::godRays(float t) {
+    markPass("god rays");
     godRayImage_->bind();
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     const float s = std::sin(ripple_ * 6.283f);
-    // Every second sprite; the translation to (X, 0, Z + 6) is added to the
-    // corners so that one batch holds all the rays.
-    glBegin(GL_QUADS);
+    // Every second sprite, a quad each translated to (X, 0, Z + 6). Not one
+    // batch with the translations added to the corners: the rays overlap by
+    // the dozen, and a rounding of a level that other corners give each of
+    // them adds up to tens of levels.
     for (std::size_t i = 0; i < kSpriteCount; i += 2) {
         const Point& sp = sprites_[i];
         const float p = phase(sp.seed, t, 1000.0f);
@@ -508,18 +654,22 @@ void Layer_UnderWater::godRays(float t) {
         const float c = std::sin((1.0f - p) * 3.14151f) * (Z > 0.0f ? 0.15f * d : d) * 2.0f;
         const float v = p * (seedSpread(sp.seed) + 0.5f) * 3.75f;
         const float B = -4.0f * v - seedSpread(sp.seed);
-        const float z = Z + 6.0f;
+        glPushMatrix();
+        glTranslatef(X, 0.0f, Z + 6.0f);
         glColor3f(0.5f * c, 0.8f * c, 0.25f * c);
-        glTexCoord2f(0.0f, 0.0f); glVertex3f(X - 0.25f * v, 0.25f, z);
-        glTexCoord2f(1.0f, 0.0f); glVertex3f(X + 0.25f * v, 0.25f, z);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, 0.0f); glVertex3f(-0.25f * v, 0.25f, 0.0f);
+        glTexCoord2f(1.0f, 0.0f); glVertex3f(0.25f * v, 0.25f, 0.0f);
         glColor3f(0.0f, 0.0f, 0.0f);
-        glTexCoord2f(1.0f, 1.0f); glVertex3f(X + 0.25f * s - 0.75f * v, B, z);
-        glTexCoord2f(0.0f, 1.0f); glVertex3f(X - 1.25f * v - 0.25f * s, B, z);
+        glTexCoord2f(1.0f, 1.0f); glVertex3f(0.25f * s - 0.75f * v, B, 0.0f);
+        glTexCoord2f(0.0f, 1.0f); glVertex3f(-1.25f * v - 0.25f * s, B, 0.0f);
+        glEnd();
+        glPopMatrix();
     }
-    glEnd();
 }
 
 void Layer_UnderWater::drawParticles(float t) {
+    markPass("particles");
     godRayImage_->unbind();
     particleImage_->bind();
     glColor3f(0.3f, 0.25f, 0.1f);

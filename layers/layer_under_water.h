@@ -11,6 +11,7 @@
 #include "anim/controller.h"
 #include "app/layer_base.h"
 #include "layers/additive_cells.h"
+#include "layers/surface_view.h"
 #include "render/render_target.h"
 #include "render/shader_program.h"
 #include "scene/mesh_model.h"
@@ -63,6 +64,11 @@ public:
 
 private:
     void ripplePass(float t);
+    TexelBands rippleSeen() const;
+    void rippleSquares(float t, float k, float strength);
+    // All the squares, or only those that reach into `box`.
+    void drawRippleSquares(const TexelBox* box);
+    void rippleSquaresTheLongWay(float t, float k, float strength);
     // Appends a ripple square of half size `half` about (cx, cy) in a grey of
     // `colour` as one polygon; returns where its corners end.
     float* addRippleSquare(float* corner, float cx, float cy, float half, float colour);
@@ -96,18 +102,29 @@ private:
     std::array<Point, kSpriteCount> sprites_{};
     std::array<Point, kParticleCount> particles_{};
     BillboardBatch particleBatch_;
-    // The polygon round the ray image's grid cells that add anything at the
-    // rays' brightest colour (additive_cells.h), and room for its corners:
-    // x, y, z, s, t each.
-    std::vector<GridCorner> rayHull_;
+    // The polygons of the ray image's grid cells that add anything
+    // (additive_cells.h), for each brightness class of the rays' g, and room
+    // for one class's corners: x, y, z, s, t each.
+    struct RayClass {
+        float g = 1.0f;
+        std::vector<GridCorner> corners;
+        std::vector<GLint> firsts;
+        std::vector<GLsizei> counts;
+    };
+    static constexpr int kRayClasses = 10;
+    std::array<RayClass, kRayClasses> rayClasses_;
     // The ripple squares: for each brightness class (1, 1/2, ... 1/256 of
     // full) the polygon round the ripple image's cells that add anything at
     // that colour, and room for one frame's polygons (x, y, s, t, r, g, b).
     static constexpr int kRippleClasses = 9;
+    static constexpr int kRippleBands = 8;
     std::array<std::vector<GridCorner>, kRippleClasses> rippleHulls_;
     std::vector<float> rippleCorners_;
     std::vector<GLint> rippleFirsts_;
     std::vector<GLsizei> rippleCounts_;
+    std::vector<float> rippleBounds_;  // each square's columns and rows, from and to
+    std::vector<GLint> rippleBandFirsts_;
+    std::vector<GLsizei> rippleBandCounts_;
     std::size_t rippleSquares_ = 0;
     std::vector<float> rayCorners_;
 };

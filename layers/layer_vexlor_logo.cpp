@@ -2,11 +2,13 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/controller.h"
 #include "anim/controller_set.h"
 #include "layers/logo_camera.h"
+#include "render/draw_shortcuts.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 
@@ -96,6 +98,11 @@ bool Layer_VexlorLogo::load(TextureManager& textures, ControllerSet& controllers
     for (std::uint8_t level : kOutlineLevels) paths_.push_back(tracePath(outlines, level));
     paths_.push_back(tracePath(lineImageOf(linesMain), 255));
 
+    // Room for the turned squares of the longest path and its pen.
+    std::size_t longest = 0;
+    for (const LogoPath& path : paths_) longest = std::max(longest, path.points.size());
+    sprites_.reserve((longest + 1) * 16);
+
     lineTarget_.create({.width = kLineTargetWidth, .height = kLineTargetHeight});
     glowTarget_.create({.width = kGlowTargetWidth, .height = kGlowTargetHeight});
     lineGlow_.create({.width = kLineGlowWidth, .height = kLineGlowHeight});
@@ -175,28 +182,50 @@ LogoHead Layer_VexlorLogo::drawPath(const LogoPath& path, float progress) {
     }
     glEnd();
 
-    // Particles that swell while the pen passes and then settle.
+    // Particles that swell while the pen passes and then settle, and the pen
+    // itself: turned squares, as one batch whose corners are turned here (the
+    // longer way, draw_shortcuts.h: a matrix and a quad each).
     glColor3f(1.0f, 1.0f, 1.0f);
     bindOrNone(particle_);
+    const bool batched = takeShortcut(Shortcut::WithinCheck);
+    sprites_.clear();
+    const auto square = [&](float x, float y, float degrees, float half) {
+        if (!batched) {
+            glPushMatrix();
+            glTranslatef(x, y, 0.0f);
+            glRotatef(degrees, 0.0f, 0.0f, 1.0f);
+            texturedSquare(half);
+            glPopMatrix();
+            return;
+        }
+        const float radians = degrees * 3.14159265358979f / 180.0f;
+        const float c = std::cos(radians) * half, s = std::sin(radians) * half;
+        // texturedSquare's corners (-1, -1), (1, -1), (1, 1), (-1, 1) turned.
+        static constexpr float kCorner[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+        for (const auto& corner : kCorner)
+            sprites_.insert(sprites_.end(), {x + corner[0] * c - corner[1] * s, y + corner[0] * s + corner[1] * c,
+                                             (corner[0] + 1.0f) * 0.5f, (corner[1] + 1.0f) * 0.5f});
+    };
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (points[i].step >= a) continue;
         std::uint32_t age = a - points[i].step;
         if (age > 10) age = 3;
         const float fi = static_cast<float>(i);
         const float size = (5.0f * std::sin(fi / 10.0f + time_) + 15.0f) * static_cast<float>(age) / 10.0f;
-        glPushMatrix();
-        glTranslatef(static_cast<float>(points[i].x), static_cast<float>(points[i].y), 0.0f);
-        glRotatef(fi + 40.0f * time_, 0.0f, 0.0f, 1.0f);
-        texturedSquare(2.0f + size);
-        glPopMatrix();
+        square(static_cast<float>(points[i].x), static_cast<float>(points[i].y), fi + 40.0f * time_, 2.0f + size);
     }
-
-    // The pen itself.
-    glPushMatrix();
-    glTranslatef(head.x, head.y, 0.0f);
-    glRotatef(40.0f * time_, 0.0f, 0.0f, 1.0f);
-    texturedSquare(7.0f);
-    glPopMatrix();
+    square(head.x, head.y, 40.0f * time_, 7.0f);
+    if (batched) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glClientActiveTexture(GL_TEXTURE0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), sprites_.data());
+        glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), sprites_.data() + 2);
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(sprites_.size() / 4));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
     unbindTexture();
 
     return {(head.x - 512.0f) / 512.0f, (head.y - 128.0f) / 128.0f};
@@ -308,6 +337,20 @@ void Layer_VexlorLogo::drawBlurGlow() {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     blurGlow_.bind();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawBlurGlowLayers();
+    blurGlow_.unbind();
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    blurGlow_.bindTexture();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    drawFullscreenQuad(false);
+    unbindTexture();
+    glDisable(GL_BLEND);
+}
+
+void Layer_VexlorLogo::drawBlurGlowLayers() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     blur_->bind();
@@ -319,13 +362,6 @@ void Layer_VexlorLogo::drawBlurGlow() {
         drawReveal(0.65f * u, 0.65f * u, 0.4f * u, 1.0f);
     }
     glPopMatrix();
-    unbindTexture();
-    blurGlow_.unbind();
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-
-    blurGlow_.bindTexture();
-    glColor3f(1.0f, 1.0f, 1.0f);
-    drawFullscreenQuad(false);
     unbindTexture();
     glDisable(GL_BLEND);
 }
@@ -384,17 +420,22 @@ void Layer_VexlorLogo::draw() {
     const float p = progressFor(logoController_->value());
     const float v = flareController_->value();
 
+    // Parts whose colour or opacity is 0 would leave the picture as it is:
+    // the longer way (draw_shortcuts.h) draws them all the same, and the two
+    // glows layer by layer straight onto the picture.
+    const bool leaveOut = takeShortcut(Shortcut::SamePixels);
+    const bool gathered = takeShortcut(Shortcut::WithinCheck);
+
     renderPaths(p);
-    gatherLineGlow();
+    if (gathered) gatherLineGlow();
 
     applyLogoCamera(time_);
 
     // Full-screen overlay under its own controller.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // Parts whose colour or opacity is 0 would leave the picture as it is.
     const float overlayAlpha = overlayController_->value();
-    if (overlayAlpha > 0.0f && bindOrNone(overlay_)) {
+    if ((overlayAlpha > 0.0f || !leaveOut) && bindOrNone(overlay_)) {
         glColor4f(1.0f, 1.0f, 1.0f, overlayAlpha);
         drawFullscreenQuad(false);
     }
@@ -402,20 +443,31 @@ void Layer_VexlorLogo::draw() {
 
     const float q = 1.0f - p;
     const float t = 1.0f - q * q * q * q;
-    if (t > 0.0f) drawGlowSprite(8.0f * v - 4.0f, -0.78f, 0.0f, t);
+    if (t > 0.0f || !leaveOut) drawGlowSprite(8.0f * v - 4.0f, -0.78f, 0.0f, t);
 
     // The logo wiped in from the left.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (p > 0.1f && bindOrNone(logo_)) drawReveal(1.0f, 1.0f, 1.0f, (p - 0.1f) / 0.9f);
-    if (p > 0.0f && bindOrNone(glow_)) drawReveal(0.65f, 0.7f, 0.6f, 0.75f * p);
-    if (p > 0.0f && bindOrNone(logoOverlay_)) drawReveal(0.65f, 0.65f, 0.3f, 0.5f * p);
+    if ((p > 0.1f || !leaveOut) && bindOrNone(logo_)) drawReveal(1.0f, 1.0f, 1.0f, (p - 0.1f) / 0.9f);
+    if ((p > 0.0f || !leaveOut) && bindOrNone(glow_)) drawReveal(0.65f, 0.7f, 0.6f, 0.75f * p);
+    if ((p > 0.0f || !leaveOut) && bindOrNone(logoOverlay_)) drawReveal(0.65f, 0.65f, 0.3f, 0.5f * p);
 
     glDisable(GL_BLEND);
 
-    if (blurGlowController_->value() > 0.0f && blur_) drawBlurGlow();
+    if ((blurGlowController_->value() > 0.0f || !leaveOut) && blur_) {
+        if (gathered)
+            drawBlurGlow();
+        else
+            drawBlurGlowLayers();
+    }
 
-    drawLineGlow();
+    if (gathered) {
+        drawLineGlow();
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        drawLineGlowLayers();
+    }
 
     // The sharp lines, still added.
     lineTarget_.bindTexture();
@@ -431,7 +483,7 @@ void Layer_VexlorLogo::draw() {
 
     const float from[3] = {8.0f * v - 4.0f, -0.78f, 0.0f};
     const float to[3] = {10.0f - 20.0f * v, 4.0f, 10.0f};
-    if (t > 0.0f) drawFlare(from, to, t);
+    if (t > 0.0f || !leaveOut) drawFlare(from, to, t);
 }
 
 }  // namespace kelm

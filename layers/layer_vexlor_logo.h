@@ -73,6 +73,7 @@ private:
     void drawGlowSprite(float x, float y, float z, float intensity);
     void drawFlare(const float from[3], const float to[3], float intensity);
     void drawBlurGlow();
+    void drawBlurGlowLayers();
     void drawLineGlowLayers();
     void drawLineGlow();
 
@@ -93,6 +94,7 @@ private:
     Controller* overlayController_ = nullptr;
     Controller* flareController_ = nullptr;
     float time_ = 0.0f;
+    std::vector<float> sprites_;  // a path's turned squares: x, y, s, t per corner
 };
 
 }  // namespace kelm

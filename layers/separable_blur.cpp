@@ -125,6 +125,93 @@ std::vector<BlurTap> blurTaps(const std::vector<double>& kernel) {
     return taps;
 }
 
+bool chainAxisKernel(int passes, double spacing, int radius, ChainAxisKernel& out) {
+    radius = std::min(radius, kMaxChainRadius);
+    if (passes < 0 || radius < 0 || !(spacing >= 0.0)) return false;
+    // One pass along the axis: half the centre texel and half of the binomial
+    // taps, each split between the two texels round it. It reaches `reach`.
+    const int reach = static_cast<int>(std::ceil(3.0 * spacing)) + 1;
+    constexpr int kMaxReach = 16;
+    if (reach > kMaxReach) return false;
+    std::array<double, 2 * kMaxReach + 1> pass{};
+    pass[static_cast<std::size_t>(reach)] += 0.5;
+    for (int i = 0; i < 7; ++i) {
+        const double at = (i - 3) * spacing;
+        const double below = std::floor(at);
+        const double part = at - below;
+        const int t = static_cast<int>(below) + reach;
+        if (t < 0 || t + 1 > 2 * reach) continue;
+        pass[static_cast<std::size_t>(t)] += 0.5 * kBinomial[i] * (1.0 - part);
+        pass[static_cast<std::size_t>(t + 1)] += 0.5 * kBinomial[i] * part;
+    }
+    // The chain: the pass applied `passes` times, kept to `radius` texels
+    // round the centre, and what falls beyond counted.
+    constexpr int kSide = 2 * kMaxChainRadius + 1;
+    std::array<double, kSide> now{}, next{};
+    now[static_cast<std::size_t>(kMaxChainRadius)] = 1.0;
+    double lost = 0.0;
+    for (int p = 0; p < passes; ++p) {
+        next.fill(0.0);
+        for (int i = 0; i < kSide; ++i) {
+            const double w = now[static_cast<std::size_t>(i)];
+            if (w == 0.0) continue;
+            for (int k = 0; k <= 2 * reach; ++k) {
+                const int j = i + k - reach;
+                const double v = w * pass[static_cast<std::size_t>(k)];
+                if (j < kMaxChainRadius - radius || j > kMaxChainRadius + radius)
+                    lost += v;
+                else
+                    next[static_cast<std::size_t>(j)] += v;
+            }
+        }
+        now = next;
+    }
+    if (lost > 1e-4) return false;
+    // The two sides are mirror images but for the rounding; average them.
+    double sum = 0.0;
+    for (int i = 0; i <= radius; ++i) {
+        const double v = 0.5 * (now[static_cast<std::size_t>(kMaxChainRadius + i)] +
+                                now[static_cast<std::size_t>(kMaxChainRadius - i)]);
+        out.half[static_cast<std::size_t>(i)] = v;
+        sum += i == 0 ? v : 2.0 * v;
+    }
+    for (int i = 0; i <= radius; ++i) out.half[static_cast<std::size_t>(i)] /= sum;
+    out.radius = radius;
+    return true;
+}
+
+bool blurTaps(const ChainAxisKernel& kernel, std::size_t maxTaps, BlurTapArray& out) {
+    out.count = 0;
+    maxTaps = std::min(maxTaps, BlurTapArray::kMax);
+    const auto weight = [&](int i) { return i <= kernel.radius ? kernel.half[static_cast<std::size_t>(i)] : 0.0; };
+    out.taps[out.count++] = {0.0f, static_cast<float>(weight(0))};
+    for (int a = 1; a <= kernel.radius; a += 2) {
+        const double wa = weight(a), wb = weight(a + 1), w = wa + wb;
+        if (w <= 0.0) continue;
+        if (out.count >= maxTaps) return false;
+        out.taps[out.count++] = {static_cast<float>((a * wa + (a + 1) * wb) / w), static_cast<float>(w)};
+    }
+    return true;
+}
+
+std::string uniformTapsBlurFragment(int taps) {
+    const std::string n = std::to_string(taps);
+    return "#version 110\n"
+           "uniform sampler2D diffuse_tex;\n"
+           "uniform vec2 blur_step;\n"
+           "uniform float blur_offset[" + n + "];\n"
+           "uniform float blur_weight[" + n + "];\n"
+           "void main()\n"
+           "{\n"
+           "\tvec2 uv = gl_TexCoord[0].xy;\n"
+           "\tvec4 sum = blur_weight[0] * texture2D(diffuse_tex, uv);\n"
+           "\tfor (int i = 1; i < " + n + "; ++i)\n"
+           "\t\tsum += blur_weight[i] * (texture2D(diffuse_tex, uv + blur_offset[i] * blur_step) +\n"
+           "\t\t                        texture2D(diffuse_tex, uv - blur_offset[i] * blur_step));\n"
+           "\tgl_FragColor = sum;\n"
+           "}\n";
+}
+
 std::string separableBlurFragment(const std::vector<BlurTap>& taps) {
     std::string s =
         "#version 110\n"

@@ -161,8 +161,10 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
         if (how.why) *how.why = why;
         return false;
     };
-    const PathCheck at = inspectPath(path);
-    if (at.kind == PathCheck::Other) return fail(at.why + "; refused");
+    // What lies at the name: a link, a FIFO or a folder is refused; a path
+    // that cannot be looked at fails below with the reason.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(std::string(kindText(st.st_mode)) + "; refused");
     std::string temp = path + kTemporaryMark + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail("cannot create a file beside it: " + systemErrorText(errno));

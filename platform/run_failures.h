@@ -9,10 +9,11 @@
 namespace kelm {
 
 // Writes `line` (naming the file and why, ending in "\n") as a warning and
-// counts `path` among the files that failed.
+// counts `path` among the files that failed. A failure that is not a file's
+// (a setting refused) gives a subject of its own as `path`.
 void reportFileFailure(const std::string& path, const std::string& line);
 
-// How many different files failed in this run.
+// How many different files (and other subjects) failed in this run.
 std::size_t fileFailureCount();
 
 // Forgets every report (tests).

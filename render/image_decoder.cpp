@@ -3,6 +3,7 @@
 #include <IL/il.h>
 
 #include <limits>
+#include <new>
 
 #include "platform/run_folder.h"
 
@@ -10,10 +11,16 @@ namespace kelm {
 
 namespace {
 
-void discardImageLibraryErrors() {
-    // The library keeps a small stack of errors; none of them is reported.
-    for (int i = 0; i < 64 && ilGetError() != IL_NO_ERROR; ++i) {
+// The library keeps a small stack of errors; none is reported but the one
+// that says memory ran out, which the caller turns into std::bad_alloc.
+bool discardImageLibraryErrors() {
+    bool outOfMemory = false;
+    for (int i = 0; i < 64; ++i) {
+        const ILenum error = ilGetError();
+        if (error == IL_NO_ERROR) break;
+        outOfMemory = outOfMemory || error == IL_OUT_OF_MEMORY;
     }
+    return outOfMemory;
 }
 
 bool paletteHasAlpha() {
@@ -58,6 +65,7 @@ bool decodeWith(Load load, DecodedImage& out) {
     ilGenImages(1, &image);
     ilBindImage(image);
     bool ok = load() && toByteColour();
+    bool outOfMemory = false;
     if (ok) {
         const auto width = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_WIDTH));
         const auto height = static_cast<std::uint32_t>(ilGetInteger(IL_IMAGE_HEIGHT));
@@ -70,12 +78,19 @@ bool decodeWith(Load load, DecodedImage& out) {
             out.width = width;
             out.height = height;
             out.bytesPerPixel = bytesPerPixel;
-            out.pixels.assign(data, data + needed);
+            try {
+                out.pixels.assign(data, data + needed);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+                outOfMemory = true;
+            }
         }
     }
-    if (!ok) discardImageLibraryErrors();
+    if (!ok) outOfMemory = discardImageLibraryErrors() || outOfMemory;
     ilBindImage(0);
     ilDeleteImages(1, &image);
+    // Not the image's fault: the run cannot go on as it should.
+    if (outOfMemory) throw std::bad_alloc();
     return ok;
 }
 

@@ -89,14 +89,21 @@ void ImagePrefetch::run() {
             path = folder_ + entries_[i].name;
         }
         FileStamp stamp;
-        std::vector<std::uint8_t> bytes;
-        bool read = false;
-        if (stampOf(path, stamp))
-            read = readWholeFile(path, bytes);
-        else
-            read = extractArchiveMember(kDataArchivePath, path, archivePassword(), bytes) == ArchiveError::None;
         DecodedImage image;
-        const bool decoded = read && decodeImageBytes(entries_[i].name, bytes, image);
+        bool decoded = false;
+        // Memory that runs out here fails only the prefetch: the loading
+        // phase then reads the image itself, and says so if it cannot.
+        try {
+            std::vector<std::uint8_t> bytes;
+            bool read = false;
+            if (stampOf(path, stamp))
+                read = readWholeFile(path, bytes);
+            else
+                read = extractArchiveMember(kDataArchivePath, path, archivePassword(), bytes) == ArchiveError::None;
+            decoded = read && decodeImageBytes(entries_[i].name, bytes, image);
+        } catch (const std::bad_alloc&) {
+            image = DecodedImage{};
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         Entry& e = entries_[i];
         e.stamp = stamp;

@@ -1,5 +1,7 @@
 #include "render/render_target.h"
 
+#include "render/draw_shortcuts.h"
+
 namespace kelm {
 
 namespace {
@@ -180,12 +182,14 @@ void BillboardBatch::reserve(std::size_t capacity, bool colours) {
     stride_ = colours ? 8 : 5;
     capacity_ = capacity;
     vertices_.assign(capacity * 4 * stride_, 0.0f);
+    centres_.assign(capacity * 3, 0.0f);
     count_ = 0;
 }
 
 void BillboardBatch::begin(float size) {
     glMatrixMode(GL_MODELVIEW);
     refreshBillboard(size);
+    size_ = size;
     for (int i = 0; i < 3; ++i) {
         right_[i] = gBillboardRight[i];
         up_[i] = gBillboardUp[i];
@@ -196,6 +200,10 @@ void BillboardBatch::begin(float size) {
 void BillboardBatch::place(float x, float y, float z) {
     // The corners and texture coordinates of drawBillboard, in its order.
     static constexpr float kCorner[4][4] = {{-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}, {-1, 1, 0, 0}};
+    float* centre = &centres_[count_ * 3];
+    centre[0] = x;
+    centre[1] = y;
+    centre[2] = z;
     float* v = &vertices_[count_ * 4 * stride_];
     for (const auto& c : kCorner) {
         v[0] = x + (c[0] * right_[0] + c[1] * up_[0]);
@@ -224,6 +232,13 @@ void BillboardBatch::add(float x, float y, float z, float r, float g, float b) {
 
 void BillboardBatch::draw() {
     if (count_ == 0) return;
+    if (!takeShortcut(Shortcut::WithinCheck)) {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (stride_ == 8) glColor3fv(&vertices_[i * 4 * stride_ + 5]);
+            drawBillboard(centres_[i * 3], centres_[i * 3 + 1], centres_[i * 3 + 2], size_, i == 0);
+        }
+        return;
+    }
     const GLsizei stride = static_cast<GLsizei>(stride_ * sizeof(float));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glClientActiveTexture(GL_TEXTURE0);

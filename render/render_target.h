@@ -72,12 +72,15 @@ public:
     void add(float x, float y, float z, float r, float g, float b);
     // Draws what was added with the texture and state current; with colours
     // the last billboard's colour stays current, as it would after its quad.
+    // Without shortcuts (draw_shortcuts.h), as the run of drawBillboard calls.
     void draw();
 
 private:
     void place(float x, float y, float z);
 
     std::vector<float> vertices_;  // per corner: x, y, z, s, t, and r, g, b with colours
+    std::vector<float> centres_;   // per billboard: x, y, z, for the longer way
+    float size_ = 0.0f;
     std::size_t capacity_ = 0;
     std::size_t count_ = 0;
     std::size_t stride_ = 5;

@@ -1,10 +1,12 @@
 #include "scene/scene_look.h"
 
 #include <algorithm>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 
 #include "app/settings.h"
+#include "platform/debug_output.h"
 
 namespace kelm {
 
@@ -13,6 +15,12 @@ namespace {
 // The settings reader's buffers: what a value may hold.
 constexpr std::size_t kNumberBufferSize = 512;
 constexpr std::size_t kTextBufferSize = 4096;
+
+// Far beyond any set the scenes have (a few hundred units across) and any
+// light a picture can show, yet well inside what the renderer computes with.
+constexpr SettingRange kFogDistance{-1.0e9f, 1.0e9f};
+constexpr SettingRange kLightStrength{0.0f, 1000.0f};
+constexpr SettingRange kAlphaThreshold{0.0f, 1.0f};
 
 }  // namespace
 
@@ -32,11 +40,11 @@ SceneLook readSceneLook(const SceneSettings& s) {
     look.skybox = s.text("SKYBOX", "");
     readSceneColour(s, "AMBIENT_COLOR", look.ambient);
     readSceneColour(s, "DEPTH_FOG_COLOR", look.fogColour);
-    look.fogStart = s.number("DEPTH_FOG_START", 10000.0f);
-    look.fogEnd = s.number("DEPTH_FOG_END", 1000000.0f);
-    look.lightIntensity = s.number("LIGHT_INTENSITY", 1.0f);
-    look.specularIntensity = s.number("SPECULAR_INTENSITY", 1.0f);
-    look.alphaThreshold = s.number("ALPHA_TEST", 0.1f);
+    look.fogStart = s.number("DEPTH_FOG_START", 10000.0f, kFogDistance);
+    look.fogEnd = s.number("DEPTH_FOG_END", 1000000.0f, kFogDistance);
+    look.lightIntensity = s.number("LIGHT_INTENSITY", 1.0f, kLightStrength);
+    look.specularIntensity = s.number("SPECULAR_INTENSITY", 1.0f, kLightStrength);
+    look.alphaThreshold = s.number("ALPHA_TEST", 0.1f, kAlphaThreshold);
     look.backgroundOn = readSceneColour(s, "BACKGROUND", look.background);
     return look;
 }
@@ -45,8 +53,8 @@ std::string SettingsFileSection::text(const char* key, const std::string& fallba
     return readSettingString(section_, key, fallback);
 }
 
-float SettingsFileSection::number(const char* key, float fallback) const {
-    return readSettingFloat(section_, key, fallback);
+float SettingsFileSection::number(const char* key, float fallback, SettingRange range) const {
+    return readSettingFloatInRange(section_, key, fallback, range.lo, range.hi);
 }
 
 void SettingsFileSection::numbers(const char* key, std::vector<float>& out) const {
@@ -57,11 +65,15 @@ std::string SettingsTextSection::text(const char* key, const std::string& fallba
     return readProfileStringFromText(text_, section_, key, fallback, kTextBufferSize);
 }
 
-float SettingsTextSection::number(const char* key, float fallback) const {
+float SettingsTextSection::number(const char* key, float fallback, SettingRange range) const {
     // As the file's reader: a missing key reads the default's "%f" text.
     char fallbackText[64];
     std::snprintf(fallbackText, sizeof fallbackText, "%f", double(fallback));
-    return float(textToDouble(readProfileStringFromText(text_, section_, key, fallbackText, kNumberBufferSize).c_str()));
+    const float value =
+        float(textToDouble(readProfileStringFromText(text_, section_, key, fallbackText, kNumberBufferSize).c_str()));
+    if (std::isfinite(value) && value >= range.lo && value <= range.hi) return value;
+    warningOutput(refusedSettingLine(section_, key, value, range.lo, range.hi, fallback));
+    return fallback;
 }
 
 void SettingsTextSection::numbers(const char* key, std::vector<float>& out) const {

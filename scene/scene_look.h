@@ -22,12 +22,20 @@ struct SceneLook {
     float background[3] = {0, 0, 0};
 };
 
+// What a number of a section may be: one outside it, or not finite (an
+// overflow reads as infinity), is refused with its key named on standard
+// error and the default used.
+struct SettingRange {
+    float lo;
+    float hi;
+};
+
 // The settings of one section, read key by key with the settings' rules.
 class SceneSettings {
 public:
     virtual ~SceneSettings() = default;
     virtual std::string text(const char* key, const std::string& fallback) const = 0;
-    virtual float number(const char* key, float fallback) const = 0;
+    virtual float number(const char* key, float fallback, SettingRange range) const = 0;
     virtual void numbers(const char* key, std::vector<float>& out) const = 0;
 };
 
@@ -43,7 +51,7 @@ class SettingsFileSection : public SceneSettings {
 public:
     explicit SettingsFileSection(std::string section) : section_(std::move(section)) {}
     std::string text(const char* key, const std::string& fallback) const override;
-    float number(const char* key, float fallback) const override;
+    float number(const char* key, float fallback, SettingRange range) const override;
     void numbers(const char* key, std::vector<float>& out) const override;
 
 private:
@@ -55,7 +63,7 @@ class SettingsTextSection : public SceneSettings {
 public:
     SettingsTextSection(std::string text, std::string section) : text_(std::move(text)), section_(std::move(section)) {}
     std::string text(const char* key, const std::string& fallback) const override;
-    float number(const char* key, float fallback) const override;
+    float number(const char* key, float fallback, SettingRange range) const override;
     void numbers(const char* key, std::vector<float>& out) const override;
 
 private:

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <clocale>
 #include <string>
 #include <vector>
 
+#include "platform/debug_output.h"
+#include "platform/run_failures.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -184,6 +188,71 @@ TEST_F(SettingsFile, ListClearsAndSplits) {
     std::vector<float>& same = readSettingFloatList("endzeit", "ambient_color", list);
     EXPECT_EQ(&same, &list);
     EXPECT_EQ(list, (std::vector<float>{0.1f, 0.2f, 0.0f, 0.3f}));
+}
+
+TEST_F(SettingsFile, AFileThatIsNotTextIsNamedAndEverySettingTakesItsDefault) {
+    // A megabyte of noise: zero bytes and control characters in nearly every line.
+    std::string noise(1000000, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 214013u + 2531011u;
+        c = static_cast<char>(state >> 16);
+    }
+    dir.write("data/demo.ini", "[MUSIC]\nSOUNDTRACK=data/music.ogg\n" + noise);
+    std::string said;
+    setDebugOutputListener([&](const char* text) { said += text; });
+    clearFileFailures();
+    EXPECT_EQ(readSettingString("MUSIC", "SOUNDTRACK", "none"), "none");
+    EXPECT_EQ(readSettingFloat("MUSIC", "X", 2.5f), 2.5f);
+    setDebugOutputListener(nullptr);
+    EXPECT_EQ(said.rfind("Settings: data/demo.ini is not a text file (", 0), 0u) << said;
+    EXPECT_NE(said.find(" lines hold zero bytes or control characters); every setting takes its default\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once for all the reads";
+    EXPECT_EQ(fileFailureCount(), 1u);
+    clearFileFailures();
+}
+
+TEST_F(SettingsFile, AStrayControlCharacterLeavesTheFileText) {
+    // A few damaged lines among many: the file is text; only a zero byte in a
+    // value is the value's problem.
+    dir.write("data/demo.ini", "; \x01 a comment\n[MUSIC]\nSOUNDTRACK=data/music.ogg\nA=1\nB=2\n");
+    EXPECT_EQ(readSettingString("MUSIC", "SOUNDTRACK", "none"), "data/music.ogg");
+}
+
+TEST_F(SettingsFile, AValueWithAZeroByteIsNamedAndTheDefaultUsed) {
+    const std::string zero(1, '\0');
+    dir.write("data/demo.ini", "[MUSIC]\nSOUNDTRACK=data/mu" + zero + "sic.ogg\nOTHER=fine\n[S]\nK=1" + zero + "\n");
+    std::string said;
+    setDebugOutputListener([&](const char* text) { said += text; });
+    clearFileFailures();
+    EXPECT_EQ(readSettingString("MUSIC", "SOUNDTRACK", "none"), "none");
+    EXPECT_EQ(readSettingString("MUSIC", "SOUNDTRACK", "none"), "none");
+    EXPECT_EQ(readSettingString("MUSIC", "OTHER", "none"), "fine");
+    EXPECT_EQ(readSettingFloat("S", "K", 7.0f), 7.0f);
+    setDebugOutputListener(nullptr);
+    EXPECT_EQ(said,
+              "Settings: data/demo.ini: the value of SOUNDTRACK in [MUSIC] holds a zero byte; the default is used\n"
+              "Settings: data/demo.ini: the value of K in [S] holds a zero byte; the default is used\n");
+    EXPECT_EQ(fileFailureCount(), 2u);
+    clearFileFailures();
+}
+
+TEST_F(SettingsFile, ANumberInARangeIsTakenAtItsEndsAndRefusedPastThem) {
+    struct Row {
+        const char* value;
+        float read;  // the default, 0.25, when refused
+    } rows[] = {
+        {"0", 0.0f},     {"1", 1.0f},    {"0.5", 0.5f},  {"1.0001", 0.25f}, {"-0.0001", 0.25f},
+        {"1e309", 0.25f}, {"-1e309", 0.25f}, {"1e30", 0.25f}, {"abc", 0.0f},
+    };
+    for (const Row& r : rows) {
+        dir.write("data/demo.ini", std::string("[S]\nK=") + r.value + "\n");
+        EXPECT_EQ(readSettingFloatInRange("S", "K", 0.25f, 0.0f, 1.0f), r.read) << r.value;
+    }
+    EXPECT_EQ(readSettingFloatInRange("S", "MISSING", 0.25f, 0.0f, 1.0f), 0.25f);
+    clearFileFailures();
 }
 
 TEST_F(SettingsFile, OversizedFileReadsAsMissing) {

@@ -64,6 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {{17.0, 2000, 2000, false}, {17.2, 6000, 6000, false}, {60.0, 10000, 10000, false},
                       {16.8, 14000, 14000, false}, {17.0, 18000, 18000, false}, {17.0, 22000, 22000, false}},
                      1774},
+        // The queue falling 2 ms a ms (50 - 2 t) cannot be: the fall is held to 1,
+        // the buffer counted already. queued + t at 2 ... 22 ms is 48, 44, 40, 36,
+        // 32, 28 ms; the median 40 ms is 1764 frames.
+        EstimateCase{"AFallBeyondThePlayRateCountsAsOne", spread([](double ms) { return 50.0 - 2.0 * ms; }), 1764},
+        // A queue rising a ms a ms (10 + t) is held level: the median of 12 ...
+        // 32 ms, 24 ms or 1058.4 frames, and the whole buffer: 2082.
+        EstimateCase{"ARisingQueueCountsAsLevel", spread([](double ms) { return 10.0 + ms; }), 2082},
         EstimateCase{"ACallbackDuringTheReading", {{10.0, 5000, 6000, true}}, -1},
         EstimateCase{"DeviceNotFed", {{10.0, 600000, 600000, false}}, -1},
         EstimateCase{"BeforeTheCallback", {{10.0, -3000, -1000, false}}, -1},
@@ -84,6 +91,23 @@ TEST(LatencyEstimateTest, OldReadingsGiveWayToNewOnes) {
     EXPECT_EQ(estimate.frames(), 441 + kBuffer);
     level(30.0, 1);
     EXPECT_EQ(estimate.frames(), 1323 + kBuffer);
+}
+
+TEST(LatencyEstimateTest, FallStaysBetweenNoneAndThePlayRate) {
+    struct Case {
+        double (*queuedAt)(double ms);
+        double fall;
+    } cases[] = {
+        {[](double ms) { return 50.0 - 2.0 * ms; }, 1.0},
+        {[](double ms) { return 10.0 + ms; }, 0.0},
+        {[](double ms) { return 30.0 - 0.5 * ms; }, 0.5},
+    };
+    for (const Case& c : cases) {
+        LatencyEstimate estimate(kRate, kMicro, kBuffer);
+        for (const Reading& r : spread(c.queuedAt))
+            estimate.add(r.queuedMs / 1000.0, kMicro + r.requestUs, kMicro + r.replyUs, kMicro, false);
+        EXPECT_NEAR(estimate.fall(), c.fall, 1e-9);
+    }
 }
 
 }  // namespace

@@ -73,6 +73,15 @@ for trap in link fifo device; do
   [ -s "$work/demo.mp4" ] || fail "the render with a $trap for its soundtrack made no video"
 done
 rm -f data/trap.ogg data/demo.ini
+
+# What a killed render left beside its file is named and removed by the next.
+printf 'half a video' >"$work/demo.mp4.part-k1ll3d"
+printf 'keep' >"$work/demo.mp4.part-notours"
+run_bounded 0 "a render" "$kelm" --render "$work/demo.mp4" --start 30 --end 30.2 --width 320 --height 180
+grep -qxF "render: removed $work/demo.mp4.part-k1ll3d, which a render that did not finish left" "$work/stderr.txt" ||
+  fail "the killed render's file was not named: $(grep -v '^fact: ' "$work/stderr.txt")"
+[ ! -e "$work/demo.mp4.part-k1ll3d" ] || fail "the killed render's file is still there"
+[ -e "$work/demo.mp4.part-notours" ] || fail "a file not named as a render's temporary was removed"
 left="$(leftover_data_files)"
 [ -z "$left" ] || fail "files left in data/: $left"
 echo "output_traps: ok"

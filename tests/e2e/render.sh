@@ -59,6 +59,8 @@ awk -v p="$worst" 'BEGIN{exit !(p == "inf" || p >= 30)}' || fail "a rendered pic
 # the first frames against the ones captured with a display.
 env -u DISPLAY "$kelm" --capture "$work/headless" --fps "$fps" --start "$start" --end 25.11 "${size[@]}" \
   >"$work/headless.txt" 2>&1 || fail "headless capture failed: $(tail -n 5 "$work/headless.txt")"
+# Its context is EGL's: GLEW's missing GLX display is no word for a user.
+grep -q "GLEW" "$work/headless.txt" && fail "a headless run spoke of GLEW: $(grep GLEW "$work/headless.txt")"
 for i in 000000 000001 000002 000003; do
   cmp -s "$work/headless/frame_$i.png" "$work/frames/frame_$i.png" || fail "headless frame $i differs"
 done

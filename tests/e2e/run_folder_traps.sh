@@ -20,7 +20,7 @@ grep -qx "data/demo.ini: a symbolic link, not a regular file; refused" "$work/st
   fail "the dangling link is not named"
 grep -qx "data/noise.jpg: a symbolic link, not a regular file; refused" "$work/stderr.txt" ||
   fail "the link to /dev/zero is not named"
-grep -qx "Kelm: 3 files missing, damaged or not written (named above); the demo did not play as packed" \
+grep -qx "Kelm: 3 failures named above (files missing, damaged, refused or not written, settings refused); the demo did not play as packed" \
   "$work/stderr.txt" || fail "no word at the end"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "something was written through the link: $(ls "$work/elsewhere")"
 [ -p data/demosynch.dat ] && [ -L data/demo.ini ] && [ -L data/noise.jpg ] || fail "a trap was removed"

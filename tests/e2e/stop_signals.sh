@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # A run stopped by SIGINT, SIGTERM or SIGHUP ends in order in every mode,
 # says which signal stopped it and how far it got, and ends with status 1:
-# the demo, the editor, capture, the benchmark and a render, each in a run
-# folder of its own so that they run at once.
+# the demo, the editor, capture, the benchmark, a render and the scene
+# viewer, each in a run folder of its own so that they run at once.
 source "$(dirname "$0")/lib/common.bash"
 
 export SDL_AUDIODRIVER=dummy
 small=(--no-dialog --windowed --width 320 --height 180 --start 30)
-modes=(play editor capture benchmark render)
+modes=(play editor capture benchmark render viewer)
 declare -A args=(
   [play]="${small[*]}"
   [editor]="-editor ${small[*]}"
   [capture]="--capture frames --fps 10 ${small[*]}"
   [benchmark]="--benchmark ${small[*]}"
   [render]="--render out/demo.mp4 ${small[*]}"
+  [viewer]="--view-scene data/example.kelm --windowed --width 320 --height 180"
 )
 declare -A said=(
   [play]="^kelm: stopped by SIG"
@@ -21,6 +22,7 @@ declare -A said=(
   [capture]="^capture: stopped by SIG[A-Z]* after [0-9]+ of 2101 frames \(in frames\)$"
   [benchmark]="^kelm: stopped by SIG"
   [render]="^render: stopped by SIG[A-Z]*; out/demo.mp4 was not written$"
+  [viewer]="^kelm: stopped by SIG"
 )
 for mode in "${modes[@]}"; do
   mkdir -p "$work/modes/$mode"

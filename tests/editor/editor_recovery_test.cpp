@@ -9,6 +9,7 @@
 
 #include "anim/controller_set.h"
 #include "platform/key_codes.h"
+#include "platform/run_failures.h"
 #include "editor/editor_leftovers.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/set_contents.h"
@@ -327,6 +328,25 @@ TEST(EditorRecovery, AFailedRecoveryWriteIsReported) {
     EXPECT_NE(told.find("unsaved edits could not be written to " + name), std::string::npos) << told;
     EXPECT_EQ(told.find("unsaved edits written"), std::string::npos) << "no success claimed";
     EXPECT_EQ(h.dir.read("editor"), "a file, not a folder");
+}
+
+TEST(EditorRecovery, EveryFileTheEditorCouldNotWriteCountsAmongTheRunsFailures) {
+    EditorHarness h;
+    Controller& c = twoKeys(h);
+    Editor& e = h.start();
+    clearFileFailures();
+    // A file in the way of the editor folder, a folder in the way of the sync file.
+    std::filesystem::remove_all(h.dir.path() / "editor");
+    h.dir.write("editor", "a file, not a folder");
+    h.dir.write("data/demosynch.dat/blocker", "x");
+    insertKey(h);  // its undo snapshot cannot be written
+    ASSERT_EQ(c.keyCount(), 3u);
+    EXPECT_EQ(fileFailureCount(), 1u);
+    e.saveSync();
+    EXPECT_EQ(fileFailureCount(), 2u);
+    h.editor.reset();  // nor can the recovery file
+    EXPECT_EQ(fileFailureCount(), 3u) << h.host.told;
+    clearFileFailures();
 }
 
 TEST(EditorRecovery, AnEarlierRecoveryOfTheSameSecondIsKept) {

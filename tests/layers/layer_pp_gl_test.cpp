@@ -14,6 +14,7 @@
 #include "anim/controller_set.h"
 #include "layers/layer_pp.h"
 #include "platform/png_writer.h"
+#include "render/draw_shortcuts.h"
 #include "render/render_target.h"
 #include "render/texture_manager.h"
 #include "tests/support/gl_context.h"
@@ -487,11 +488,14 @@ void PrintTo(const BlurCase& c, std::ostream* os) { *os << "blur factor " << c.f
 
 class PostprocessorBlur : public PostprocessorTest, public testing::WithParamInterface<BlurCase> {};
 
+// The chain itself, the longer way (draw_shortcuts.h).
 TEST_P(PostprocessorBlur, RunsItsPassesAndShowsTheLastDestination) {
     const BlurCase& c = GetParam();
     set("Postprocessor: blur factor", c.factor);
     const Pixels ref = reference();
+    setShortcutsOff(ShortcutsOff::All);
     const Pixels got = frame();
+    setShortcutsOff(ShortcutsOff::None);
     EXPECT_EQ(pp->lastBlurPasses(), c.passes);
     RenderTarget& shown = c.endsInA ? pp->blurTargetA() : pp->blurTargetB();
     RenderTarget& other = c.endsInA ? pp->blurTargetB() : pp->blurTargetA();
@@ -525,6 +529,103 @@ INSTANTIATE_TEST_SUITE_P(Factors, PostprocessorBlur,
                          [](const testing::TestParamInfo<BlurCase>& paramInfo) {
                              return "passes" + std::to_string(paramInfo.param.passes);
                          });
+
+// Vertical stripes of every width from 1 to 40 pixels, bright on dark: along
+// y nothing changes, so a cross pass there is half the picture kept and half
+// blurred across; the chain is that, pass after pass, rounded to a level each
+// time, as the CPU works it out here (bilinear taps, clamped at the edges).
+void drawStripes() {
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, kSize, 0.0, kSize, -1.0, 1.0);
+    glBegin(GL_QUADS);
+    int x = 0;
+    for (int w = 1; x < kSize; ++w) {
+        glColor3f(w % 2 ? 0.95f : 0.1f, w % 3 ? 0.2f : 0.8f, 0.5f);
+        glVertex2i(x, 0); glVertex2i(x + w, 0); glVertex2i(x + w, kSize); glVertex2i(x, kSize);
+        x += w;
+    }
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+std::vector<float> chainAlongARow(const Pixels& picture, int channel, float factor) {
+    std::vector<float> row(kSize);
+    for (int x = 0; x < kSize; ++x) row[static_cast<std::size_t>(x)] = picture[static_cast<std::size_t>(x) * 4 + channel];
+    const float spacing = 0.003f * factor * kSize;
+    const float w[7] = {1 / 64.0f, 6 / 64.0f, 15 / 64.0f, 20 / 64.0f, 15 / 64.0f, 6 / 64.0f, 1 / 64.0f};
+    const auto sample = [&](const std::vector<float>& r, float at) {
+        const float f = std::floor(at);
+        const auto texel = [&](int i) { return r[static_cast<std::size_t>(std::clamp(i, 0, kSize - 1))]; };
+        return texel(int(f)) * (1.0f - (at - f)) + texel(int(f) + 1) * (at - f);
+    };
+    for (int pass = 0; pass < Layer_PP::blurPassCount(factor); ++pass) {
+        std::vector<float> next(kSize);
+        for (int x = 0; x < kSize; ++x) {
+            float across = 0.0f;
+            for (int k = 0; k < 7; ++k) across += w[k] * sample(row, static_cast<float>(x) + static_cast<float>(k - 3) * spacing);
+            next[static_cast<std::size_t>(x)] = std::round(0.5f * row[static_cast<std::size_t>(x)] + 0.5f * across);
+        }
+        row = next;
+    }
+    return row;
+}
+
+// The chain as one filter across and one down: within the picture check's rule
+// of the chain drawn pass by pass (the mean of every 16 x 16 block within 6
+// levels), over the gradient with its squares and over stripes against the
+// CPU's chain, pixel by pixel within 4 levels (the chain rounds to a level
+// pass after pass, the filter twice).
+TEST_F(PostprocessorTest, SeparableBlurStandsInForTheChain) {
+    for (float factor : {0.01f, 0.06f, 0.25f, 0.5f, 0.9f}) {
+        SCOPED_TRACE(factor);
+        set("Postprocessor: blur factor", factor);
+        setShortcutsOff(ShortcutsOff::All);
+        const Pixels chain = frame();
+        setShortcutsOff(ShortcutsOff::None);
+        const Pixels separable = frame();
+        EXPECT_EQ(pp->lastBlurPasses(), Layer_PP::blurPassCount(factor)) << "the passes it stands for";
+        EXPECT_EQ(pp->lastBlurDestination(), &pp->blurTargetA());
+        double worst = 0.0;
+        for (int by = 0; by < kSize; by += 16)
+            for (int bx = 0; bx < kSize; bx += 16) {
+                double sum = 0.0;
+                for (int y = by; y < by + 16; ++y)
+                    for (int x = bx; x < bx + 16; ++x)
+                        for (int c = 0; c < 3; ++c) {
+                            const std::size_t i = (std::size_t(y) * kSize + x) * 4 + c;
+                            sum += std::abs(int(chain[i]) - int(separable[i]));
+                        }
+                worst = std::max(worst, sum / (16 * 16 * 3));
+            }
+        EXPECT_LE(worst, 6.0);
+
+        // Away from the edges, where the chain clamps pass after pass and the
+        // filter once (the picture check's rule above holds there too).
+        const Pixels stripes = reference(drawStripes);
+        const Pixels got = frame(drawStripes);
+        int wrong = 0, far = 0;
+        constexpr int kEdge = 32;
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<float> model = chainAlongARow(stripes, c, factor);
+            for (int y : {7, 200, 411})
+                for (int x = kEdge; x < kSize - kEdge; ++x) {
+                    const int d = std::abs(int(got[(std::size_t(y) * kSize + x) * 4 + c]) - int(model[static_cast<std::size_t>(x)]));
+                    wrong += d > 4;
+                    far = std::max(far, d);
+                }
+        }
+        EXPECT_EQ(wrong, 0) << "the worst by " << far << " levels";
+    }
+}
 
 TEST_F(PostprocessorTest, NoBlurRunsNoPasses) {
     set("Postprocessor: blur factor", 0.0f);

@@ -6,6 +6,7 @@
 
 #include "anim/controller_set.h"
 #include "layers/layer_statues.h"
+#include "render/draw_shortcuts.h"
 #include "render/render_target.h"
 #include "render/texture_manager.h"
 #include "scene/scene_file.h"
@@ -113,6 +114,23 @@ TEST_F(StatuesGl, FourSecondsLaterBelowIsBlackAndStatuesShineAt1Point2) {
         expectRgb(px, kSize / 4, kSize / 2, kStatue * 1.2f, 0, 0);
         expectRgb(px, 3 * kSize / 4, kSize / 2, 0, 0, 0);
     }
+}
+
+// Before they brighten in, the statues are added at 0: the short way draws no
+// scene and no quad, and leaves the picture, and the frame after it (drawn
+// from the state left behind), as drawing them would.
+TEST_F(StatuesGl, AddedAtNothingTheStatuesAreNotDrawnButLeaveWhatDrawingWould) {
+    auto twoFrames = [&](ShortcutsOff off) {
+        setShortcutsOff(off);
+        std::vector<std::uint8_t> px = drawAt(2.0f);
+        setShortcutsOff(ShortcutsOff::None);
+        const std::vector<std::uint8_t> after = drawAt(6.555f);
+        px.insert(px.end(), after.begin(), after.end());
+        return px;
+    };
+    const std::vector<std::uint8_t> shortWay = twoFrames(ShortcutsOff::None);
+    EXPECT_TRUE(shortWay == twoFrames(ShortcutsOff::SamePixels));
+    expectRgb(shortWay, kSize / 4, kSize / 2, kBelow[0], kBelow[1], kBelow[2]);
 }
 
 }  // namespace

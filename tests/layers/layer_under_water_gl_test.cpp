@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
+#include "render/draw_shortcuts.h"
 #include "render/render_target.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
@@ -367,6 +368,8 @@ TEST_F(UnderWater, RippleSpritesCycleOnceASecondAboveAndEveryTwoSecondsBelow) {
         float time;
         bool under;
     };
+    // The whole ripple picture: not only where the surface would sample it.
+    setShortcutsOff(ShortcutsOff::SamePixels);
     for (const Row& r : {Row{130.0f, false}, Row{130.37f, false}, Row{135.0f, true}, Row{135.25f, true}}) {
         SCOPED_TRACE(r.time);
         frame(r.time);
@@ -406,6 +409,7 @@ TEST_F(UnderWater, RippleSpritesCycleOnceASecondAboveAndEveryTwoSecondsBelow) {
         EXPECT_GT(lit, 1000) << "the sprites show";
         EXPECT_EQ(wrong, 0) << "first at " << first;
     }
+    setShortcutsOff(ShortcutsOff::None);
 }
 
 // The ripple picture is the sum of whole textured squares, as drawn one by one
@@ -425,6 +429,7 @@ TEST_F(UnderWater, RippleSquaresAddAllThatWholeSquaresAdd) {
     ASSERT_NE(image, nullptr);
     RenderTarget whole;
     ASSERT_TRUE(whole.create({.width = 1024, .height = 1024}));
+    setShortcutsOff(ShortcutsOff::SamePixels);  // the whole ripple picture
     for (float time : {130.2f, 131.9f, 135.2f}) {
         SCOPED_TRACE(time);
         frame(time);
@@ -475,6 +480,7 @@ TEST_F(UnderWater, RippleSquaresAddAllThatWholeSquaresAdd) {
         EXPECT_GT(lit, 20000) << "the squares show";
         EXPECT_EQ(wrong, 0) << "first at " << first;
     }
+    setShortcutsOff(ShortcutsOff::None);
 }
 
 // Ten caustic planes 0.25 apart add their colours times the caustics image at
@@ -718,6 +724,55 @@ TEST_F(UnderWater, SurfaceRefractsTheSeabedByTheRipplePicture) {
                     << x << "," << y << " channel " << c << ", looked up at " << u << "," << v;
         }
     EXPECT_GT(compared, 100);
+}
+
+// The short ways (render/draw_shortcuts.h) give the longer ways' picture: the
+// ripple picture drawn only where the surface can sample it, to the pixel;
+// the ripple squares and the ball's rays bounded by the texels that add, and
+// the particles in one batch, within the picture check's rule (the mean of
+// every 16 x 16 block within 6 levels). Over a frame that moves the ripple
+// picture's lookups, at times above, at and below the surface.
+TEST_F(UnderWater, ShortWaysGiveTheLongerWaysPicture) {
+    std::vector<std::uint8_t> stripes, blob, swirl;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            stripes.insert(stripes.end(), 3, std::uint8_t((x / 4 + y / 4) % 2 ? 250 : 30));
+            const double d = std::hypot(x - 31.5, y - 31.5);
+            blob.insert(blob.end(), 3, std::uint8_t(d < 20.0 ? 60 + 4 * (int(d) % 8) : 0));
+            swirl.insert(swirl.end(), 3, std::uint8_t((int(std::atan2(y - 31.5, x - 31.5) * 6.0) % 2) && d < 28.0 ? 200 : 0));
+        }
+    test::writeJpeg("1012.jpg", 64, 64, stripes);
+    test::writeJpeg("distoring.jpg", 64, 64, blob);
+    test::writeJpeg("strudel.jpg", 64, 64, swirl);
+    test::writeFlatJpeg("fogout.jpg", 16, 16, 255);
+    test::writeFlatJpeg("partikel-center.jpg", 16, 16, 255);
+    auto l = loaded(kCube);
+    const float below[3] = {0.7f, 0.3f, 0.5f};
+    const float other[3] = {0.2f, 0.9f, 0.1f};
+    auto picture = [&](float time, ShortcutsOff off) {
+        setShortcutsOff(off);
+        clearScreen();
+        paintScreen(screen, below, other, 0.3f);
+        frameOf(*l, time);
+        setShortcutsOff(ShortcutsOff::None);
+        return readTarget(screen);
+    };
+    for (float time : {129.0f, 133.0f, 134.3f, 134.6f, 135.5f, 136.0f, 138.0f, 141.0f, 143.6f}) {
+        SCOPED_TRACE(time);
+        const Pixels usual = picture(time, ShortcutsOff::None);
+        EXPECT_TRUE(usual == picture(time, ShortcutsOff::SamePixels)) << "not to the pixel";
+        const Pixels longest = picture(time, ShortcutsOff::All);
+        double worst = 0.0;
+        for (int by = 0; by < kSize; by += 16)
+            for (int bx = 0; bx < kSize; bx += 16) {
+                double sum = 0.0;
+                for (int y = by; y < by + 16; ++y)
+                    for (int x = bx; x < bx + 16; ++x)
+                        for (int c = 0; c < 3; ++c) sum += std::abs(channel(usual, kSize, x, y, c) - channel(longest, kSize, x, y, c));
+                worst = std::max(worst, sum / (16 * 16 * 3));
+            }
+        EXPECT_LE(worst, 6.0) << "the worst block's mean difference";
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "layers/layer_vexlor_logo.h"
 #include "platform/debug_output.h"
 #include "platform/png_writer.h"
+#include "render/draw_shortcuts.h"
 #include "render/render_target.h"
 #include "render/texture_manager.h"
 #include "tests/layers/effect_test_images.h"
@@ -222,6 +223,50 @@ TEST_F(VexlorLogo, LineTargetShowsThePathUpToThePen) {
             EXPECT_EQ(v, 0) << "progress " << probe.progress << " at " << probe.x << "," << probe.y;
     }
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+// The particles and pens, turned on the CPU and drawn as one batch per path,
+// light the line target as the squares turned by a matrix each do: within
+// the picture check's rule (a block's mean within 6 levels), and at a few
+// edge pixels at most.
+TEST_F(VexlorLogo, BatchedSquaresLightTheTargetAsTurnedQuadsDo) {
+    writeLineImages();
+    test::writeFlatJpeg("simple-particle.jpg", 16, 16, 200);
+    loadLayer();
+    FrameTime ft;
+    ft.time = 13.37f;  // the squares turned by 40 x 13.37 degrees and more
+    layer.update(ft);
+    auto lines = [&](ShortcutsOff off) {
+        setShortcutsOff(off);
+        layer.renderPaths(0.6f);
+        setShortcutsOff(ShortcutsOff::None);
+        layer.lineTarget().bind();
+        auto px = test::readPixelsRgba(0, 0, Layer_VexlorLogo::kLineTargetWidth, Layer_VexlorLogo::kLineTargetHeight);
+        layer.lineTarget().unbind();
+        return px;
+    };
+    const auto batched = lines(ShortcutsOff::None);
+    const auto turned = lines(ShortcutsOff::All);
+    constexpr int kW = Layer_VexlorLogo::kLineTargetWidth, kH = Layer_VexlorLogo::kLineTargetHeight;
+    int lit = 0, differing = 0;
+    double worst = 0.0;
+    for (int by = 0; by < kH; by += 16)
+        for (int bx = 0; bx < kW; bx += 16) {
+            double sum = 0.0;
+            for (int y = by; y < by + 16; ++y)
+                for (int x = bx; x < bx + 16; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const std::size_t i = (std::size_t(y) * kW + x) * 4 + c;
+                        const int d = std::abs(int(batched[i]) - int(turned[i]));
+                        sum += d;
+                        differing += d > 0;
+                        lit += turned[i] > 0;
+                    }
+            worst = std::max(worst, sum / (16 * 16 * 3));
+        }
+    EXPECT_GT(lit, 20000) << "the squares show";
+    EXPECT_LE(worst, 6.0);
+    EXPECT_LT(differing, lit / 50) << "more than edge pixels differ";
 }
 
 TEST_F(VexlorLogo, GlowTargetHoldsTheSameLinesSmall) {

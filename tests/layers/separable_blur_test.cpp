@@ -70,5 +70,60 @@ TEST(SeparableBlur, NeighbouringTexelsShareOneFetch) {
     EXPECT_FLOAT_EQ(taps[1].weight, 0.3f);
 }
 
+// Along an axis a cross pass with whole-texel taps keeps half the centre and
+// spreads half as the binomial: 0.5 + 10/64 at the centre, 7.5/64, 3/64 and
+// 0.5/64 out to three texels. Two passes are that convolved with itself,
+// worked out by hand: 0.462646484375 at the centre, then 0.16552734375,
+// 0.07708740234375, 0.021240234375, 0.0040283203125, 0.000732421875 and
+// 0.00006103515625 at six texels.
+TEST(SeparableBlur, ChainAlongAnAxisIsHalfKeptHalfBlurredPassByPass) {
+    struct Case {
+        int passes;
+        double spacing;
+        int radius;
+        std::vector<double> half;
+    } cases[] = {
+        {0, 1.0, 3, {1.0, 0.0, 0.0, 0.0}},
+        {1, 1.0, 3, {0.65625, 0.1171875, 0.046875, 0.0078125}},
+        {2, 1.0, 6, {0.462646484375, 0.16552734375, 0.07708740234375, 0.021240234375, 0.0040283203125,
+                     0.000732421875, 0.00006103515625}},
+        // Taps 0.5 texels apart: the outer two read texels 1 and 2 half and half.
+        {1, 0.5, 2, {0.5 + 0.5 * (20 + 15) / 64.0, 0.5 * 0.5 * (15 + 6 + 6) / 64.0 + 0.5 * 0.5 * 1 / 64.0,
+                     0.5 * 0.5 * 1 / 64.0}},
+    };
+    for (const Case& c : cases) {
+        ChainAxisKernel k;
+        ASSERT_TRUE(chainAxisKernel(c.passes, c.spacing, c.radius, k)) << c.passes;
+        EXPECT_EQ(k.radius, c.radius);
+        for (std::size_t i = 0; i < c.half.size(); ++i) EXPECT_NEAR(k.half[i], c.half[i], 1e-12) << c.passes << ", " << i;
+    }
+}
+
+TEST(SeparableBlur, ChainBeyondTheRadiusIsRefused) {
+    ChainAxisKernel k;
+    EXPECT_FALSE(chainAxisKernel(1, 1.0, 2, k)) << "0.0078125 either side lies beyond two texels";
+    EXPECT_TRUE(chainAxisKernel(31, 1.536 * 0.5, 30, k)) << "the flash of 0.5";
+    EXPECT_FALSE(chainAxisKernel(31, 1.536, 14, k));
+    EXPECT_FALSE(chainAxisKernel(1, 20.0, kMaxChainRadius, k)) << "taps beyond the pass's reach";
+    EXPECT_FALSE(chainAxisKernel(-1, 1.0, 3, k));
+}
+
+// The one-pass kernel's fetches: the centre, then texels 1 and 2 at their
+// weights' balance point 0.2109375 / 0.1640625 = 1.2857..., then texel 3 alone.
+TEST(SeparableBlur, FetchesPairNeighbouringTexels) {
+    ChainAxisKernel k;
+    ASSERT_TRUE(chainAxisKernel(1, 1.0, 3, k));
+    BlurTapArray taps;
+    ASSERT_TRUE(blurTaps(k, 4, taps));
+    ASSERT_EQ(taps.count, 3u);
+    EXPECT_FLOAT_EQ(taps.taps[0].offset, 0.0f);
+    EXPECT_FLOAT_EQ(taps.taps[0].weight, 0.65625f);
+    EXPECT_FLOAT_EQ(taps.taps[1].offset, 1.2857142857f);
+    EXPECT_FLOAT_EQ(taps.taps[1].weight, 0.1640625f);
+    EXPECT_FLOAT_EQ(taps.taps[2].offset, 3.0f);
+    EXPECT_FLOAT_EQ(taps.taps[2].weight, 0.0078125f);
+    EXPECT_FALSE(blurTaps(k, 2, taps)) << "three fetches needed";
+}
+
 }  // namespace
 }  // namespace kelm

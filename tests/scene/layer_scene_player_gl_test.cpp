@@ -5,6 +5,8 @@
 
 #include "anim/controller_set.h"
 #include "app/settings.h"
+#include "platform/run_failures.h"
+#include "platform/debug_output.h"
 #include "render/render_target.h"
 #include "render/texture_manager.h"
 #include "scene/layer_scene_player.h"
@@ -98,6 +100,38 @@ TEST_F(ScenePlayerGl, ReadsItsSectionAndDefaults) {
     EXPECT_FLOAT_EQ(player.alphaThreshold(), 0.1f);
     EXPECT_TRUE(player.backgroundOn());
     EXPECT_FLOAT_EQ(player.backgroundColour()[2], 1.0f);
+}
+
+TEST_F(ScenePlayerGl, NumbersNoSceneMeansAreRefusedAndTheDefaultsDrawn) {
+    // An overflow reads as infinity; the rest are numbers, but none a scene means.
+    dir.write("data/demo.ini",
+              "[Set]\nSCENE=data/set.kelm\nDEPTH_FOG_START=1e309\nDEPTH_FOG_END=-1e30\nLIGHT_INTENSITY=1e30\n"
+              "SPECULAR_INTENSITY=-1\nALPHA_TEST=1.5\n");
+    std::string said;
+    setDebugOutputListener([&](const char* text) { said += text; });
+    clearFileFailures();
+    Layer_ScenePlayer player("SET", nullptr);
+    EXPECT_TRUE(player.load(textures, controllers));
+    setDebugOutputListener(nullptr);
+    EXPECT_FLOAT_EQ(player.fogStart(), 10000.0f);
+    EXPECT_FLOAT_EQ(player.fogEnd(), 1000000.0f);
+    EXPECT_FLOAT_EQ(player.lightIntensity(), 1.0f);
+    EXPECT_FLOAT_EQ(player.specularIntensity(), 1.0f);
+    EXPECT_FLOAT_EQ(player.alphaThreshold(), 0.1f);
+    for (const char* line :
+         {"Settings: data/demo.ini: DEPTH_FOG_START in [SET] reads inf, not a number from -1e+09 to 1e+09; the "
+          "default 10000 is used\n",
+          "Settings: data/demo.ini: DEPTH_FOG_END in [SET] reads -1e+30, not a number from -1e+09 to 1e+09; the "
+          "default 1e+06 is used\n",
+          "Settings: data/demo.ini: LIGHT_INTENSITY in [SET] reads 1e+30, not a number from 0 to 1000; the default 1 "
+          "is used\n",
+          "Settings: data/demo.ini: SPECULAR_INTENSITY in [SET] reads -1, not a number from 0 to 1000; the default 1 "
+          "is used\n",
+          "Settings: data/demo.ini: ALPHA_TEST in [SET] reads 1.5, not a number from 0 to 1; the default 0.1 is "
+          "used\n"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << " in\n" << said;
+    EXPECT_EQ(fileFailureCount(), 5u) << "each one counts";
+    clearFileFailures();
 }
 
 TEST_F(ScenePlayerGl, ClearsToItsBackgroundWhenItHoldsThreeNumbers) {
