@@ -76,6 +76,11 @@ public:
     // what a sync file may hold, so that it can still be saved and read back;
     // otherwise the notice line says "<refused>: ..." and nothing may change.
     bool roomForKeys(std::size_t keys, const char* refused);
+    // Reads a file in the sync file's format into the set as one undo step
+    // named `what` (kept only when it changed something); what reset,
+    // restore and a reload of a file changed on disk go through.
+    enum class ReadOutcome { Unreadable, Unchanged, Changed };
+    ReadOutcome readAsOneStep(const std::string& path, const std::string& what);
     // Reads the sync file again, as one undo step.
     void reloadSync();
     // Record mode on and off (the record button). A pass is one undo step,

@@ -84,19 +84,17 @@ void Editor::restoreLeftover() {
                      EditorNotice::Kind::Done);
         return;
     }
-    ControllerSet* set = demo_.controllerSet();
-    beginStep("restored " + path);
-    const bool read = set && set->readSyncFile(path);
-    const bool changed = settleStep();
-    if (!read)
+    switch (readAsOneStep(path, "restored " + path)) {
+    case ReadOutcome::Unreadable:
         notice_.show("RESTORE FAILED: " + path + " could not be read; nothing changed", EditorNotice::Kind::Failed);
-    else if (changed)
+        break;
+    case ReadOutcome::Changed:
         notice_.show("restored " + path + "; Control+Z takes it back", EditorNotice::Kind::Done);
-    else
+        break;
+    case ReadOutcome::Unchanged:
         notice_.show(path + " holds what is shown; nothing changed", EditorNotice::Kind::Done);
-    refreshUnsaved();
-    demo_.refreshWhilePaused();
-    timeline_.rebuild();
+        break;
+    }
 }
 
 }  // namespace kelm

@@ -281,27 +281,39 @@ void Editor::saveSync() {
     refreshUnsaved();
 }
 
-void Editor::reloadSync() {
+Editor::ReadOutcome Editor::readAsOneStep(const std::string& path, const std::string& what) {
     ControllerSet* set = demo_.controllerSet();
-    beginStep(std::string("reset to ") + kEditorSyncFile);
-    if (set && set->readSyncFile(kEditorSyncFile)) {
-        // Controllers the file does not name keep their curves, edits included.
+    beginStep(what);
+    const bool read = set && set->readSyncFile(path);
+    const bool changed = settleStep();
+    refreshUnsaved();
+    demo_.refreshWhilePaused();
+    timeline_.rebuild();
+    if (!read) return ReadOutcome::Unreadable;
+    return changed ? ReadOutcome::Changed : ReadOutcome::Unchanged;
+}
+
+void Editor::reloadSync() {
+    const ReadOutcome outcome = readAsOneStep(kEditorSyncFile, std::string("reset to ") + kEditorSyncFile);
+    if (outcome == ReadOutcome::Unreadable) {
+        notice_.show(std::string("RESET FAILED: ") + kEditorSyncFile + " could not be read; nothing changed",
+                     EditorNotice::Kind::Failed);
+        return;
+    }
+    // What the file holds is saved; controllers it does not name keep their
+    // curves, edits included.
+    if (ControllerSet* set = demo_.controllerSet()) {
         ControllerSet fromFile;
         std::vector<std::string> named;
         if (fromFile.readSyncFile(kEditorSyncFile))
             for (unsigned i = 0; i < fromFile.count(); ++i) named.push_back(fromFile.nameAt(i));
         saved_.takeNamed(*set, named);
-        notice_.show(settleStep() ? std::string("reset: read ") + kEditorSyncFile + " again; Control+Z brings the edits back"
-                                 : std::string("reset: ") + kEditorSyncFile + " holds what is shown; nothing changed",
-                    EditorNotice::Kind::Done);
-    } else {
-        settleStep();
-        notice_.show(std::string("RESET FAILED: ") + kEditorSyncFile + " could not be read; nothing changed",
-                    EditorNotice::Kind::Failed);
+        refreshUnsaved();
     }
-    refreshUnsaved();
-    demo_.refreshWhilePaused();
-    timeline_.rebuild();
+    notice_.show(outcome == ReadOutcome::Changed
+                     ? std::string("reset: read ") + kEditorSyncFile + " again; Control+Z brings the edits back"
+                     : std::string("reset: ") + kEditorSyncFile + " holds what is shown; nothing changed",
+                 EditorNotice::Kind::Done);
 }
 
 }  // namespace kelm
