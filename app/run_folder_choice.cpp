@@ -53,7 +53,7 @@ bool makeFolders(const fs::path& folder, bool& made, std::string& error) {
             continue;
         }
         error = "cannot make the folder " + so_far.string() + ": " +
-                (why == EEXIST ? std::string("something else than a folder lies there") : systemErrorText(why));
+                (why == EEXIST ? std::string("something other than a folder lies there") : systemErrorText(why));
         return false;
     }
     return true;

@@ -184,6 +184,8 @@ std::string helpText(const ProgramManual& manual) {
 std::string manPage(const ProgramManual& manual, const std::string& version) {
     std::string out = ".TH " + upper(manual.name) + " 1 \"\" \"" + roff(std::string(manual.name) + " " + version, false) +
                       "\" \"User Commands\"\n";
+    // Paths and option names are not broken across lines.
+    out += ".nh\n";
     out += ".SH NAME\n" + roff(manual.name, false) + " \\- " + roff(manual.summary) + "\n";
     out += ".SH SYNOPSIS\n";
     for (std::size_t i = 0; i < manual.synopsis.size(); ++i)

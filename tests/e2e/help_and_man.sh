@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every installed program answers --help with status 0, and lists the same
+# Every program answers --help with status 0; each installed one lists the same
 # commands and options with the same words as its manual page (the one the
 # build installs) and, for kelm, as the README's table of options.
 set -euo pipefail
@@ -72,6 +72,14 @@ for program in kelm kelm-pack kelm-sync kelm-assets; do
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" "SEE ALSO"; do
     grep -q "^\.SH $section$" "$page" || fail "$page has no $section section"
   done
+done
+
+# The build's helpers, which are not installed, answer --help as well.
+for program in kelm-framecheck kelm-avsync-control; do
+  status=0
+  "$build/bin/$program" --help >"$work/$program.help" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "$program --help ended with status $status"
+  grep -q "^usage: $program" "$work/$program.help" || fail "$program --help shows no usage"
 done
 
 # kelm's options in the README: the same rows in the same order as --help.

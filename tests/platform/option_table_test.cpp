@@ -59,7 +59,7 @@ TEST(OptionTable, ManPageEscapesRoff) {
     struct Case {
         const char* expected;
     } cases[] = {
-        {".TH TOOL 1 \"\" \"tool 1.2.3\" \"User Commands\"\n"},
+        {".TH TOOL 1 \"\" \"tool 1.2.3\" \"User Commands\"\n.nh\n"},
         {".SH NAME\ntool \\- does \\fBone\\fR thing\n"},
         {".SH SYNOPSIS\ntool [options] FILE\n.br\ntool \\-\\-help\n"},
         {".SH DESCRIPTION\nReads FILE.\n.PP\nThen:\n.PP\n.RS 4\n.nf\ntool \\-x a.txt\n.fi\n.RE\n"},

@@ -58,7 +58,7 @@ std::set<std::string> filesIn(const fs::path& folder) {
     std::set<std::string> names;
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(folder, ec))
-        names.insert(fs::relative(e.path(), folder).string());
+        names.insert(e.path().lexically_relative(folder).string());
     return names;
 }
 
@@ -189,6 +189,22 @@ TEST_F(ImportSourcePaths, BuffersAreReadOnlyFromTheSourcesFolder) {
             EXPECT_EQ(r.err.rfind("kelm-assets: cannot import src/model.gltf: ", 0), 0u) << r.err;
         }
     }
+}
+
+// The importer writes the scene file and its texture folder, nothing else:
+// a texture folder that is a link somewhere else is refused, and nothing is
+// written there or beside it.
+TEST_F(ImportSourcePaths, ATextureFolderThatIsALinkIsRefused) {
+    GltfWriter w;
+    std::ofstream("src/model.gltf") << triangleScene(w, {"textures/below.png"});
+    fs::create_directories("out");
+    fs::create_directories("elsewhere");
+    fs::create_directory_symlink(root_ / "elsewhere", "out/model");
+    const Outcome r = run("import-scene src/model.gltf out/model.kelm");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "kelm-assets: cannot write the textures into out/model: it is a link\n");
+    EXPECT_TRUE(fs::is_empty("elsewhere"));
+    EXPECT_EQ(filesIn("out"), (std::set<std::string>{"model"}));
 }
 
 }  // namespace

@@ -44,12 +44,14 @@ bool parseInt(const char* text, int lo, int hi, int& out) {
     return true;
 }
 
+constexpr const char* kUsage = "usage: kelm-avsync-control [--width N] [--height N] [--clicks N]\n";
+
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         int* target = a == "--width" ? &o.width : a == "--height" ? &o.height : a == "--clicks" ? &o.clicks : nullptr;
         if (!target || i + 1 >= argc || !parseInt(argv[++i], 1, 16384, *target)) {
-            std::fprintf(stderr, "usage: kelm-avsync-control [--width N] [--height N] [--clicks N]\n");
+            std::fputs(kUsage, stderr);
             return false;
         }
     }
@@ -163,6 +165,10 @@ void prepare(float grey) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     Options o;
     if (!parse(argc, argv, o)) return 2;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

@@ -14,10 +14,12 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: kelm-framecheck [--fit] [--tolerance LEVELS] REFERENCE CAPTURED\n"
+    "       kelm-framecheck --not-black CAPTURED\n";
+
 int usage() {
-    std::fputs("usage: kelm-framecheck [--fit] [--tolerance LEVELS] REFERENCE CAPTURED\n"
-               "       kelm-framecheck --not-black CAPTURED\n",
-               stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -45,6 +47,10 @@ int notBlack(const char* path) {
 
 int main(int argc, char** argv) {
     using namespace kelm;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--not-black") == 0) return argc == 3 ? notBlack(argv[2]) : usage();
     double tolerance = kFrameBlockTolerance;
     bool fit = false;
