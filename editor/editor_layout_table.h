@@ -102,7 +102,8 @@ struct EditorLayout {
 
 // Minimum sizes, in pixels.
 namespace layout {
-constexpr float kMinCurvePx = 64.0f;
+// The curve band keeps its share of the height down to 320 px (0.15 of 360 px is 54).
+constexpr float kMinCurvePx = 48.0f;
 constexpr float kMinHandlesPx = 10.0f;
 constexpr float kMinRulerPx = 6.0f;
 constexpr float kEdgePx = 3.0f;   // between a text and the window's edge
