@@ -16,6 +16,7 @@ set(KELM_FUZZ_LIBS_wave_file kelm_wave_file)
 set(KELM_FUZZ_LIBS_markers kelm_editor_markers)
 set(KELM_FUZZ_LIBS_logo_trace kelm_logo_trace)
 set(KELM_FUZZ_LIBS_scene_import kelm_scene_import)
+set(KELM_FUZZ_LIBS_piece_record kelm_video)
 
 if(KELM_FUZZ)
   set(KELM_FUZZ_SECONDS 20 CACHE STRING "How long the fuzz.<name> tests run each target, in seconds")

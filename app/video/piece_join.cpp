@@ -86,8 +86,13 @@ bool PieceJoin::readPiece(int index, Piece& piece, std::string& error) {
     Input input = openPiece(piece.path, error);
     if (!input) return false;
     const AVDictionaryEntry* tag = av_dict_get(input->metadata, kPieceTag, nullptr, 0);
-    if (!tag || !parsePieceRecord(tag->value, piece.record)) {
+    if (!tag) {
         error = piece.path + " is not a piece of a render: it has no record of one";
+        return false;
+    }
+    std::string why;
+    if (!parsePieceRecord(tag->value, piece.record, why)) {
+        error = piece.path + " is not a piece of a render: " + why;
         return false;
     }
     const PieceRecord& r = piece.record;

@@ -4,12 +4,18 @@
 // program and the run folder) into a piece file beside the output, and
 // joined afterwards. Each piece records which render it belongs to, so that
 // a join takes only pieces of the render it is asked for.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace kelm {
 
 constexpr int kMaxPieces = 999;
+// A record is a short line: what a render writes stays well inside this.
+constexpr std::size_t kMaxPieceRecordBytes = 512;
+// Times are whole milliseconds below 2^32 and rates at most 1000 frames/s,
+// both ends counted.
+constexpr std::uint64_t kMaxRecordFrames = std::uint64_t{1} << 32;
 // The tag under which a piece keeps its record.
 constexpr const char* kPieceTag = "KELM_RENDER_PIECE";
 
@@ -33,8 +39,11 @@ struct PieceRecord {
     std::uint32_t startMs = 0;  // the time of the render's frame 0
 };
 
+// "piece I of N; frames F to E of T; frame 0 at S ms; RENDER"
 std::string formatPieceRecord(const PieceRecord& record);
-// False for a text that is no record, or one whose numbers do not add up.
-bool parsePieceRecord(const std::string& text, PieceRecord& out);
+// Takes only the text formatPieceRecord writes. False, with `out` untouched
+// and why in `error`, for any other: damaged, cut short, out of bounds, or
+// with frames that are not the piece's.
+bool parsePieceRecord(const std::string& text, PieceRecord& out, std::string& error);
 
 }  // namespace kelm

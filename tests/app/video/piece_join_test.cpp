@@ -107,6 +107,8 @@ TEST(PieceJoin, PiecesThatAreNotThisRendersAreRefusedWithTheReason) {
     } cases[] = {
         {"no record", [] { writePiece("v.mp4", 2, 3, 25, kRender, -1, false); },
          "v.mp4.piece-2-of-3.mkv is not a piece of a render: it has no record of one"},
+        {"a damaged record", [] { writePiece("v.mp4", 2, 3, 25, "bad\x01render"); },
+         "v.mp4.piece-2-of-3.mkv is not a piece of a render: the record holds a byte that is not text, at byte 59"},
         {"a picture short", [] { writePiece("v.mp4", 2, 3, 25, kRender, 7); },
          "v.mp4.piece-2-of-3.mkv holds 7 pictures, not frames 8 to 15 each once"},
         {"another render", [] { writePiece("v.mp4", 2, 3, 25, "from 9.000 s to 10.000 s, 64 x 48 at 24 frames/s"); },

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace kelm {
@@ -28,7 +29,7 @@ TEST(PiecePlan, APieceLiesBesideTheOutput) {
     EXPECT_EQ(piecePath("out/demo.mp4", 2, 5), "out/demo.mp4.piece-2-of-5.mkv");
 }
 
-TEST(PiecePlan, ARecordReadsBackAndOneThatDoesNotAddUpIsRefused) {
+TEST(PiecePlan, ARecordReadsBack) {
     PieceRecord r;
     r.render = "from 25.010 s to the end, 320 x 180 at 30 frames/s, h264 yuv420p medium 18";
     r.piece = 2;
@@ -39,7 +40,8 @@ TEST(PiecePlan, ARecordReadsBackAndOneThatDoesNotAddUpIsRefused) {
     r.startMs = 25010;
     const std::string text = formatPieceRecord(r);
     PieceRecord back;
-    ASSERT_TRUE(parsePieceRecord(text, back)) << text;
+    std::string error;
+    ASSERT_TRUE(parsePieceRecord(text, back, error)) << text << ": " << error;
     EXPECT_EQ(back.render, r.render);
     EXPECT_EQ(back.piece, 2);
     EXPECT_EQ(back.pieces, 4);
@@ -47,11 +49,61 @@ TEST(PiecePlan, ARecordReadsBackAndOneThatDoesNotAddUpIsRefused) {
     EXPECT_EQ(back.endFrame, 15u);
     EXPECT_EQ(back.totalFrames, 31u);
     EXPECT_EQ(back.startMs, 25010u);
-    for (const char* bad : {"", "piece 2 of 4; frames 7 to 16 of 31; frame 0 at 25010 ms; x",
-                            "piece 5 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms; x",
-                            "piece 2 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms; ", "something else"}) {
+}
+
+TEST(PiecePlan, TheLargestRecordARenderWritesReadsBack) {
+    // From 0 to 2^32 - 1 ms at 1000 frames/s in the most pieces.
+    const std::string text =
+        "piece 999 of 999; frames 4290668029 to 4294967296 of 4294967296; frame 0 at 4294967295 ms; r";
+    PieceRecord back;
+    std::string error;
+    ASSERT_TRUE(parsePieceRecord(text, back, error)) << error;
+    EXPECT_EQ(back.firstFrame, 4290668029u);
+    EXPECT_EQ(back.endFrame, 4294967296u);
+    EXPECT_EQ(back.startMs, 4294967295u);
+}
+
+TEST(PiecePlan, ADamagedRecordIsRefusedWithWhyAndLeavesTheOneGiven) {
+    const std::string form =
+        "the record is not of the form \"piece I of N; frames F to E of T; frame 0 at S ms; RENDER\" (it differs at byte ";
+    struct Case {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"", form + "0)"},
+        {"something else", form + "0)"},
+        {"piece 2 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms;x", form + "56)"},
+        {"piece 2 of 4; frames 7 to 15 of 31; frame 0 at 25010", form + "52)"},
+        {"piece +2 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms; x", form + "6)"},
+        {"piece 02 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms; x", form + "8)"},
+        {"piece 2 of  4; frames 7 to 15 of 31; frame 0 at 25010 ms; x", form + "11)"},
+        {"piece 2 of 1000; frames 7 to 15 of 31; frame 0 at 25010 ms; x", form + "15)"},
+        // Would wrap a 64-bit count to frames that add up.
+        {"piece 2 of 4; frames 4611686018427387904 to 9223372036854775808 of 18446744073709551616; frame 0 at 0 ms; x",
+         form + "31)"},
+        {"piece 2 of 4; frames 7 to 15 of 31; frame 0 at 4294967296 ms; x", form + "57)"},
+        {"piece 2 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms; ", "the record names no render"},
+        {"piece 5 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms; x", "the record's piece 5 of 4 is no piece"},
+        {"piece 0 of 4; frames 0 to 0 of 31; frame 0 at 25010 ms; x", "the record's piece 0 of 4 is no piece"},
+        {"piece 2 of 4; frames 7 to 16 of 31; frame 0 at 25010 ms; x",
+         "the record's frames 7 to 16 are not piece 2 of 4 of 31 frames (7 to 15)"},
+        {"piece 1 of 4; frames 0 to 0 of 3; frame 0 at 25010 ms; x",
+         "the record splits 3 frames into 4 pieces: more pieces than frames"},
+        {std::string("piece 2 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms; x\0y", 60),
+         "the record holds a byte that is not text, at byte 58"},
+        {"piece 2 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms; \x1b[2J", "the record holds a byte that is not text, at byte 57"},
+        {"piece 2 of 4; frames 7 to 15 of 31; frame 0 at 25010 ms; " + std::string(456, 'x'),
+         "the record is longer than 512 bytes"},
+    };
+    for (const Case& c : cases) {
         PieceRecord out;
-        EXPECT_FALSE(parsePieceRecord(bad, out)) << bad;
+        out.render = "kept";
+        out.piece = 3;
+        std::string error;
+        EXPECT_FALSE(parsePieceRecord(c.text, out, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(out.render, "kept");
+        EXPECT_EQ(out.piece, 3);
     }
 }
 
