@@ -344,6 +344,8 @@ private:
     float markerEntryTime_ = 0.0f;
     // A key-up the editor keeps for itself: the release of the key that closed the entry line.
     int keptKeyUp_ = -1;
+    // The key that opened the entry line, until its character has come.
+    int entryOpenedBy_ = -1;
 
     EditorList controllersList_;
     EditorList layersList_;

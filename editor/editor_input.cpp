@@ -1,6 +1,7 @@
 // The editor's mouse and keyboard: every window message reaches it before the
 // layers. Button messages act where the last mouse move left the mouse.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -78,6 +79,7 @@ bool Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
         break;
     case WM_KEYUP:
         if (wordParam < keyDown_.size()) keyDown_[wordParam] = 0;
+        if (entryOpenedBy_ >= 0 && wordParam == static_cast<WordParam>(entryOpenedBy_)) entryOpenedBy_ = -1;
         if (keptKeyUp_ >= 0 && wordParam == static_cast<WordParam>(keptKeyUp_)) {
             keptKeyUp_ = -1;
             kept = true;
@@ -147,6 +149,7 @@ bool Editor::onKeyDown(WordParam key, LongParam longParam) {
 // While the entry line is open it takes every key; the release of the key
 // that closed it is kept too, so that ESC does not end the program.
 bool Editor::onEntryKey(int key) {
+    entryOpenedBy_ = -1;
     switch (entryLine_.keyPressed(key)) {
     case EditorEntryLine::Outcome::Confirmed:
         confirmEntry();
@@ -192,6 +195,11 @@ bool Editor::onFindKey(int key) {
 
 void Editor::onChar(WordParam code) {
     if (entryLine_.isOpen()) {
+        // The character of the key that opened the line comes after it: not
+        // the first letter of what the author types.
+        const int openedBy = entryOpenedBy_;
+        entryOpenedBy_ = -1;
+        if (openedBy >= 0 && code < 128 && std::toupper(static_cast<int>(code)) == openedBy) return;
         entryLine_.typed(static_cast<unsigned>(code));
         return;
     }
@@ -228,8 +236,10 @@ void Editor::onKeyPressed(int key) {
     case 'M':
         if (shift)
             removeMarkerNearPlayPosition();
-        else
+        else {
             openMarkerEntry();
+            entryOpenedBy_ = key;
+        }
         break;
     case VK_RETURN:
         openKeyEntry();
