@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 
 namespace kelm {
 

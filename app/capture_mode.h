@@ -8,7 +8,7 @@
 
 #include "app/fixed_step_clock.h"
 #include "app/frame_readback.h"
-#include "app/video/progress_line.h"
+#include "video/progress_line.h"
 
 namespace kelm {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/video/piece_plan.h"
+#include "video/piece_plan.h"
 
 namespace kelm {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/video/video_format.h"
+#include "video/video_format.h"
 #include "platform/option_table.h"
 
 namespace kelm {

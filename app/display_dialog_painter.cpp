@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/bitmap_font.h"
+#include "bitmap_font/bitmap_font.h"
 
 namespace kelm {
 

@@ -26,9 +26,9 @@
 #include "app/layer_warm_up.h"
 #include "app/loading_screen_std.h"
 #include "app/run_folder_choice.h"
-#include "app/settings.h"
-#include "app/video/partial_file.h"
-#include "app/video/piece_plan.h"
+#include "settings/settings.h"
+#include "video/partial_file.h"
+#include "video/piece_plan.h"
 #include "app/video_render.h"
 #include "app/video_render_jobs.h"
 #include "app/video_render_join.h"
@@ -150,8 +150,12 @@ private:
         // stays): no setting is read after this point.
         if (settings_.extracted) deleteExtractedCopy(kSettingsFile);
         // The demo writes nothing more in the run folder (a screenshot is a
-        // new file of its own); the editor keeps it until it closes.
-        if (!options_.editorMode) folderLock_.release();
+        // new file of its own); the editor keeps it until it closes, and a
+        // run that comes to the folder need not wait for it.
+        if (options_.editorMode)
+            folderLock_.note(RunFolderUse::Editing);
+        else
+            folderLock_.release();
         if (!beginMode()) status = 1;
         setRunActivity("playing the demo");
         playFrames();

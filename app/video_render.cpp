@@ -8,7 +8,7 @@
 
 #include "app/demo.h"
 #include "app/demo_window.h"
-#include "app/video/piece_plan.h"
+#include "video/piece_plan.h"
 #include "platform/debug_output.h"
 #include "platform/run_failures.h"
 #include "platform/run_folder.h"

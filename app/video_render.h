@@ -12,10 +12,10 @@
 
 #include "app/fixed_step_clock.h"
 #include "app/frame_readback.h"
-#include "app/video/partial_file.h"
-#include "app/video/progress_line.h"
-#include "app/video/stop_signals.h"
-#include "app/video/video_encoding_thread.h"
+#include "video/partial_file.h"
+#include "video/progress_line.h"
+#include "video/stop_signals.h"
+#include "video/video_encoding_thread.h"
 
 namespace kelm {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/video/piece_plan.h"
-#include "app/video/progress_line.h"
-#include "app/video/stop_signals.h"
+#include "video/piece_plan.h"
+#include "video/progress_line.h"
+#include "video/stop_signals.h"
 
 extern char** environ;
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <csignal>
 
-#include "app/video/partial_file.h"
-#include "app/video/piece_join.h"
-#include "app/video/progress_line.h"
-#include "app/video/soundtrack_reader.h"
-#include "app/video/stop_signals.h"
+#include "video/partial_file.h"
+#include "video/piece_join.h"
+#include "video/progress_line.h"
+#include "video/soundtrack_reader.h"
+#include "video/stop_signals.h"
 #include "platform/debug_output.h"
 #include "platform/run_failures.h"
 

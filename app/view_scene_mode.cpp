@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bitmap_font.h"
+#include "bitmap_font/bitmap_font.h"
 #include "app/capture_mode.h"
 #include "app/command_line.h"
 #include "app/demo.h"

@@ -1,6 +1,7 @@
 #include "archive/run_folder_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -37,20 +38,42 @@ std::string secondsText(std::chrono::milliseconds ms) {
     return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
+constexpr const char* kEditing = "editing";
+
+// "PID\n" and, from an editor past its loading, "editing\n".
+bool readHolder(const std::string& folder, int& pid, RunFolderUse& use) {
+    pid = 0;
+    use = RunFolderUse::Loading;
+    std::vector<std::uint8_t> bytes;
+    if (!readWholeFile(pidFileIn(folder), bytes, 64)) return false;
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t end = text.find('\n');
+    if (end == 0 || end == std::string::npos || end > 10) return false;
+    long long value = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (value > INT_MAX) return false;
+    pid = static_cast<int>(value);
+    if (text.compare(end + 1, std::string::npos, std::string(kEditing) + "\n") == 0) use = RunFolderUse::Editing;
+    return true;
+}
+
 }  // namespace
 
 int runFolderHolder(const std::string& folder) {
-    std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(pidFileIn(folder), bytes, 32)) return 0;
-    long long pid = 0;
-    std::size_t digits = 0;
-    for (const std::uint8_t b : bytes) {
-        if (b == '\n' && digits > 0) break;
-        if (b < '0' || b > '9' || pid > INT_MAX / 10) return 0;
-        pid = pid * 10 + (b - '0');
-        ++digits;
-    }
-    return digits > 0 && pid <= INT_MAX ? static_cast<int>(pid) : 0;
+    int pid = 0;
+    RunFolderUse use = RunFolderUse::Loading;
+    readHolder(folder, pid, use);
+    return pid;
+}
+
+RunFolderUse runFolderHolderUse(const std::string& folder) {
+    int pid = 0;
+    RunFolderUse use = RunFolderUse::Loading;
+    readHolder(folder, pid, use);
+    return use;
 }
 
 bool RunFolderLock::acquire(const RunFolderLockDesc& desc, std::string& why) {
@@ -67,11 +90,17 @@ bool RunFolderLock::acquire(const RunFolderLockDesc& desc, std::string& why) {
         if (errno != EWOULDBLOCK) break;  // a file system without locks: nothing to keep apart
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         const bool givingUp = desc.giveUp && desc.giveUp();
-        if (waited >= desc.patience || givingUp) {
-            const int other = runFolderHolder(desc.folder);
+        int other = 0;
+        RunFolderUse use = RunFolderUse::Loading;
+        readHolder(desc.folder, other, use);
+        // An editor's note outlives it when it is killed: a live one only.
+        const bool editor = use == RunFolderUse::Editing && other > 0 && (::kill(other, 0) == 0 || errno == EPERM);
+        if (waited >= desc.patience || givingUp || editor) {
             why = std::string("another run") + (other > 0 ? " (pid " + std::to_string(other) + ")" : "") +
-                  " is using the run folder " + shownFolder(desc.folder) + "; waited " + secondsText(waited) +
-                  " for it to finish loading (one run at a time writes in a run folder)";
+                  " is using the run folder " + shownFolder(desc.folder) +
+                  (editor ? ": an editor, which keeps it until it closes"
+                                                : "; waited " + secondsText(waited) + " for it to finish loading") +
+                  " (one run at a time writes in a run folder)";
             if (givingUp) why = "waiting: " + why;
             ::close(fd);
             return false;
@@ -82,9 +111,15 @@ bool RunFolderLock::acquire(const RunFolderLockDesc& desc, std::string& why) {
     folder_ = desc.folder;
     // Only for the message of a run turned away: a folder that takes no file
     // is locked all the same.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    writeFileAtomically(pidFileIn(folder_), pid.data(), pid.size());
+    note(RunFolderUse::Loading);
     return true;
+}
+
+void RunFolderLock::note(RunFolderUse use) {
+    if (fd_ < 0) return;
+    const std::string text =
+        std::to_string(::getpid()) + "\n" + (use == RunFolderUse::Editing ? std::string(kEditing) + "\n" : "");
+    writeFileAtomically(pidFileIn(folder_), text.data(), text.size());
 }
 
 void RunFolderLock::release() {

@@ -23,7 +23,7 @@
 #include "scene/scene_animation_gl.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
-#include "tools/kelm-assets/gltf_writer.h"
+#include "tools/kelm-assets/import/gltf_writer.h"
 
 namespace fs = std::filesystem;
 

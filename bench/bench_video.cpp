@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/video/video_encoder.h"
+#include "video/video_encoder.h"
 
 namespace {
 

@@ -7,9 +7,9 @@ if(KELM_DATA_PACK AND TARGET kelm-assets AND TARGET kelm-pack AND TARGET kelm-sy
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KELM_RUN_DIR}
     COMMAND ${CMAKE_COMMAND} -E env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp
             $<TARGET_FILE:kelm-assets> --out ${KELM_RUN_DIR}
-            --sync-source ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt
+            --sync-source ${CMAKE_SOURCE_DIR}/tools/kelm-assets/data_pack/demosynch.txt
             --kelm-sync $<TARGET_FILE:kelm-sync> --kelm-pack $<TARGET_FILE:kelm-pack>
-    DEPENDS kelm-assets kelm-pack kelm-sync ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt
+    DEPENDS kelm-assets kelm-pack kelm-sync ${CMAKE_SOURCE_DIR}/tools/kelm-assets/data_pack/demosynch.txt
     COMMENT "Building the data pack"
     VERBATIM)
   # The import path's bundled example: a glTF scene written from code and

@@ -31,7 +31,11 @@ set(KELM_TEST_LIBS_platform kelm_platform)
 set(KELM_TEST_LIBS_archive kelm_archive)
 set(KELM_TEST_LIBS_anim kelm_anim)
 set(KELM_TEST_LIBS_render kelm_render)
-set(KELM_TEST_LIBS_audio kelm_audio)
+set(KELM_TEST_LIBS_audio kelm_audio kelm_wave_file)
+set(KELM_TEST_LIBS_video kelm_video)
+set(KELM_TEST_LIBS_settings kelm_settings)
+set(KELM_TEST_LIBS_bitmap_font kelm_bitmap_font)
+set(KELM_TEST_LIBS_logo_trace kelm_logo_trace)
 set(KELM_TEST_LIBS_app kelm_app)
 set(KELM_TEST_LIBS_scene kelm_scene)
 set(KELM_TEST_LIBS_layers kelm_layers)
@@ -54,7 +58,7 @@ set(KELM_DISPLAY_WRAPPER ${CMAKE_SOURCE_DIR}/tests/with-display.sh)
 # changes from run to run.
 # One test binary per subsystem for plain tests (*_test.cpp), one more for the
 # tests that need a GL context (*_gl_test.cpp), run with a display.
-foreach(sub platform archive app anim render audio scene layers editor tools)
+foreach(sub platform archive settings anim render audio video bitmap_font app scene logo_trace layers editor tools)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*_test.cpp)
   set(plain "")
   set(gl "")
@@ -127,4 +131,4 @@ add_test(NAME scripts.readme_contents
 # the soundtrack's own bar and section starts.
 add_test(NAME scripts.sync_beat_keys
   COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/sync-beat-keys.py --build ${CMAKE_BINARY_DIR}
-          --check ${CMAKE_SOURCE_DIR}/tools/kelm-assets/demosynch.txt)
+          --check ${CMAKE_SOURCE_DIR}/tools/kelm-assets/data_pack/demosynch.txt)

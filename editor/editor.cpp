@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "anim/controller_set.h"
-#include "app/bitmap_font.h"
+#include "bitmap_font/bitmap_font.h"
 #include "app/demo.h"
 #include "archive/protected_access.h"
 #include "audio/music_stream.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/demo_editor.h"
-#include "app/text_batch.h"
+#include "bitmap_font/text_batch.h"
 #include "editor/editor_button_bar.h"
 #include "editor/editor_entry_line.h"
 #include "editor/editor_host.h"

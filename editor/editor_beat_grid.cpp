@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "platform/debug_output.h"
 
 namespace kelm {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/bitmap_font.h"
-#include "app/text_batch.h"
+#include "bitmap_font/bitmap_font.h"
+#include "bitmap_font/text_batch.h"
 #include "editor/editor_layout.h"
 
 namespace kelm {

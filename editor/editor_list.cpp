@@ -2,8 +2,8 @@
 
 #include <GL/glew.h>
 
-#include "app/bitmap_font.h"
-#include "app/text_batch.h"
+#include "bitmap_font/bitmap_font.h"
+#include "bitmap_font/text_batch.h"
 #include "editor/editor_layout.h"
 
 namespace kelm {

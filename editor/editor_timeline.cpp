@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "anim/controller.h"
-#include "app/bitmap_font.h"
+#include "bitmap_font/bitmap_font.h"
 #include "editor/editor_layout.h"
 #include "editor/editor_markers.h"
 #include "editor/editor_ruler.h"
 #include "editor/editor_unit_square.h"
-#include "editor/wave_file.h"
+#include "audio/wave_file.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "render/draw_shortcuts.h"

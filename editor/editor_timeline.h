@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_batch.h"
+#include "bitmap_font/text_batch.h"
 #include "editor/editor_beat_grid.h"
 #include "editor/editor_layout_table.h"
 #include "editor/editor_loop_range.h"

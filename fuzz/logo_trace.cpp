@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "layers/logo_trace.h"
+#include "logo_trace/logo_trace.h"
 #include "platform/debug_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/video/piece_plan.h"
+#include "video/piece_plan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

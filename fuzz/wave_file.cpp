@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/wave_file.h"
+#include "audio/wave_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kelm::WaveLayout layout;

@@ -18,7 +18,7 @@
 #include "layers/layer_tumblewick.h"
 #include "layers/layer_under_water.h"
 #include "layers/layer_vexlor_logo.h"
-#include "layers/schedule_table.h"
+#include "app/schedule_table.h"
 #include "scene/layer_scene_player.h"
 
 namespace kelm {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/layer_base.h"
-#include "layers/logo_trace.h"
+#include "logo_trace/logo_trace.h"
 #include "render/render_target.h"
 
 namespace kelm {

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "platform/debug_output.h"
 
 namespace kelm {

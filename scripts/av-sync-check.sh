@@ -119,4 +119,4 @@ ffmpeg -v error -i "$work/recording.nut" -map 0:a -f s16le -y "$work/audio.s16"
 echo "av-sync-check: ${width} x ${height}, ${start} to ${end} s, load $(cut -d' ' -f1-3 /proc/loadavg)"
 grep -h "sound path held" "$work/kelm.log" || echo "(the demo did not say what the sound path holds)"
 /usr/bin/python3 "$root/scripts/av-sync-analyse.py" "$work" "$start" "$end" "$build/run/editor/soundtrack.wav" \
-  "$root/tools/kelm-assets/demosynch.txt" "$build/schedule_times.txt"
+  "$root/tools/kelm-assets/data_pack/demosynch.txt" "$build/schedule_times.txt"

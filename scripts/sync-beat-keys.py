@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the beat-driven controller blocks of tools/kelm-assets/demosynch.txt.
+"""Prints the beat-driven controller blocks of tools/kelm-assets/data_pack/demosynch.txt.
 
 The times come from a build (BUILD_DIR, default build/, or --build DIR): the
 schedule's entries from the times file the build writes (schedule_times.txt),
@@ -11,7 +11,7 @@ entry's own millisecond. Each block is the controller's hand-placed keys
 (section accents and entry flashes) with pulses on the beats merged in; a
 beat pulse that would run into a hand-placed key is left out.
 
-    scripts/sync-beat-keys.py [--build DIR] tools/kelm-assets/demosynch.txt
+    scripts/sync-beat-keys.py [--build DIR] tools/kelm-assets/data_pack/demosynch.txt
 
 rewrites those controllers' blocks (their comment lines and keys) where they
 stand in the file, so the order of the controllers is kept; with --check it

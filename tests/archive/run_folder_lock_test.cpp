@@ -66,6 +66,40 @@ TEST(RunFolderLock, AWaitingRunGetsTheFolderWhenTheHolderLetsGo) {
     EXPECT_EQ(runFolderHolder("."), ::getpid());
 }
 
+TEST(RunFolderLock, AnEditorIsNotWaitedForALoadingRunIs) {
+    test::ScopedWorkDir dir;
+    RunFolderLock first;
+    std::string why;
+    ASSERT_TRUE(first.acquire(quick(), why));
+    EXPECT_EQ(runFolderHolderUse("."), RunFolderUse::Loading);
+    first.note(RunFolderUse::Editing);
+    EXPECT_EQ(runFolderHolderUse("."), RunFolderUse::Editing);
+    EXPECT_EQ(runFolderHolder("."), ::getpid());
+    RunFolderLock second;
+    RunFolderLockDesc patient = quick();
+    patient.patience = 30s;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(second.acquire(patient, why));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "an editor keeps the folder: no use waiting";
+    EXPECT_NE(why.find("another run (pid " + std::to_string(::getpid()) + ") is using the run folder "),
+              std::string::npos)
+        << why;
+    EXPECT_NE(why.find(": an editor, which keeps it until it closes (one run at a time writes in a run folder)"),
+              std::string::npos)
+        << why;
+
+    // The note of an editor that was killed, seen before the new holder
+    // wrote its own: that run is waited for as one that loads.
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    dir.write(kRunFolderPidFile, std::to_string(gone) + "\nediting\n");
+    EXPECT_FALSE(second.acquire(quick(), why));
+    EXPECT_NE(why.find("waited 0.2 s for it to finish loading"), std::string::npos) << why;
+}
+
 TEST(RunFolderLock, ALockDiesWithItsRunAndAStalePidFileMisleadsNobody) {
     test::ScopedWorkDir dir;
     int ready[2];

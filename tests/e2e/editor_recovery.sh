@@ -33,7 +33,16 @@ session() {
 }
 
 escape() { xdotool key --window "$win" Escape; }
-run_out() { :; }
+# The run ends at --end 230 s: a seek to just before it (Tab + click at
+# 229.75 s of the 240 s soundtrack) lets the timeline run out within a frame
+# or two, however long the steps before took. The release may come after
+# the end, so it is sent without waiting for it.
+run_out() {
+  key_down Tab
+  at "$(awk 'BEGIN{printf "%.6f", (int(229.75 / 240 * 960) + 0.5) / 960}')" 0.7
+  press 1
+  xdotool mouseup 1 keyup Tab 2>/dev/null || true
+}
 hang_up() { kill -HUP "$kelm_pid"; }
 
 # The session's recovery file: the one named on standard error, alone in editor/.
@@ -55,7 +64,7 @@ check_recovery() {
 [ ! -e data/demosynch.dat ] || fail "a loose sync file is there before the session"
 session escape
 check_recovery "ESC"
-session run_out --end 20
+session run_out --end 230
 check_recovery "end of the timeline"
 session hang_up
 check_recovery "SIGHUP"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # One run folder, one writer. While an editor runs, a second editor and a
-# demo in the same folder wait for it and then refuse, naming its pid, with
-# status 1, and write nothing there; the editor's snapshots carry its pid.
-# Once it has closed, the folder is free again. Two demos started together
-# either both play or the second refuses the same way: none fails the other.
+# demo in the same folder refuse, naming its pid, with status 1, and write
+# nothing there; the editor's snapshots carry its pid. Once it has closed,
+# the folder is free again. Two demos started together both play: the second
+# waits for the first's loading.
 source "$(dirname "$0")/lib/common.bash"
 
 export SDL_AUDIODRIVER=dummy
@@ -27,7 +27,7 @@ refused() {
   local status=$?
   set -e
   [ "$status" -eq 1 ] || fail "$what beside the editor ended with status $status, not 1: $(cat "$work/second.err")"
-  grep -q "^kelm: another run (pid $editor_pid) is using the run folder .*; waited [0-9.]* s" "$work/second.err" ||
+  grep -q "^kelm: another run (pid $editor_pid) is using the run folder .*: an editor, which keeps it until it closes" "$work/second.err" ||
     fail "$what did not name the editor's pid: $(cat "$work/second.err")"
   [ "$(wc -l <"$work/second.err")" -eq 1 ] || fail "$what said more than one line: $(cat "$work/second.err")"
   kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended when $what was started"
@@ -58,8 +58,6 @@ for n in 1 2; do
   set +e; wait "$(eval echo "\$pair$n")"; status=$?; set -e
   if [ "$status" -eq 0 ]; then
     [ "$(ls "$work/pair$n" | wc -l)" -eq 6 ] || fail "demo $n of the pair wrote $(ls "$work/pair$n" | wc -l) frames"
-  elif [ "$status" -eq 1 ] && grep -q "^kelm: another run (pid [0-9]*) is using the run folder" "$work/pair$n.err"; then
-    echo "demo $n of the pair waited and refused"
   else
     fail "demo $n of the pair ended with status $status: $(cat "$work/pair$n.err")"
   fi

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "anim/controller_set.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "editor/editor_beat_grid.h"
 #include "platform/key_codes.h"
 #include "tests/editor/editor_harness.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "editor/editor_beat_grid.h"
 #include "editor/editor_loop_range.h"
 #include "platform/key_codes.h"

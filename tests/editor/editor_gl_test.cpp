@@ -13,7 +13,7 @@
 #include "platform/key_codes.h"
 #include "platform/key_state.h"
 #include "render/render_target.h"
-#include "tests/editor/wave_bytes.h"
+#include "tests/support/wave_bytes.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/work_dir.h"
 

@@ -16,7 +16,7 @@
 #include "editor/editor_host.h"
 #include "platform/messages.h"
 #include "tests/audio/simulated_audio_device.h"
-#include "tests/editor/wave_bytes.h"
+#include "tests/support/wave_bytes.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm::test {

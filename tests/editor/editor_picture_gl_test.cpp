@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
-#include "app/bitmap_font.h"
+#include "bitmap_font/bitmap_font.h"
 #include "editor/editor_help.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"

@@ -6,7 +6,7 @@
 #include "anim/controller.h"
 #include "editor/editor_ruler.h"
 #include "editor/editor_timeline.h"
-#include "tests/editor/wave_bytes.h"
+#include "tests/support/wave_bytes.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {

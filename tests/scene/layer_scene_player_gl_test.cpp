@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "platform/run_failures.h"
 #include "platform/debug_output.h"
 #include "render/render_target.h"

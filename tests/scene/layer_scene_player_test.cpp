@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "scene/layer_scene_player.h"
 #include "tests/support/work_dir.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "scene/scene_look.h"
 #include "tests/support/work_dir.h"
 

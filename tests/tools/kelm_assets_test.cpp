@@ -25,7 +25,7 @@
 #include "scene/scene_file.h"
 #include "scene/mesh_cache.h"
 #include "scene/mesh_obj.h"
-#include "layers/logo_trace.h"
+#include "logo_trace/logo_trace.h"
 #include "platform/debug_output.h"
 #include "tests/scene/scene_bytes.h"
 #include "tests/support/work_dir.h"
@@ -168,7 +168,7 @@ protected:
 
         shared_ = binaryPath("test-work/kelm-assets");
         fs::create_directories(shared_);
-        const std::string syncSource = sourcePath("tools/kelm-assets/demosynch.txt");
+        const std::string syncSource = sourcePath("tools/kelm-assets/data_pack/demosynch.txt");
         std::string stamp;
         for (const std::string& f : {kAssets, kSync, kPack, syncSource})
             stamp += f + " " + std::to_string(fs::file_size(f)) + " " +
@@ -601,7 +601,7 @@ TEST_F(KelmAssets, SyncCurvesShowEveryLayersEffectAndPulseOnTheBars) {
 
 TEST_F(KelmAssets, BuildingTwiceGivesTheSameBytes) {
     const fs::path second = root_ / "second";
-    Outcome r = run(assetsCommand(second, sourcePath("tools/kelm-assets/demosynch.txt")));
+    Outcome r = run(assetsCommand(second, sourcePath("tools/kelm-assets/data_pack/demosynch.txt")));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::vector<std::string> files = {"data/data.rar", "data/dialog.png", "data/icon.png", "data/music.ogg",
                                       "editor/soundtrack.wav"};
@@ -618,7 +618,7 @@ TEST_F(KelmAssets, RebuildingOverAnOldRunDirectoryRemovesStaleLooseCopies) {
     fs::create_directories(dir / "data");
     std::ofstream(dir / "data" / "demo.ini") << "[MUSIC]\nSOUNDTRACK=old.ogg\n";
     std::ofstream(dir / "data" / "data.rar") << "not an archive";
-    Outcome r = run(assetsCommand(dir, sourcePath("tools/kelm-assets/demosynch.txt")));
+    Outcome r = run(assetsCommand(dir, sourcePath("tools/kelm-assets/data_pack/demosynch.txt")));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(fs::exists(dir / "data" / "demo.ini"));
     EXPECT_EQ(run(kPack + " test " + (dir / "data" / "data.rar").string()).exitCode, 0);
@@ -645,7 +645,7 @@ TEST_F(KelmAssets, FailuresExitWithOneAndSayWhy) {
         << mistyped.output;
 
     Outcome noPack = run(kAssets + " --out " + out.string() + " --sync-source " +
-                     sourcePath("tools/kelm-assets/demosynch.txt") + " --kelm-sync " + kSync +
+                     sourcePath("tools/kelm-assets/data_pack/demosynch.txt") + " --kelm-sync " + kSync +
                      " --kelm-pack " + (root_ / "no-such-kelm-pack").string());
     EXPECT_EQ(noPack.exitCode, 1);
     EXPECT_NE(noPack.output.find("kelm-pack"), std::string::npos) << noPack.output;

@@ -19,7 +19,7 @@
 #include <assimp/scene.h>
 
 #include "tests/tools/import_scene_run.h"
-#include "tools/kelm-assets/gltf_writer.h"
+#include "tools/kelm-assets/import/gltf_writer.h"
 #include "tools/kelm-assets/import/isolated_import.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/tools/import_scene_run.h"
-#include "tools/kelm-assets/gltf_writer.h"
+#include "tools/kelm-assets/import/gltf_writer.h"
 
 namespace fs = std::filesystem;
 using kelm::assets::GltfWriter;

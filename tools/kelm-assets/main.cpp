@@ -25,20 +25,20 @@
 #include <vector>
 
 #include "platform/option_table.h"
-#include "tools/kelm-assets/audio_files.h"
-#include "tools/kelm-assets/contact_sheet.h"
-#include "tools/kelm-assets/example_gltf.h"
-#include "tools/kelm-assets/image_files.h"
-#include "tools/kelm-assets/images.h"
-#include "tools/kelm-assets/lettering.h"
-#include "tools/kelm-assets/mesh_info.h"
-#include "tools/kelm-assets/run_command.h"
+#include "tools/kelm-assets/data_pack/audio_files.h"
+#include "tools/kelm-assets/inspect/contact_sheet.h"
+#include "tools/kelm-assets/import/example_gltf.h"
+#include "tools/kelm-assets/data_pack/image_files.h"
+#include "tools/kelm-assets/data_pack/images.h"
+#include "tools/kelm-assets/data_pack/lettering.h"
+#include "tools/kelm-assets/inspect/mesh_info.h"
+#include "tools/kelm-assets/data_pack/run_command.h"
 #include "tools/kelm-assets/import/import_command.h"
-#include "tools/kelm-assets/scenes.h"
-#include "tools/kelm-assets/settings_text.h"
-#include "tools/kelm-assets/soundtrack.h"
-#include "tools/kelm-assets/timeline_text.h"
-#include "tools/kelm-assets/underwater_assets.h"
+#include "tools/kelm-assets/data_pack/scenes.h"
+#include "tools/kelm-assets/data_pack/settings_text.h"
+#include "tools/kelm-assets/data_pack/soundtrack.h"
+#include "tools/kelm-assets/inspect/timeline_text.h"
+#include "tools/kelm-assets/data_pack/underwater_assets.h"
 
 namespace fs = std::filesystem;
 using namespace kelm::assets;
@@ -59,7 +59,7 @@ struct PackOption {
 const std::vector<PackOption>& packOptions() {
     static const std::vector<PackOption> options = {
         {{"--out", "RUN_DIR", "the run folder to build: `data/` and `editor/` inside it"}, &Options::out},
-        {{"--sync-source", "TEXT", "the sync curves as text (`tools/kelm-assets/demosynch.txt`)"},
+        {{"--sync-source", "TEXT", "the sync curves as text (`tools/kelm-assets/data_pack/demosynch.txt`)"},
          &Options::syncSource},
         {{"--kelm-sync", "BIN", "the kelm-sync program that builds the sync file from the text"}, &Options::kelmSync},
         {{"--kelm-pack", "BIN", "the kelm-pack program that packs the archive"}, &Options::kelmPack},
