@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/bitmap_font.h"
+#include "bitmap_font/bitmap_font.h"
 
 namespace kelm {
 

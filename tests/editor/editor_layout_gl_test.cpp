@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "anim/controller_set.h"
-#include "app/bitmap_font.h"
+#include "bitmap_font/bitmap_font.h"
 #include "editor/editor_layout_table.h"
 #include "platform/key_codes.h"
 #include "render/render_target.h"
