@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A windowed run resized while it plays, in the demo and in the editor: the
-# picture follows the window's new size. After each resize a screenshot is
-# the window's size, the 16:9 viewport fills its width with black bars above
-# and below, and the picture inside it is not black; the editor's status line
-# still maps the mouse through the new viewport.
+# picture follows the window's new size and the demo time goes on. After
+# each resize a screenshot is the window's size, the 16:9 viewport fills its
+# width with black bars above and below, and the picture inside it is not
+# black; the editor's status line still maps the mouse through the new
+# viewport.
 source "$(dirname "$0")/lib/common.bash"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
@@ -54,11 +55,23 @@ resize() {
 # Any line after MARK (the window's report is debug output, not a fact).
 fact_matches_after_any() { tail -n +"$(($1 + 1))" "$fact_log" 2>/dev/null | grep -q "$2"; }
 
+# resize_playing W H: resized while it plays, the demo time goes on: frames
+# drawn after the resize show later times.
+resize_playing() {
+  local before
+  resize "$1" "$2"
+  before="$(fact_time)"
+  wait_for_time "$(awk -v t="$before" 'BEGIN{print t + 0.2}')"
+  shot "$1" "$2"
+  check_picture "$1" "$2"
+}
+
 # The demo at 54 s, where the picture is bright.
 "$kelm" --no-dialog --windowed --width 960 --height 540 --start 54 --verbose >"$work/stdout.txt" 2>"$work/stderr.txt" &
 kelm_pid=$!
 win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
 wait_for_frame_loop
+resize_playing 1120 630
 key Pause
 for size in "1280 720" "800 600" "1024 768"; do
   resize $size
@@ -76,6 +89,7 @@ shots=0
 kelm_pid=$!
 win="$(wait_for_window '^Kelm$' 60)" || fail "the editor window did not appear"
 wait_for_editor
+resize_playing 1024 576
 key Pause
 resize 800 600
 shot 800 600
