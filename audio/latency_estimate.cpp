@@ -26,15 +26,18 @@ void LatencyEstimate::add(double queuedSeconds, std::int64_t requestCount, std::
 
 void LatencyEstimate::estimate() {
     const int n = count_;
+    const double near = kNearSeconds * rate_;
     // The fall is the median slope over pairs of readings far enough apart in
-    // time, so that one odd reading does not tilt it; until there are enough
-    // the queue is taken as level, as SDL's own writes keep it.
+    // time, so that one odd reading does not tilt it, and away from the
+    // callback, whose readings sit at the top of the sink's blocks; until
+    // there are enough the queue is taken as level, as SDL's own writes keep it.
     std::array<double, kKept * (kKept - 1) / 2> slopes{};
     std::size_t pairs = 0;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             const Reading& a = kept_[static_cast<std::size_t>(i)];
             const Reading& b = kept_[static_cast<std::size_t>(j)];
+            if (a.since <= near || b.since <= near) continue;
             if (std::abs(b.since - a.since) >= bufferFrames_ / 8.0)
                 slopes[pairs++] = -(b.queued - a.queued) / (b.since - a.since);
         }
@@ -44,13 +47,20 @@ void LatencyEstimate::estimate() {
         fall_ = std::clamp(slopes[pairs / 2], 0.0, 1.0);
     }
 
+    // The queue right after a callback: from the readings near one when
+    // there are enough of them, else from all.
+    int nearCount = 0;
+    for (int i = 0; i < n; ++i) nearCount += kept_[static_cast<std::size_t>(i)].since <= near;
+    const bool nearOnly = nearCount >= kNearNeeded;
     std::array<double, kKept> after{};
+    int m = 0;
     for (int i = 0; i < n; ++i) {
         const Reading& r = kept_[static_cast<std::size_t>(i)];
-        after[static_cast<std::size_t>(i)] = r.queued + fall_ * r.since;
+        if (nearOnly && r.since > near) continue;
+        after[static_cast<std::size_t>(m++)] = r.queued + fall_ * r.since;
     }
-    std::nth_element(after.begin(), after.begin() + n / 2, after.begin() + n);
-    frames_ = std::llround(after[static_cast<std::size_t>(n / 2)] + (1.0 - fall_) * bufferFrames_);
+    std::nth_element(after.begin(), after.begin() + m / 2, after.begin() + m);
+    frames_ = std::llround(after[static_cast<std::size_t>(m / 2)] + (1.0 - fall_) * bufferFrames_);
 }
 
 }  // namespace kelm

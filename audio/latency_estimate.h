@@ -13,6 +13,15 @@
 //     queue + s * (time since the callback) + (1 - s) * buffer,
 // taken as the median over the last readings, which wobble with the
 // server's own bookkeeping; s is the median slope over pairs of readings.
+//
+// The queue also wobbles in step with the callbacks: a sink that takes its
+// data in blocks (the null sink, every few milliseconds) holds most right
+// after it took a block, and a callback follows the taking of a block. So
+// the readings at random moments hold half a block less on average than
+// the path right after a callback does. Readings taken within kNearSeconds
+// of a callback see the path as it is then; once a few are kept, the queue
+// is their median alone. The fall comes from the others, which the probe
+// spreads over the time between callbacks.
 #include <array>
 #include <cstdint>
 
@@ -38,6 +47,8 @@ public:
     double fall() const { return fall_; }
 
     static constexpr double kStaleSeconds = 0.5;
+    static constexpr double kNearSeconds = 0.0015;
+    static constexpr int kNearNeeded = 3;
     static constexpr int kKept = 15;
 
 private:

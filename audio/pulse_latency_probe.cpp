@@ -13,7 +13,15 @@
 namespace kelm {
 
 namespace {
-constexpr pa_usec_t kPeriodUsec = 100000;  // ten readings a second
+// Ten readings a second: every other one as soon as the device's next
+// callback has run (LatencyEstimate: what the path holds right after a
+// callback), looked for every half millisecond; the others at moments spread
+// evenly over the time between callbacks, a golden-ratio step further each
+// time, so that they are not locked to the callbacks.
+constexpr pa_usec_t kPeriodUsec = 50000;
+constexpr pa_usec_t kWatchUsec = 500;
+constexpr int kWatchLimit = 200;  // 100 ms without a callback: ask anyway
+constexpr double kGoldenStep = 0.6180339887498949;
 }  // namespace
 
 struct PulseLatencyProbe::Impl {
@@ -25,6 +33,14 @@ struct PulseLatencyProbe::Impl {
     pa_context* context = nullptr;
     pa_time_event* timer = nullptr;
 
+    // Whether the next reading waits for a callback, the watch for it, and
+    // where the next spread reading falls between callbacks (mainloop thread only).
+    bool nextNearCallback = false;
+    int watching = 0;
+    std::uint64_t callbacksWatched = 0;
+    double spread = 0.0;
+    pa_usec_t callbackUsec;
+
     // The reading in flight (mainloop thread only).
     std::int64_t requestCount = 0;
     std::int64_t callbackCount = 0;
@@ -32,7 +48,10 @@ struct PulseLatencyProbe::Impl {
     SinkInputChoice choice;
 
     Impl(PulseLatencyProbe& o, int rate, std::int64_t bufferFrames, std::int64_t (*c)(), std::int64_t frequency)
-        : owner(o), estimate(rate, frequency, bufferFrames), counter(c) {}
+        : owner(o),
+          estimate(rate, frequency, bufferFrames),
+          counter(c),
+          callbackUsec(rate > 0 ? static_cast<pa_usec_t>(1e6 * static_cast<double>(bufferFrames) / rate) : 0) {}
 
     static void onState(pa_context* c, void* self) {
         (void)c;
@@ -40,7 +59,38 @@ struct PulseLatencyProbe::Impl {
     }
 
     static void onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
-        static_cast<Impl*>(self)->ask();
+        static_cast<Impl*>(self)->tick();
+    }
+
+    void tick() {
+        const std::uint64_t callbacks = owner.callbacks_.load(std::memory_order_acquire);
+        if (watching > 0) {
+            if (callbacks == callbacksWatched && watching < kWatchLimit) {
+                ++watching;
+                pa_context_rttime_restart(context, timer, pa_rtclock_now() + kWatchUsec);
+                return;
+            }
+            watching = 0;
+        } else if (nextNearCallback) {
+            watching = 1;
+            callbacksWatched = callbacks;
+            pa_context_rttime_restart(context, timer, pa_rtclock_now() + kWatchUsec);
+            return;
+        }
+        ask();
+    }
+
+    // After a reading: the next one waits for a callback, or falls `spread`
+    // of the way into the time between callbacks from now.
+    void scheduleNext() {
+        pa_usec_t wait = kPeriodUsec;
+        nextNearCallback = !nextNearCallback;
+        if (!nextNearCallback) {
+            spread += kGoldenStep;
+            spread -= std::floor(spread);
+            wait += static_cast<pa_usec_t>(spread * static_cast<double>(callbackUsec));
+        }
+        pa_context_rttime_restart(context, timer, pa_rtclock_now() + wait);
     }
 
     void ask() {
@@ -52,7 +102,7 @@ struct PulseLatencyProbe::Impl {
         if (op) {
             pa_operation_unref(op);
         } else {
-            pa_context_rttime_restart(context, timer, pa_rtclock_now() + kPeriodUsec);
+            scheduleNext();
         }
     }
 
@@ -81,7 +131,7 @@ struct PulseLatencyProbe::Impl {
                 owner.latency_.store(estimate.frames(), std::memory_order_release);
             }
         }
-        pa_context_rttime_restart(context, timer, pa_rtclock_now() + kPeriodUsec);
+        scheduleNext();
     }
 
     bool connect() {

@@ -110,5 +110,36 @@ TEST(LatencyEstimateTest, FallStaysBetweenNoneAndThePlayRate) {
     }
 }
 
+// A sink that takes its data in blocks holds most right after taking one, and
+// a callback follows that: 22.3, 22.0 and 21.8 ms held 0.5, 0.8 and 1 ms
+// after the callback, 20 ms at moments spread over the rest of the time
+// between callbacks. The fall comes from the spread readings alone, level:
+// 0. The path right after the callback is then the median of the near
+// readings, 22 ms (970.2 frames), and the buffer: 1994. With only two near
+// readings the median of all, 20 ms, counts: 882 + 1024 = 1906. With four
+// spread readings the pairs with a near one (12 falling against 6 level)
+// would tilt the fall if they counted.
+TEST(LatencyEstimateTest, ReadingsRightAfterACallbackSetTheQueue) {
+    const std::vector<Reading> three = {{22.3, 500, 500, false}, {22.0, 800, 800, false}, {21.8, 1000, 1000, false}};
+    struct Case {
+        std::vector<Reading> near;
+        int firstMs, stepMs, lastMs;  // the spread readings
+        std::int64_t frames;
+    } cases[] = {
+        {three, 2, 3, 23, 1994},
+        {{three[0], three[1]}, 2, 3, 23, 1906},
+        {three, 5, 4, 17, 1994},
+    };
+    for (const Case& c : cases) {
+        LatencyEstimate estimate(kRate, kMicro, kBuffer);
+        std::vector<Reading> readings = c.near;
+        for (int ms = c.firstMs; ms <= c.lastMs; ms += c.stepMs) readings.push_back({20.0, ms * 1000, ms * 1000, false});
+        for (const Reading& r : readings)
+            estimate.add(r.queuedMs / 1000.0, kMicro + r.requestUs, kMicro + r.replyUs, kMicro, false);
+        EXPECT_DOUBLE_EQ(estimate.fall(), 0.0) << c.near.size() << " near, spread from " << c.firstMs << " ms";
+        EXPECT_EQ(estimate.frames(), c.frames) << c.near.size() << " near, spread from " << c.firstMs << " ms";
+    }
+}
+
 }  // namespace
 }  // namespace kelm
