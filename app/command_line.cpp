@@ -229,6 +229,10 @@ const std::vector<CommandLineOption>& commandLineOptions() {
           "read and write in DIR (made when missing) instead of the current folder or the user's run folder; an "
           "installed program still reads what DIR lacks from its installed data"},
          [](C& o, const char* v, E& e) { return nonEmpty("--run-dir", "a folder", v, o.runDir, e); }},
+        {{"--no-watch", nullptr,
+          "with `-editor` or `--view-scene`: do not take what changes in `data/` while it runs (images, scenes, the "
+          "mesh, `data/demo.ini`, the sync file); without it such changes show within a moment"},
+         [](C& o, const char*, E&) { o.noWatch = true; return true; }},
         {{"--clean-leftovers", nullptr,
           "with `-editor`: remove the undo and redo snapshots that earlier runs left in `editor/` (never a "
           "recovery file of unsaved edits), naming each, and end"},

@@ -52,6 +52,7 @@ struct CommandLine {
     std::string viewScene;        // a scene file shown on its own (view_scene_mode.h); empty: the demo
     std::string viewSection = "ARENA";  // the scene section whose look --view-scene shows it under
     bool sectionGiven = false;
+    bool noWatch = false;         // the editor does not take what changes on disk
 };
 
 // One option: its documentation and what it does to the command line.

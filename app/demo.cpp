@@ -1,6 +1,7 @@
 #include "app/demo.h"
 
 #include "anim/controller_set.h"
+#include "app/between_frames.h"
 #include "app/demo_editor.h"
 #include "app/frame_host.h"
 #include "app/loading_screen.h"
@@ -271,6 +272,7 @@ void Demo::run(WindowHandle window, std::uint32_t startMs) {
         if (holdAtEnd_ && secondsToMs(clock_.now()) > lastEndMs_) holdAtTheEnd();
         pumpMessages();
         if (state_ != DemoState::Running && state_ != DemoState::Paused) continue;
+        if (betweenFrames_) betweenFrames_->betweenFrames();
         const std::uint32_t nowMs = secondsToMs(clock_.now());
         const bool refresh = state_ == DemoState::Paused && refreshPending_;
         refreshPending_ = false;

@@ -17,6 +17,7 @@ class ControllerSet;
 class MusicStream;
 class TextureManager;
 class DemoEditor;
+class BetweenFrames;
 class FrameHost;
 class FrameFacts;
 class LoadingScreen;
@@ -100,6 +101,8 @@ public:
     // the procedure defaults to demoWindowProcedure.
     void setFrameHost(FrameHost* host) { host_ = host; }
     FrameHost& frameHost();
+    // Work between frames while the demo runs or is paused; null for none.
+    void setBetweenFrames(BetweenFrames* work) { betweenFrames_ = work; }
     void setMessageProcedure(WindowProcedure procedure) { procedure_ = procedure; }
     static void setEditorFactory(EditorFactory factory);
 
@@ -134,6 +137,7 @@ private:
     bool refreshPending_ = false;
     bool holdAtEnd_ = false;
     FrameHost* host_ = nullptr;
+    BetweenFrames* betweenFrames_ = nullptr;
     WindowProcedure procedure_ = nullptr;
     // Lines for scripts (app/script_facts.h); null unless they are wanted.
     FrameFacts* facts_ = nullptr;

@@ -34,6 +34,7 @@
 #include "app/video_render_join.h"
 #include "app/view_scene_mode.h"
 #include "render/texture_manager.h"
+#include "reload/live_reload.h"
 #include "audio/music_stream.h"
 #include "archive/extraction_journal.h"
 #include "archive/protected_access.h"
@@ -157,6 +158,7 @@ private:
         else
             folderLock_.release();
         if (!beginMode()) status = 1;
+        watchDataFiles();
         setRunActivity("playing the demo");
         playFrames();
         setRunActivity("ending the run");
@@ -358,10 +360,22 @@ private:
         return true;
     }
 
+    // At the editor, what an author changes in data/ shows without a
+    // restart; capture and render keep to the files they started with, and
+    // the demo on its own never looks.
+    void watchDataFiles() {
+        if (!options_.editorMode || options_.noWatch || !options_.captureDir.empty() || render_) return;
+        if (demo_.state() != DemoState::Loaded) return;
+        liveReload_ = std::make_unique<LiveReload>(demo_);
+        if (liveReload_->start()) demo_.setBetweenFrames(liveReload_.get());
+    }
+
     // The frame loop, until the timeline ends or the demo is stopped; then
     // the driven counters and the hooks, which belong to this run, let go.
     void playFrames() {
         demo_.run(window_.windowHandle(), startMs_);
+        demo_.setBetweenFrames(nullptr);
+        liveReload_.reset();
         host_.setBeforePresentHook(nullptr);
         host_.setAfterPresentHook(nullptr);
         host_.setLayerDrawHook(nullptr);
@@ -466,6 +480,7 @@ private:
     std::uint64_t loadingFrames_ = 0;
     std::size_t prefetched_ = 0;
     std::unique_ptr<LoadingScreen_STD> loadingScreen_;
+    std::unique_ptr<LiveReload> liveReload_;
     std::uint32_t startMs_ = 0;
     double loadMs_ = 0.0;
     std::string soundtrack_;

@@ -23,6 +23,7 @@
 #include "app/schedule.h"
 #include "app/script_facts.h"
 #include "app/viewed_scene.h"
+#include "app/viewed_scene_files.h"
 #include "platform/key_codes.h"
 #include "platform/message_queue.h"
 #include "platform/messages.h"
@@ -45,6 +46,11 @@ class SceneViewLayer final : public Layer_Base {
 public:
     SceneViewLayer(ViewedScene& scene, const SceneLook& look, SceneView& view, DemoWindow& window)
         : scene_(scene), look_(look), view_(view), window_(window) {}
+    // A line about the last reload of a watched file, drawn while it is set.
+    void setNotice(const std::string& text, bool failed) {
+        notice_ = text;
+        noticeFailed_ = failed;
+    }
 
     bool load(TextureManager&, ControllerSet&) override { return true; }
     void update(const FrameTime&) override {}
@@ -142,12 +148,15 @@ private:
         const float x = line * 0.5f;
         text(x, float(h) - line * 1.2f, status);
         text(x, line * 0.5f, keys);
+        if (!notice_.empty())
+            text(x, float(h) - line * 2.4f, notice_.c_str(), noticeFailed_ ? 1.0f : 0.6f, noticeFailed_ ? 0.35f : 1.0f,
+                 noticeFailed_ ? 0.3f : 0.6f);
     }
 
     // Light text with a dark edge, readable on any scene.
-    void text(float x, float y, const char* s) {
+    void text(float x, float y, const char* s, float r = 1.0f, float g = 1.0f, float b = 1.0f) {
         font_->print(x + 1.0f, y - 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, "%s", s);
-        font_->print(x, y, 1.0f, 1.0f, 1.0f, 1.0f, "%s", s);
+        font_->print(x, y, r, g, b, 1.0f, "%s", s);
     }
 
     ViewedScene& scene_;
@@ -156,7 +165,12 @@ private:
     DemoWindow& window_;
     std::unique_ptr<BitmapFont> font_;
     float time_ = 0.0f;
+    std::string notice_;
+    bool noticeFailed_ = false;
 };
+
+// A reload's line stays this long on the viewer's picture.
+constexpr std::uint64_t kNoticeShownMs = 6000;
 
 std::uint32_t toMs(double seconds) { return static_cast<std::uint32_t>(seconds * 1000.0); }
 
@@ -170,7 +184,7 @@ int runViewScene(const CommandLine& options) {
     std::vector<std::string> folders;
     if (chooseRunFolder(runFolderInputsOfThisProcess(options.runDir), folder, error))
         folders = {folder.folder, folder.installedData};
-    const SceneLook look = readViewedSceneLook(folders, options.viewSection, note);
+    SceneLook look = readViewedSceneLook(folders, options.viewSection, note);
     if (!note.empty()) std::fprintf(stderr, "kelm: %s\n", note.c_str());
 
     if (capturing) chooseOffscreenVideoWithoutDisplay();
@@ -218,6 +232,17 @@ int runViewScene(const CommandLine& options) {
     run.clock().reset(float(start));
     std::fprintf(stderr, "kelm: viewing %s (%zu triangles, %.2f s)\n", viewed.name().c_str(), viewed.triangles(),
                  double(viewed.duration()));
+    // The artist changes the scene, its images or the section in another
+    // program; the viewer shows it as it is now. A capture keeps to the files
+    // it started with.
+    std::unique_ptr<SceneViewerWatch> watch;
+    if (!capturing && !options.noWatch) {
+        watch = std::make_unique<SceneViewerWatch>(viewed, options.viewScene, look, folders, options.viewSection,
+                                                   folders.empty() ? std::string() : folders.front());
+        if (!watch->start()) watch.reset();
+    }
+    std::uint64_t noticeShownSince = 0;
+    bool noticeShown = false;
 
     // For scripts: when it is up, what each frame showed, how the view changed.
     std::unique_ptr<FrameFacts> facts = scriptFactsWanted() ? std::make_unique<FrameFacts>() : nullptr;
@@ -247,6 +272,18 @@ int runViewScene(const CommandLine& options) {
             shownPaused = view.paused();
             stateFact("scene view: %s camera, %s", shownCamera == ViewCamera::Scene ? "scene" : "free",
                       shownPaused ? "paused" : "playing");
+        }
+        if (watch) {
+            watch->poll();
+            // Set when a reload said something, cleared when its time is up.
+            if (watch->noticeSinceMs() != noticeShownSince) {
+                noticeShownSince = watch->noticeSinceMs();
+                layer.setNotice(watch->noticeText(), watch->noticeFailed());
+                noticeShown = true;
+            } else if (noticeShown && watch->nowMs() - noticeShownSince >= kNoticeShownMs) {
+                layer.setNotice(std::string(), false);
+                noticeShown = false;
+            }
         }
         layer.drawAt(layer.sceneTime());
         if (capture) capture->onBeforePresent();

@@ -35,6 +35,8 @@ public:
     float duration() const { return duration_; }
     std::size_t triangles() const { return triangles_; }
     const std::string& name() const { return name_; }
+    // The scene's own textures, named from the scene file's folder; null before a load.
+    TextureManager* textures() const { return textures_.get(); }
 
 private:
     Scene scene_;

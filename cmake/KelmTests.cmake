@@ -40,6 +40,10 @@ set(KELM_TEST_LIBS_app kelm_app)
 set(KELM_TEST_LIBS_scene kelm_scene)
 set(KELM_TEST_LIBS_layers kelm_layers)
 set(KELM_TEST_LIBS_editor kelm_editor)
+set(KELM_TEST_LIBS_watch kelm_watch)
+# The reload tests take the real layers, the editor included, through a reload
+# and hold the picture against a fresh load.
+set(KELM_TEST_LIBS_reload kelm_reload kelm_layers kelm_editor)
 # The tool tests run the programs and read their output with the libraries the
 # tools themselves are made of.
 set(KELM_TEST_LIBS_tools kelm_gltf_writer kelm_scene_import kelm_anim kelm_scene_file kelm_mesh kelm_logo_trace kelm_archive kelm_platform_base)
@@ -58,7 +62,8 @@ set(KELM_DISPLAY_WRAPPER ${CMAKE_SOURCE_DIR}/tests/with-display.sh)
 # changes from run to run.
 # One test binary per subsystem for plain tests (*_test.cpp), one more for the
 # tests that need a GL context (*_gl_test.cpp), run with a display.
-foreach(sub platform archive settings anim render audio video bitmap_font app scene logo_trace layers editor tools)
+foreach(sub platform archive settings anim render audio video bitmap_font app watch reload scene logo_trace layers editor
+        tools)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*_test.cpp)
   set(plain "")
   set(gl "")

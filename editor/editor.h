@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/data_file_user.h"
 #include "app/demo_editor.h"
+#include "app/reload_listener.h"
 #include "bitmap_font/text_batch.h"
 #include "editor/editor_button_bar.h"
 #include "editor/editor_entry_line.h"
@@ -39,7 +41,7 @@ constexpr const char* kEditorSoundtrack = "editor/soundtrack.wav";
 constexpr const char* kEditorFolder = "editor";
 constexpr const char* kEditorSyncFile = "data/demosynch.dat";
 
-class Editor : public DemoEditor {
+class Editor : public DemoEditor, public DataFileUser, public ReloadListener {
 public:
     Editor(Demo& demo, EditorHost& host);
     ~Editor() override;
@@ -150,6 +152,20 @@ public:
     void removeMarkerNearPlayPosition();
     // Page Up and Page Down: the demo to the marker before or after it.
     bool jumpToMarker(int direction);
+
+    // While watching the data folder (editor_reload.cpp): the sync file as
+    // another program wrote it is offered, never taken over the edits; R
+    // reads it as one undo step. The settings' [EDITOR] section gives the
+    // beat grid again. What the reloads came to shows on the notice line.
+    void dataFiles(std::vector<std::string>& paths) const override;
+    ReloadOutcome reloadDataFile(const std::string& path, TextureManager& textures) override;
+    const char* settingsSection() const override { return "EDITOR"; }
+    ReloadOutcome applySettings(TextureManager& textures) override;
+    void reloadSaid(const std::string& line) override;
+    void reloadNotice(const std::string& text, bool failed) override;
+    // R: the offered sync file read, one undo step. Nothing without an offer.
+    void takeSyncFileFromDisk();
+    bool syncFileOffered() const { return syncFileOffered_; }
 
     // What input, drawing and the tests read.
     EditorTimeline& timeline() { return timeline_; }
@@ -396,6 +412,8 @@ private:
     float loopWatchTime_ = 0.0f;
     // The button-up message that belongs to the click that closed the help.
     std::uint32_t swallowedRelease_ = 0;
+    // The sync file on disk holds what neither the last save nor the last read did.
+    bool syncFileOffered_ = false;
 };
 
 // Number of undo snapshots written in this run, and of redo snapshots.

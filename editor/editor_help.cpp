@@ -54,6 +54,7 @@ const HelpRow kKeyRows[] = {
     {"Page Up, Page Down", "previous, next marker"},
     {"F", "fit the values to the keys"},
     {"G", "snap to the beat grid"},
+    {"R", "read the sync file changed on disk"},
     {"[ and ]", "loop start and end here"},
     {"\\", "no loop"},
     {"F1", "this help"},

@@ -233,6 +233,9 @@ void Editor::onKeyPressed(int key) {
     case 'F':
         fitValues();
         break;
+    case 'R':
+        takeSyncFileFromDisk();
+        break;
     case 'M':
         if (shift)
             removeMarkerNearPlayPosition();

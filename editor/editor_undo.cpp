@@ -269,6 +269,7 @@ void Editor::saveSync() {
         saved_.takeAll(*set);
         // Saved: the recovery file has nothing left to keep.
         dropRecoveryFile();
+        syncFileOffered_ = false;
         notice_.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);
     } else {
         // The previous file stays as it was and the edits stay in memory:
@@ -309,6 +310,7 @@ void Editor::reloadSync() {
             for (unsigned i = 0; i < fromFile.count(); ++i) named.push_back(fromFile.nameAt(i));
         saved_.takeNamed(*set, named);
         refreshUnsaved();
+        syncFileOffered_ = false;
     }
     notice_.show(outcome == ReadOutcome::Changed
                      ? std::string("reset: read ") + kEditorSyncFile + " again; Control+Z brings the edits back"

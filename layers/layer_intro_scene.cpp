@@ -11,6 +11,7 @@
 #include "layers/separable_blur.h"
 #include "render/draw_shortcuts.h"
 #include "scene/scene_file.h"
+#include "scene/scene_reload.h"
 #include "scene/scene_renderer.h"
 
 namespace kelm {
@@ -135,7 +136,7 @@ bool Layer_IntroScene::load(TextureManager& textures, ControllerSet& controllers
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
 
-    scene_ = readScene("data/logo2.kelm");
+    scene_ = readScene(kScenePath);
     uploadSceneObjects(scene_.root(), textures);
     return true;
 }
@@ -262,5 +263,11 @@ void Layer_IntroScene::draw() {
 }
 
 void Layer_IntroScene::release() { releaseSceneShader(); }
+
+void Layer_IntroScene::dataFiles(std::vector<std::string>& paths) const { sceneDataFiles(kScenePath, scene_, paths); }
+
+ReloadOutcome Layer_IntroScene::reloadDataFile(const std::string& path, TextureManager& textures) {
+    return reloadSceneData("intro", kScenePath, path, scene_, textures);
+}
 
 }  // namespace kelm

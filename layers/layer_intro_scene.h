@@ -2,6 +2,7 @@
 // The intro: "data/logo2.kelm" with a depth-of-field look. The scene is drawn as
 // a distance image and in colour with a growing line grid added onto its
 // surfaces; the colour is blurred and mixed with the sharp picture by distance.
+#include "app/data_file_user.h"
 #include "app/layer_base.h"
 #include "render/render_target.h"
 #include "render/shader_program.h"
@@ -9,7 +10,7 @@
 
 namespace kelm {
 
-class Layer_IntroScene : public Layer_Base {
+class Layer_IntroScene : public Layer_Base, public DataFileUser {
 public:
     Layer_IntroScene() = default;
 
@@ -18,6 +19,12 @@ public:
     void draw() override;
     void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, localTime_); }
     void release() override;
+
+    // While an author works: its scene file and the scene's images.
+    void dataFiles(std::vector<std::string>& paths) const override;
+    bool slowToReload(const std::string& path) const override { return path == kScenePath; }
+    ReloadOutcome reloadDataFile(const std::string& path, TextureManager& textures) override;
+    static constexpr const char* kScenePath = "data/logo2.kelm";
     // The composite is an opaque quad over the whole target, drawn with the
     // depth test and blending off as the scene draws leave them.
     TargetUse overwrites() const override { return TargetUse::Colour; }

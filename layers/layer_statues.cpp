@@ -6,6 +6,7 @@
 #include "anim/controller_set.h"
 #include "render/draw_shortcuts.h"
 #include "scene/scene_file.h"
+#include "scene/scene_reload.h"
 #include "scene/scene_renderer.h"
 
 namespace kelm {
@@ -27,7 +28,7 @@ Layer_Statues::Fade Layer_Statues::fadeAt(float t) {
 bool Layer_Statues::load(TextureManager& textures, ControllerSet& controllers) {
     initSceneShader();
     target_.create({.width = 1024, .height = 1024, .wrap = Wrap::Repeat});
-    scene_ = readScene("data/statues.kelm");
+    scene_ = readScene(kScenePath);
     uploadSceneObjects(scene_.root(), textures);
     controllers.find("statue-camera-01");
     controllers.find("statue-camera-02");
@@ -84,5 +85,11 @@ void Layer_Statues::draw() {
 }
 
 void Layer_Statues::release() { releaseSceneShader(); }
+
+void Layer_Statues::dataFiles(std::vector<std::string>& paths) const { sceneDataFiles(kScenePath, scene_, paths); }
+
+ReloadOutcome Layer_Statues::reloadDataFile(const std::string& path, TextureManager& textures) {
+    return reloadSceneData("statues", kScenePath, path, scene_, textures);
+}
 
 }  // namespace kelm

@@ -1,13 +1,14 @@
 #pragma once
 // The statues: "data/statues.kelm" drawn into a target of its own and added on
 // top of the picture below, which darkens to black as the statues brighten in.
+#include "app/data_file_user.h"
 #include "app/layer_base.h"
 #include "render/render_target.h"
 #include "scene/scene.h"
 
 namespace kelm {
 
-class Layer_Statues : public Layer_Base {
+class Layer_Statues : public Layer_Base, public DataFileUser {
 public:
     Layer_Statues() = default;
 
@@ -16,6 +17,12 @@ public:
     void draw() override;
     void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, localTime_); }
     void release() override;
+
+    // While an author works: its scene file and the scene's images.
+    void dataFiles(std::vector<std::string>& paths) const override;
+    bool slowToReload(const std::string& path) const override { return path == kScenePath; }
+    ReloadOutcome reloadDataFile(const std::string& path, TextureManager& textures) override;
+    static constexpr const char* kScenePath = "data/statues.kelm";
 
     // The fade at a local time: how bright the statues are added (b) and what
     // the picture below is multiplied with (c, negative values act as black).

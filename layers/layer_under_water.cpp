@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "anim/controller.h"
 #include "layers/demo_random.h"
@@ -14,6 +15,7 @@
 #include "render/texture_manager.h"
 #include "layers/surface_view.h"
 #include "scene/mesh.h"
+#include "scene/mesh_load.h"
 
 namespace kelm {
 
@@ -159,7 +161,7 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
     particleImage_ = image(textures, "partikel-center.jpg");
     rayImage_ = image(textures, "strudel.jpg");
 
-    buildMeshModel(ball_, textures, loadMesh("data/waterball.obj", ""));
+    buildMeshModel(ball_, textures, loadMesh(kBallMesh, ""));
 
     demoSrand(0);
     for (Point& s : sprites_) {
@@ -175,6 +177,12 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
         p.seed = static_cast<std::uint32_t>(demoRand());
     }
     particleBatch_.reserve(kParticleCount, true);
+    traceImages();
+    ripple_ = 0.0f;
+    return true;
+}
+
+void Layer_UnderWater::traceImages() {
     // One polygon per brightness class 1, 1/2, ... 1/256 of the sprites' colour.
     const std::vector<std::uint8_t> rippleTexels = texelsOf(*rippleImage_);
     std::size_t widest = 4;
@@ -213,8 +221,50 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
         rayCorners = std::max(rayCorners, rc.corners.size());
     }
     rayCorners_.assign(rayCorners * 5, 0.0f);
-    ripple_ = 0.0f;
-    return true;
+}
+
+namespace {
+
+constexpr const char* kTracedImages[] = {"data/distoring.jpg", "data/strudel.jpg"};
+
+}  // namespace
+
+void Layer_UnderWater::dataFiles(std::vector<std::string>& paths) const {
+    paths.push_back(kBallMesh);
+    paths.push_back(meshCachePath(kBallMesh));
+    for (const char* image : kTracedImages) paths.push_back(image);
+}
+
+bool Layer_UnderWater::slowToReload(const std::string& path) const {
+    return path == kBallMesh || path == meshCachePath(kBallMesh);
+}
+
+ReloadOutcome Layer_UnderWater::reloadDataFile(const std::string& path, TextureManager& textures) {
+    ReloadOutcome outcome;
+    if (path == kTracedImages[0] || path == kTracedImages[1]) {
+        // The image itself is replaced already; where it adds anything follows.
+        traceImages();
+        outcome.kind = ReloadOutcome::Kind::Reloaded;
+        return outcome;
+    }
+    if (!slowToReload(path)) return outcome;
+    Mesh mesh;
+    MeshLoadReport report;
+    std::string problem;
+    if (!loadMeshAgain(kBallMesh, "", path, mesh, report, problem)) {
+        outcome.kind = ReloadOutcome::Kind::Failed;
+        outcome.line = problem + "; under_water keeps the ball it had";
+        return outcome;
+    }
+    MeshModel fresh;
+    buildMeshModel(fresh, textures, mesh);
+    // The old batches' buffers go with fresh.
+    std::swap(ball_.batches, fresh.batches);
+    outcome.kind = ReloadOutcome::Kind::Reloaded;
+    outcome.line = std::string("under_water shows ") + (report.fromCache ? report.cachePath : kBallMesh) +
+                   " as it is now";
+    if (report.cacheWritten) outcome.wrote.push_back(report.cachePath);
+    return outcome;
 }
 
 // Everything a draw goes by comes from this frame's time alone, so that a run

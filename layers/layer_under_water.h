@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "anim/controller.h"
+#include "app/data_file_user.h"
 #include "app/layer_base.h"
 #include "layers/additive_cells.h"
 #include "layers/surface_view.h"
@@ -20,7 +21,7 @@ namespace kelm {
 
 class Texture;
 
-class Layer_UnderWater : public Layer_Base {
+class Layer_UnderWater : public Layer_Base, public DataFileUser {
 public:
     struct Point {
         float x = 0.0f;
@@ -46,6 +47,13 @@ public:
     // The camera's height over the surface for an eased dive.
     static float cameraHeight(float easedDive) { return 3.0f - 5.0f * easedDive; }
 
+    // While an author works: the ball's mesh and its cache, and the two
+    // images whose texels decide where the ripples and rays are drawn.
+    void dataFiles(std::vector<std::string>& paths) const override;
+    bool slowToReload(const std::string& path) const override;
+    ReloadOutcome reloadDataFile(const std::string& path, TextureManager& textures) override;
+    static constexpr const char* kBallMesh = "data/waterball.obj";
+
     float localTime() const { return localTime_; }
     float dive() const { return dive_; }  // 0 to 1 from 134 to 135 s
     float easedDive() const { return smoothStep(0.0f, 1.0f, dive_); }
@@ -63,6 +71,9 @@ public:
     const ShaderProgram& surfaceProgram() const { return surfaceProgram_; }
 
 private:
+    // The polygons round the cells of the ripple and ray images that add
+    // anything, from the images' texels.
+    void traceImages();
     void ripplePass(float t);
     TexelBands rippleSeen() const;
     void rippleSquares(float t, float k, float strength);

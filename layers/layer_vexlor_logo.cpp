@@ -65,6 +65,9 @@ void glowQuads(float o) {
     glEnd();
 }
 
+constexpr const char* kLines2 = "vexlor-logo-lines2.png";
+constexpr const char* kLinesMain = "vexlor-logo-lines-main.png";
+
 std::uint32_t revealedSteps(const LogoPath& path, float progress) {
     const float a = static_cast<float>(path.stepCount) * progress;
     return a > 0.0f ? static_cast<std::uint32_t>(a) : 0u;
@@ -76,8 +79,8 @@ bool Layer_VexlorLogo::load(TextureManager& textures, ControllerSet& controllers
     // Only the pixels of the line images are used; they are never drawn.
     constexpr TextureDesc kPixelsOnly = {
         .wrapS = Wrap::ClampToEdge, .wrapT = Wrap::ClampToEdge, .filter = Filter::Nearest, .keepPixels = true};
-    Texture* lines2 = textures.getTexture("vexlor-logo-lines2.png", kPixelsOnly);
-    Texture* linesMain = textures.getTexture("vexlor-logo-lines-main.png", kPixelsOnly);
+    lines2_ = textures.getTexture(kLines2, kPixelsOnly);
+    linesMain_ = textures.getTexture(kLinesMain, kPixelsOnly);
     logo_ = textures.getTexture("vexlor-logo.png", {.mipmaps = true});
     glow_ = textures.getTexture("vexlor-logo-glow.png", {.mipmaps = true});
     logoOverlay_ = textures.getTexture("vexlor-logo-overlay.png", {.mipmaps = true});
@@ -92,11 +95,7 @@ bool Layer_VexlorLogo::load(TextureManager& textures, ControllerSet& controllers
     overlayController_ = &controllers.find("vexlor-overlay alpha");
     flareController_ = &controllers.find("vexlor-lensflar pos");
 
-    // A missing line image has no pixels: its paths stay empty.
-    paths_.clear();
-    const LineImage outlines = lineImageOf(lines2);
-    for (std::uint8_t level : kOutlineLevels) paths_.push_back(tracePath(outlines, level));
-    paths_.push_back(tracePath(lineImageOf(linesMain), 255));
+    tracePaths();
 
     // Room for the turned squares of the longest path and its pen.
     std::size_t longest = 0;
@@ -108,6 +107,29 @@ bool Layer_VexlorLogo::load(TextureManager& textures, ControllerSet& controllers
     lineGlow_.create({.width = kLineGlowWidth, .height = kLineGlowHeight});
     blurGlow_.create({.width = kBlurGlowWidth, .height = kBlurGlowHeight});
     return true;
+}
+
+void Layer_VexlorLogo::tracePaths() {
+    // A missing line image has no pixels: its paths stay empty.
+    paths_.clear();
+    const LineImage outlines = lineImageOf(lines2_);
+    for (std::uint8_t level : kOutlineLevels) paths_.push_back(tracePath(outlines, level));
+    paths_.push_back(tracePath(lineImageOf(linesMain_), 255));
+}
+
+void Layer_VexlorLogo::dataFiles(std::vector<std::string>& paths) const {
+    paths.push_back(std::string("data/") + kLines2);
+    paths.push_back(std::string("data/") + kLinesMain);
+}
+
+ReloadOutcome Layer_VexlorLogo::reloadDataFile(const std::string& path, TextureManager& textures) {
+    (void)textures;
+    ReloadOutcome outcome;
+    if (path != std::string("data/") + kLines2 && path != std::string("data/") + kLinesMain) return outcome;
+    // The image itself is replaced already; the paths follow its pixels.
+    tracePaths();
+    outcome.kind = ReloadOutcome::Kind::Reloaded;
+    return outcome;
 }
 
 void Layer_VexlorLogo::update(const FrameTime& frameTime) { time_ = frameTime.time; }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "app/data_file_user.h"
 #include "app/layer_base.h"
 #include "logo_trace/logo_trace.h"
 #include "render/render_target.h"
@@ -21,7 +22,7 @@ struct LogoHead {
     float y = 0.0f;
 };
 
-class Layer_VexlorLogo : public Layer_Base {
+class Layer_VexlorLogo : public Layer_Base, public DataFileUser {
 public:
     static constexpr int kLineTargetWidth = 2048;
     static constexpr int kLineTargetHeight = 512;
@@ -48,6 +49,11 @@ public:
     void warmUp(const FrameTime& frameTime) override { warmUpKeeping(*this, frameTime, time_); }
     void release() override {}
 
+    // While an author works: the line images its paths are traced from, which
+    // are traced again when they change.
+    void dataFiles(std::vector<std::string>& paths) const override;
+    ReloadOutcome reloadDataFile(const std::string& path, TextureManager& textures) override;
+
     // The eased progress for a logo controller value: 1 - smoothStep(0, 1, 1 - L), L at most 1.
     static float progressFor(float logoValue);
     // Where the pen is on a path at progress p, in line-image pixels; (0, 0)
@@ -69,6 +75,7 @@ public:
     float time() const { return time_; }
 
 private:
+    void tracePaths();
     void drawReveal(float red, float green, float blue, float amount);
     void drawGlowSprite(float x, float y, float z, float intensity);
     void drawFlare(const float from[3], const float to[3], float intensity);
@@ -78,6 +85,8 @@ private:
     void drawLineGlow();
 
     std::vector<LogoPath> paths_;
+    const Texture* lines2_ = nullptr;
+    const Texture* linesMain_ = nullptr;
     Texture* overlay_ = nullptr;
     Texture* logo_ = nullptr;
     Texture* glow_ = nullptr;

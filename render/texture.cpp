@@ -2,6 +2,8 @@
 
 #include <GL/glu.h>
 
+#include <utility>
+
 namespace kelm {
 
 namespace {
@@ -74,6 +76,14 @@ void Texture::bind() const {
 }
 
 void Texture::unbind() const { glBindTexture(GL_TEXTURE_2D, 0); }
+
+void Texture::swap(Texture& other) noexcept {
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(name_, other.name_);
+    std::swap(format_, other.format_);
+    pixels_.swap(other.pixels_);
+}
 
 void Texture::destroy() {
     if (name_ != 0 && glIsTexture(name_)) glDeleteTextures(1, &name_);

@@ -23,6 +23,9 @@ public:
     void bind() const;
     void unbind() const;
     void destroy();
+    // Trades pictures with other: a texture replaced in place stays where
+    // every user holds it.
+    void swap(Texture& other) noexcept;
 
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }

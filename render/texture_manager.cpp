@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kDataFolder = "data/";
 constexpr const char* kBuiltInName = "white";
 constexpr std::uint32_t kBuiltInSize = 32;
+// Far above any image of the demo; a larger file is not read.
+constexpr std::size_t kReloadedImageMaxBytes = std::size_t(256) << 20;
 
 // A 32 x 32 texture of one byte value throughout, for the built-in fallbacks.
 std::unique_ptr<Texture> filledTexture(GLenum format, std::size_t bytesPerPixel, std::uint8_t value) {
@@ -26,6 +28,15 @@ std::unique_ptr<Texture> filledTexture(GLenum format, std::size_t bytesPerPixel,
     texture->create(bytes.data(), kBuiltInSize, kBuiltInSize, format, false, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
                     GL_LINEAR, false);
     return texture;
+}
+
+// The texture of a decoded image with the settings it is loaded with.
+bool createFrom(const DecodedImage& image, const TextureDesc& desc, Texture& texture) {
+    GLenum format = image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
+    if (desc.bgrOrder) format = image.bytesPerPixel == 4 ? GL_BGRA : GL_BGR;
+    return texture.create(image.pixels.data(), image.width, image.height, format, desc.mipmaps,
+                          static_cast<GLint>(desc.wrapS), static_cast<GLint>(desc.wrapT),
+                          static_cast<GLint>(desc.filter), desc.keepPixels);
 }
 
 }  // namespace
@@ -111,16 +122,57 @@ Texture* TextureManager::load(const std::string& name, const TextureDesc& desc, 
     }
     if (fromPrefetch) ++prefetched_;
 
-    GLenum format = image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
-    if (desc.bgrOrder) format = image.bytesPerPixel == 4 ? GL_BGRA : GL_BGR;
-
     auto texture = std::make_unique<Texture>();
-    texture->create(image.pixels.data(), image.width, image.height, format, desc.mipmaps,
-                    static_cast<GLint>(desc.wrapS), static_cast<GLint>(desc.wrapT), static_cast<GLint>(desc.filter),
-                    desc.keepPixels);
+    createFrom(image, desc, *texture);
     Texture* result = texture.get();
     textures_[name] = std::move(texture);
+    descs_[name] = desc;
     return result;
+}
+
+TextureManager::Reload TextureManager::reloadTexture(const std::string& name, std::string& why) {
+    const auto held = textures_.find(name);
+    const auto desc = descs_.find(name);
+    if (held == textures_.end() || desc == descs_.end()) return Reload::NotHeld;
+    debugOutput("Loading Texture again: " + name + "\n");
+    const std::string path = folder_.path + name;
+    ProtectedAccessResult access;
+    if (folder_.looseFilesOnly) {
+        const PathCheck at = inspectPath(path);
+        access.openable = at.kind == PathCheck::RegularFile;
+        access.problem = at.kind == PathCheck::Missing ? "not there" : at.why;
+    } else {
+        access = protectedAccess(path, "rb");
+    }
+    if (!access.openable) {
+        if (access.extracted) deleteExtractedCopy(path);
+        why = access.problem;
+        return Reload::Failed;
+    }
+    // Read as bytes first: the file was checked once already, and whatever
+    // now lies at the path is read only if it is a regular file.
+    std::vector<std::uint8_t> bytes;
+    const bool read = readWholeFile(path, bytes, kReloadedImageMaxBytes);
+    DecodedImage image;
+    const bool decoded = read && decodeImageBytes(path, bytes, image);
+    if (access.extracted) deleteExtractedCopy(path);
+    if (!decoded) {
+        why = read ? "not an image that can be decoded" : "cannot be read, or is larger than 256 MiB";
+        return Reload::Failed;
+    }
+    Texture fresh;
+    if (!createFrom(image, desc->second, fresh)) {
+        why = "OpenGL made no texture of it";
+        return Reload::Failed;
+    }
+    // The old picture goes with fresh.
+    held->second->swap(fresh);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return Reload::Replaced;
+}
+
+void TextureManager::imageNames(std::vector<std::string>& names) const {
+    for (const auto& entry : descs_) names.push_back(entry.first);
 }
 
 // Both built-ins live under the one name, so whichever is asked for first
@@ -140,6 +192,7 @@ Texture* TextureManager::clearTexture() {
 void TextureManager::clearAll() {
     for (auto& entry : textures_) entry.second->destroy();
     textures_.clear();
+    descs_.clear();
 }
 
 }  // namespace kelm

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/image_prefetch.h"
 #include "render/texture.h"
@@ -49,6 +50,16 @@ public:
     // The same for an image that may well not exist (a material's light or
     // normal map): only a file that is there and damaged counts as a failure.
     Texture* getOptionalTexture(const std::string& name, const TextureDesc& desc = {});
+    // Decodes the file of a texture held under name again and puts the new
+    // picture into that same texture, with the settings it was loaded with,
+    // so that every holder draws it. A file that does not read leaves the old
+    // picture, and why says so.
+    enum class Reload { NotHeld, Replaced, Failed };
+    Reload reloadTexture(const std::string& name, std::string& why);
+    // The names of the images held, the built-ins left out, and the folder
+    // they are named in.
+    void imageNames(std::vector<std::string>& names) const;
+    const TextureFolder& folder() const { return folder_; }
     Texture* whiteTexture();
     Texture* clearTexture();
     void clearAll();
@@ -66,6 +77,7 @@ private:
 
     TextureFolder folder_;
     std::map<std::string, std::unique_ptr<Texture>> textures_;
+    std::map<std::string, TextureDesc> descs_;  // how each image was loaded
     ImagePrefetch prefetch_;
     bool prefetching_ = false;
     std::size_t prefetched_ = 0;

@@ -8,6 +8,7 @@
 #include "scene/scene_look.h"
 #include "platform/debug_output.h"
 #include "scene/scene_file.h"
+#include "scene/scene_reload.h"
 #include "scene/scene_renderer.h"
 
 namespace kelm {
@@ -19,9 +20,7 @@ bool Layer_ScenePlayer::readColour(const std::string& section, const char* key, 
     return readSceneColour(SettingsFileSection(section), key, out);
 }
 
-bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controllers) {
-    const SceneLook look = readSceneLook(SettingsFileSection(sectionName_));
-    scenePath_ = look.scenePath;
+void Layer_ScenePlayer::takeLook(const SceneLook& look) {
     skybox_ = look.skybox;
     std::copy(look.ambient, look.ambient + 3, ambient_);
     std::copy(look.fogColour, look.fogColour + 3, fogColour_);
@@ -32,6 +31,28 @@ bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controller
     alphaThreshold_ = look.alphaThreshold;
     backgroundOn_ = look.backgroundOn;
     std::copy(look.background, look.background + 3, background_);
+}
+
+SceneLook Layer_ScenePlayer::look() const {
+    SceneLook l;
+    l.scenePath = scenePath_;
+    l.skybox = skybox_;
+    std::copy(ambient_, ambient_ + 3, l.ambient);
+    std::copy(fogColour_, fogColour_ + 3, l.fogColour);
+    l.fogStart = fogStart_;
+    l.fogEnd = fogEnd_;
+    l.lightIntensity = lightIntensity_;
+    l.specularIntensity = specularIntensity_;
+    l.alphaThreshold = alphaThreshold_;
+    l.backgroundOn = backgroundOn_;
+    std::copy(background_, background_ + 3, l.background);
+    return l;
+}
+
+bool Layer_ScenePlayer::load(TextureManager& textures, ControllerSet& controllers) {
+    const SceneLook look = readSceneLook(SettingsFileSection(sectionName_));
+    scenePath_ = look.scenePath;
+    takeLook(look);
     const std::string& s = sectionName_;
 
     initSceneShader();
@@ -93,5 +114,41 @@ void Layer_ScenePlayer::onMessage(std::uint32_t message, WordParam wordParam, Lo
 }
 
 void Layer_ScenePlayer::release() { releaseSceneShader(); }
+
+void Layer_ScenePlayer::dataFiles(std::vector<std::string>& paths) const { sceneDataFiles(scenePath_, scene_, paths); }
+
+bool Layer_ScenePlayer::slowToReload(const std::string& path) const { return path == scenePath_; }
+
+ReloadOutcome Layer_ScenePlayer::reloadDataFile(const std::string& path, TextureManager& textures) {
+    return reloadSceneData(sectionName_, scenePath_, path, scene_, textures);
+}
+
+ReloadOutcome Layer_ScenePlayer::applySettings(TextureManager& textures) {
+    (void)textures;
+    const SceneLook now = readSceneLook(SettingsFileSection(sectionName_));
+    SceneLook shown = look();
+    shown.scenePath = now.scenePath;  // that one is read in the next frame
+    const bool lookChanged = !(now == shown);
+    takeLook(now);
+    ReloadOutcome outcome;
+    if (lookChanged) {
+        outcome.kind = ReloadOutcome::Kind::Reloaded;
+        outcome.line = sectionName_ + ": its settings apply again";
+    }
+    if (now.scenePath != scenePath_) {
+        scenePath_ = now.scenePath;
+        if (scenePath_.empty()) {
+            // Nothing to draw, as at a start without SCENE.
+            releaseSceneObjects(scene_);
+            scene_ = Scene();
+            outcome.kind = ReloadOutcome::Kind::Reloaded;
+            outcome.line = sectionName_ + ": no SCENE set, nothing to draw";
+        } else {
+            outcome.line = sectionName_ + ": reading its new scene " + scenePath_;
+            outcome.loadNext = scenePath_;
+        }
+    }
+    return outcome;
+}
 
 }  // namespace kelm

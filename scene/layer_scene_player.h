@@ -5,12 +5,14 @@
 // is loaded, updated and drawn together with the scene.
 #include <string>
 
+#include "app/data_file_user.h"
 #include "app/layer_base.h"
 #include "scene/scene.h"
+#include "scene/scene_look.h"
 
 namespace kelm {
 
-class Layer_ScenePlayer : public Layer_Base {
+class Layer_ScenePlayer : public Layer_Base, public DataFileUser {
 public:
     Layer_ScenePlayer(const char* sectionName, Layer_Base* innerLayer);
 
@@ -25,6 +27,14 @@ public:
     TargetUse overwrites() const override;
     TargetUse leaves() const override;
     void drawHidden() override;
+
+    // While an author works: the scene file and its images, and the section.
+    void dataFiles(std::vector<std::string>& paths) const override;
+    bool slowToReload(const std::string& path) const override;
+    ReloadOutcome reloadDataFile(const std::string& path, TextureManager& textures) override;
+    const char* settingsSection() const override { return sectionName_.c_str(); }
+    // Takes the section's settings again; a new SCENE is read in the next frame.
+    ReloadOutcome applySettings(TextureManager& textures) override;
 
     const std::string& sectionName() const { return sectionName_; }
     Layer_Base* innerLayer() const { return innerLayer_; }
@@ -47,6 +57,10 @@ public:
     static bool readColour(const std::string& section, const char* key, float out[3]);
 
 private:
+    // The section as it is shown, and taken (all of it but the scene file).
+    SceneLook look() const;
+    void takeLook(const SceneLook& look);
+
     std::string sectionName_;
     Layer_Base* innerLayer_ = nullptr;
     float localTime_ = 0.0f;

@@ -149,6 +149,55 @@ Mesh loadMesh(const std::string& objPath, const std::string& mtlPath, MeshLoadRe
     return mesh;
 }
 
+bool loadMeshAgain(const std::string& objPath, const std::string& mtlPath, const std::string& changed, Mesh& mesh,
+                   MeshLoadReport& report, std::string& problem) {
+    report = MeshLoadReport{};
+    report.cachePath = meshCachePath(objPath);
+    if (changed == report.cachePath) {
+        const ProtectedAccessResult access = protectedAccess(report.cachePath, "rb");
+        report.cacheExtracted = access.extracted;
+        if (access.openable) {
+            Mesh cached;
+            const bool read = readMeshCache(report.cachePath, cached, problem);
+            if (access.extracted) deleteExtractedCopy(report.cachePath);
+            if (!read) {
+                report.cacheBroken = true;
+                problem = report.cachePath + ": " + problem;
+                return false;
+            }
+            report.fromCache = true;
+            mesh = std::move(cached);
+            return true;
+        }
+        // No cache any more: the OBJ file, as a start would take it.
+    }
+    std::vector<std::uint8_t> text;
+    std::vector<MeshMaterial> materials;
+    if (!mtlPath.empty()) {
+        if (readFile(mtlPath, kMeshTextMaxBytes, text) != ReadResult::Ok) {
+            problem = mtlPath + ": cannot be read, or is larger than 256 MiB";
+            return false;
+        }
+        materials = parseMtlText(asText(text));
+        report.mtlRead = true;
+    }
+    const ReadResult read = readFile(objPath, kMeshTextMaxBytes, text);
+    if (read != ReadResult::Ok) {
+        problem = objPath + (read == ReadResult::TooLarge ? ": larger than 256 MiB" : ": cannot be read");
+        return false;
+    }
+    Mesh parsed = parseObjText(asText(text));
+    report.objRead = true;
+    if (parsed.groups.empty()) {
+        problem = objPath + ": holds no faces";
+        return false;
+    }
+    parsed.materials = std::move(materials);
+    writeCache(report.cachePath, parsed, report);
+    mesh = std::move(parsed);
+    return true;
+}
+
 Mesh loadMesh(const std::string& objPath, const std::string& mtlPath) {
     MeshLoadReport report;
     return loadMesh(objPath, mtlPath, report);

@@ -24,6 +24,15 @@ struct MeshLoadReport {
 
 Mesh loadMesh(const std::string& objPath, const std::string& mtlPath, MeshLoadReport& report);
 
+// The mesh of a layer that shows it, read again because `changed` (its OBJ
+// or MTL file, or its cache) changed on disk. A changed cache is read as it
+// lies (the archive's, once the one on disk has gone); a changed OBJ or MTL
+// file is parsed and its cache written anew, so that the next start shows
+// the same. False, with problem set and mesh left alone, when it does not
+// read or holds no faces. Nothing is reported.
+bool loadMeshAgain(const std::string& objPath, const std::string& mtlPath, const std::string& changed, Mesh& mesh,
+                   MeshLoadReport& report, std::string& problem);
+
 // Reads a cache file as it lies, without the archive; false with problem set
 // when it cannot be opened or is damaged (mesh is then left alone).
 bool readMeshCache(const std::string& path, Mesh& mesh, std::string& problem);

@@ -297,6 +297,25 @@ Scene readScene(const std::string& path) {
     return linkScene(std::move(content));
 }
 
+bool readSceneFile(const std::string& path, Scene& scene, std::string& problem) {
+    const ProtectedAccessResult access = protectedAccess(path, "rb");
+    std::vector<std::uint8_t> bytes;
+    const bool read = access.openable && readWholeFile(path, bytes, kSceneFileMaxBytes);
+    if (access.extracted) deleteExtractedCopy(path);
+    if (!access.openable) {
+        problem = access.problem;
+        return false;
+    }
+    if (!read) {
+        problem = "cannot be read, or is larger than " + std::to_string(kSceneFileMaxBytes) + " bytes";
+        return false;
+    }
+    SceneContent content;
+    if (!parseScene(bytes.data(), bytes.size(), content, problem)) return false;
+    scene = linkScene(std::move(content));
+    return true;
+}
+
 std::vector<std::uint8_t> encodeScene(const SceneContent& c) {
     std::vector<std::uint8_t> out;
     writeU32(out, count32(c.objects.size()));

@@ -25,6 +25,10 @@ constexpr std::size_t kSceneFileMaxBytes = std::size_t(512) << 20;
 // name and the problem, and gives an empty scene.
 Scene readScene(const std::string& path);
 
+// The same for a scene that is shown already and is read again: nothing is
+// reported, scene is set only when the file reads, and problem says why not.
+bool readSceneFile(const std::string& path, Scene& scene, std::string& problem);
+
 // The same on a file image in memory: true with the content filled, or false
 // with the problem named and content untouched.
 bool parseScene(const std::uint8_t* data, std::size_t size, SceneContent& content, std::string& problem);

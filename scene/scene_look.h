@@ -20,6 +20,8 @@ struct SceneLook {
     float alphaThreshold = 0.1f;
     bool backgroundOn = false;
     float background[3] = {0, 0, 0};
+
+    bool operator==(const SceneLook&) const = default;
 };
 
 // What a number of a section may be: one outside it, or not finite (an

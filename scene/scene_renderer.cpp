@@ -111,6 +111,19 @@ GLuint arrayBuffer(GLenum target, const void* data, std::size_t bytes) {
     return name;
 }
 
+// The object's three textures, from its material's texture name.
+void resolveTextures(const SceneObject& o, ObjectBuffers& b, TextureManager& textures) {
+    const SceneMaterial& m = o.material ? *o.material : neutralSceneMaterial();
+    const TextureDesc sampling = {.mipmaps = true,
+                                 .wrapS = m.clampU ? Wrap::ClampToEdge : Wrap::Repeat,
+                                 .wrapT = m.clampV ? Wrap::ClampToEdge : Wrap::Repeat};
+    b.colourTexture = m.texture.empty() ? nullptr : textures.getTexture(m.texture, sampling);
+    if (!b.colourTexture) b.colourTexture = textures.whiteTexture();
+    b.lightMap = m.texture.empty() ? nullptr : textures.getOptionalTexture(m.texture + ".light", sampling);
+    if (!b.lightMap) b.lightMap = textures.clearTexture();
+    b.normalMap = m.texture.empty() ? nullptr : textures.getOptionalTexture(m.texture + ".normal", {.mipmaps = true});
+}
+
 void upload(SceneObject& o, TextureManager& textures) {
     auto b = std::make_shared<ObjectBuffers>();
     const std::size_t v = o.vertexCount;
@@ -131,17 +144,7 @@ void upload(SceneObject& o, TextureManager& textures) {
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-
-    const SceneMaterial& m = o.material ? *o.material : neutralSceneMaterial();
-    const TextureDesc sampling = {.mipmaps = true,
-                                 .wrapS = m.clampU ? Wrap::ClampToEdge : Wrap::Repeat,
-                                 .wrapT = m.clampV ? Wrap::ClampToEdge : Wrap::Repeat};
-    b->colourTexture = m.texture.empty() ? nullptr : textures.getTexture(m.texture, sampling);
-    if (!b->colourTexture) b->colourTexture = textures.whiteTexture();
-    b->lightMap = m.texture.empty() ? nullptr : textures.getOptionalTexture(m.texture + ".light", sampling);
-    if (!b->lightMap) b->lightMap = textures.clearTexture();
-    b->normalMap =
-        m.texture.empty() ? nullptr : textures.getOptionalTexture(m.texture + ".normal", {.mipmaps = true});
+    resolveTextures(o, *b, textures);
     o.buffers = std::move(b);
 }
 
@@ -293,6 +296,14 @@ void releaseSceneObjects(const Scene& scene) {
             if (name) glDeleteBuffers(1, &name);
         o.buffers.reset();
     }
+}
+
+bool refreshObjectTextures(SceneObject& object, TextureManager& textures) {
+    if (!object.buffers) return false;
+    ObjectBuffers& b = *object.buffers;
+    const Texture* before[3] = {b.colourTexture, b.lightMap, b.normalMap};
+    resolveTextures(object, b, textures);
+    return before[0] != b.colourTexture || before[1] != b.lightMap || before[2] != b.normalMap;
 }
 
 void applySceneSettings(const float ambient[3], float lightIntensity, float specularIntensity,

@@ -30,6 +30,10 @@ bool uploadSceneObjects(SceneObject* object, TextureManager& textures);
 // textures belong to the texture manager): for a scene that is read again.
 void releaseSceneObjects(const Scene& scene);
 
+// An uploaded object's textures looked up again: an image that was missing
+// when it was uploaded may be there now. True when one of them changed.
+bool refreshObjectTextures(SceneObject& object, TextureManager& textures);
+
 void applySceneSettings(const float ambient[3], float lightIntensity, float specularIntensity,
                         float alphaThreshold, const float fogColour[3], float fogStart, float fogEnd);
 

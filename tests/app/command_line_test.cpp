@@ -49,6 +49,7 @@ TEST(CommandLine, NoOptionsMeansTheUsualRun) {
     EXPECT_TRUE(p.options.captureDir.empty());
     EXPECT_FALSE(p.options.benchmark);
     EXPECT_FALSE(p.options.verbose);
+    EXPECT_FALSE(p.options.noWatch);
 }
 
 TEST(CommandLine, LongOptions) {
@@ -62,10 +63,11 @@ TEST(CommandLine, LongOptions) {
     EXPECT_DOUBLE_EQ(*p.options.startSeconds, 30.5);
     EXPECT_DOUBLE_EQ(*p.options.endSeconds, 40.0);
     EXPECT_FALSE(p.options.verbose);
-    Parsed v = parse({"-editor", "--verbose"});
+    Parsed v = parse({"-editor", "--verbose", "--no-watch"});
     ASSERT_TRUE(v.ok) << v.error;
     EXPECT_TRUE(v.options.verbose);
     EXPECT_TRUE(v.options.editorMode);
+    EXPECT_TRUE(v.options.noWatch);
 }
 
 TEST(CommandLine, CaptureAndBenchmarkSkipTheDialog) {

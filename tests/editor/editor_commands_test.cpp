@@ -283,7 +283,7 @@ TEST(EditorHelp, ItNamesEveryGestureAndKey) {
                           "right click waveform", "wheel", "Shift+wheel", "Tab+click", "click a controller",
                           "type in CONTROLLERS", "Shift+click controller", "record", "Ctrl+Z",
                           "Ctrl+Y, Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "Ctrl+A", "Ctrl+S", "Enter", "Left, Right",
-                          "Home, End", "M, Shift+M", "Page Up, Page Down", "F|", "G|", "[ and ]", "\\|", "F1|",
+                          "Home, End", "M, Shift+M", "Page Up, Page Down", "F|", "G|", "R|", "[ and ]", "\\|", "F1|",
                           "F5", "F10", "F11", "PAUSE", "ESC", "WORKSPACE"})
         EXPECT_NE(all.find(k), std::string::npos) << k;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "archive/archive_reader.h"
@@ -191,6 +192,83 @@ TEST_F(MeshLoad, MissingMtlGivesNoMaterials) {
     MeshLoadReport r;
     EXPECT_TRUE(loadMesh("data/quad.obj", "data/absent.mtl", r).materials.empty());
     EXPECT_FALSE(r.mtlRead);
+}
+
+}  // namespace
+}  // namespace kelm
+
+namespace kelm {
+namespace {
+
+// A mesh shown already, read again because one of its files changed.
+class MeshLoadAgain : public MeshLoad {
+protected:
+    void SetUp() override {
+        MeshLoad::SetUp();
+        dir_.write("data/ball.obj", kQuad);
+        MeshLoadReport r;
+        shown_ = loadMesh("data/ball.obj", "", r);
+        ASSERT_TRUE(r.cacheWritten);
+    }
+    bool again(const char* changed, MeshLoadReport& r) {
+        problem_.clear();
+        return loadMeshAgain("data/ball.obj", "", changed, shown_, r, problem_);
+    }
+    Mesh shown_;
+    std::string problem_;
+};
+
+TEST_F(MeshLoadAgain, AChangedObjIsParsedAndItsCacheWrittenAnewSoTheNextStartAgrees) {
+    dir_.write("data/ball.obj", kTri);
+    MeshLoadReport r;
+    ASSERT_TRUE(again("data/ball.obj", r)) << problem_;
+    EXPECT_TRUE(r.objRead);
+    EXPECT_FALSE(r.fromCache) << "the cache beside it is stale";
+    EXPECT_TRUE(r.cacheWritten);
+    EXPECT_EQ(shown_.positions.size(), 3u);
+    // A start now reads the cache: the same triangle.
+    MeshLoadReport start;
+    EXPECT_EQ(loadMesh("data/ball.obj", "", start).positions, shown_.positions);
+    EXPECT_TRUE(start.fromCache);
+}
+
+TEST_F(MeshLoadAgain, AChangedCacheIsReadAsItLies) {
+    const std::string triCache = cacheOf(kTri);
+    dir_.write("data/ball.mesh", triCache);
+    MeshLoadReport r;
+    ASSERT_TRUE(again("data/ball.mesh", r)) << problem_;
+    EXPECT_TRUE(r.fromCache);
+    EXPECT_FALSE(r.objRead);
+    EXPECT_EQ(shown_.positions.size(), 3u);
+    // Gone from the disk and not in the archive: the OBJ, as a start takes it.
+    fs::remove("data/ball.mesh");
+    ASSERT_TRUE(again("data/ball.mesh", r)) << problem_;
+    EXPECT_TRUE(r.objRead);
+    EXPECT_EQ(shown_.positions.size(), 4u);
+}
+
+TEST_F(MeshLoadAgain, AFileThatDoesNotReadLeavesTheMeshShown) {
+    const std::vector<MeshVector> before = shown_.positions;
+    struct Case {
+        const char* what;
+        const char* changed;
+        std::function<void(test::ScopedWorkDir&)> damage;
+        const char* problem;
+    } cases[] = {
+        {"a damaged cache", "data/ball.mesh", [](test::ScopedWorkDir& d) { d.write("data/ball.mesh", "xy"); },
+         "data/ball.mesh: "},
+        {"an OBJ without faces", "data/ball.obj", [](test::ScopedWorkDir& d) { d.write("data/ball.obj", "v 0 0 0\n"); },
+         "data/ball.obj: holds no faces"},
+        {"an OBJ gone", "data/ball.obj", [](test::ScopedWorkDir&) { fs::remove("data/ball.obj"); },
+         "data/ball.obj: cannot be read"},
+    };
+    for (const Case& c : cases) {
+        c.damage(dir_);
+        MeshLoadReport r;
+        EXPECT_FALSE(again(c.changed, r)) << c.what;
+        EXPECT_EQ(problem_.rfind(c.problem, 0), 0u) << c.what << ": " << problem_;
+        EXPECT_EQ(shown_.positions, before) << c.what;
+    }
 }
 
 }  // namespace
