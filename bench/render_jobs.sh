@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # bench/render_jobs.sh [START END]: a render in pieces against one plain render.
-# RUNS="plain 5 3" picks the runs (default: plain 1 2 3 5).
-# Renders the range (the whole demo by default) at 1280 x 720, 30 frames a
-# second, without a display: once plainly, then with --jobs 1, 2, 3 and 5,
-# and prints the wall time of each and its peak memory (the resident memory of
-# all its processes together, sampled every 0.2 s). Uses the build in
-# BUILD_DIR (default build/). Other work on the machine slows every run.
+# RUNS="plain 5 3" picks the runs (default: plain 1 2 3 5), SIZE=1920x1080 the
+# picture's size (default 1280x720). Renders the range (the whole demo by
+# default) at 30 frames a second, without a display: once plainly, then with
+# --jobs 1, 2, 3 and 5, and prints the wall time of each and its peak memory
+# (the resident memory of all its processes together, sampled every 0.2 s).
+# Uses the build in BUILD_DIR (default build/). Other work on the machine
+# slows every run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 [ -x "$build/bin/kelm" ] || { echo "render_jobs: no $build/bin/kelm; build first" >&2; exit 1; }
 range=()
 [ $# -ge 2 ] && range=(--start "$1" --end "$2")
+size="${SIZE:-1280x720}"
+[[ "$size" =~ ^[0-9]+x[0-9]+$ ]] || { echo "render_jobs: SIZE must be WIDTHxHEIGHT, not $size" >&2; exit 2; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$build/run/." "$work/"
@@ -34,7 +37,7 @@ run() {
   shift
   began=$(date +%s.%N)
   env -u DISPLAY SDL_AUDIODRIVER=dummy "$build/bin/kelm" --render "$work/$name.mp4" "${range[@]}" \
-    --width 1280 --height 720 --fps 30 "$@" >/dev/null 2>"$work/$name.txt" &
+    --width "${size%x*}" --height "${size#*x}" --fps 30 "$@" >/dev/null 2>"$work/$name.txt" &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     rss="$(tree_rss "$pid")"
@@ -48,7 +51,7 @@ run() {
   rm -f "$work/$name.mp4"
 }
 
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; range: ${range[*]:-the whole demo}"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; range: ${range[*]:-the whole demo}, $size"
 echo "| run       | wall time  | peak memory |"
 echo "|---|---|---|"
 for r in ${RUNS:-plain 1 2 3 5}; do

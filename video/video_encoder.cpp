@@ -27,6 +27,10 @@ constexpr int kAudioChunkFrames = 8192;
 // memory (800 MB) than the drawing does. The drawing is the slower side of a
 // render, so a few keep up with it.
 constexpr int kEncoderThreads = 4;
+// Frames the rate control looks ahead: at the "medium" preset x264 keeps 40,
+// about 5 MB each at 1080p. Ten gave the same file size and the same distance
+// from a lossless render of the under-water section.
+constexpr int kLookaheadFrames = 10;
 // Sound frames per packet of a codec that takes any count (PCM).
 constexpr int kVariableFrameSize = 1024;
 
@@ -309,7 +313,10 @@ struct VideoEncoder::Impl {
             av_opt_set_double(video->priv_data, "crf", qualityOf(settings.format), 0);
             video->thread_count = kEncoderThreads;
             if (settings.format.videoCodec == VideoCodec::H265)
-                av_opt_set(video->priv_data, "x265-params", "log-level=error:pools=4:frame-threads=2", 0);
+                av_opt_set(video->priv_data, "x265-params",
+                           ("log-level=error:pools=4:frame-threads=2:rc-lookahead=" + std::to_string(kLookaheadFrames)).c_str(), 0);
+            else
+                av_opt_set_int(video->priv_data, "rc-lookahead", kLookaheadFrames, 0);
             what += " (preset \"" + presetOf(settings.format) + "\")";
             break;
         case VideoCodec::Ffv1:
