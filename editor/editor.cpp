@@ -275,6 +275,11 @@ const char* Editor::Readout::format(const char* pattern, float first, float seco
 }
 
 void Editor::text(const BitmapFont& font, float x, float y, float r, float g, float b, float a, const char* line) {
+    // A dark copy a pixel right and down keeps the text readable over a
+    // bright picture.
+    const float dx = 1.0f / static_cast<float>(std::max(textView_.width, 1));
+    const float dy = 1.0f / static_cast<float>(std::max(textView_.height, 1));
+    frameText_.add(font, textView_, x + dx, y - dy, 0.0f, 0.0f, 0.0f, 0.8f * a, line);
     frameText_.add(font, textView_, x, y, r, g, b, a, line);
     if (keepTextPlaces_) textPlaces_.push_back(TextPlace{line, x, y, &font, r, g, b});
 }

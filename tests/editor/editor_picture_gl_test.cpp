@@ -510,6 +510,39 @@ TEST(EditorPicture, ANoticeTooLongForTheWindowIsCutInsideIt) {
     EXPECT_GE(box->right - box->left + 1, font.textWidth(shown.c_str()) - 6);
 }
 
+// Over a bright picture a text needs a dark edge: right of and under each
+// pixel of its ink lies a darker pixel than the picture (here the clear
+// colour), unless that pixel is ink itself or the glyph's soft edge.
+TEST(EditorPicture, TextsCarryADarkEdgeBelowAndRight) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    keysOfA(s.h);
+    Editor& e = s.start();
+    s.h.move(0.6f, 0.7f);
+    s.draw();
+    struct Case {
+        const char* text;
+        float x, y;
+    };
+    for (const Case& c : {Case{"runtime", 0.9f, 0.98f}, Case{"0.60 0.70 - 0", 0.9f, 0.8f}}) {
+        SCOPED_TRACE(c.text);
+        const Frame& f = s.frame;
+        const int x0 = f.px(c.x), base = f.py(c.y);
+        const int right = x0 + e.smallFont()->textWidth(c.text) + 1, top = base + e.smallFont()->ascent() + 1;
+        int edges = 0, dark = 0;
+        for (int y = base - 3; y <= top; ++y)
+            for (int x = x0 - 1; x <= right; ++x) {
+                if (!Frame::same(f.at(x, y), kWhite, 40)) continue;
+                const Rgb beside = f.at(x + 1, y - 1);
+                if (Frame::same(beside, kWhite, 120)) continue;  // ink or nearly
+                ++edges;
+                if (beside.b < kClear.b / 2) ++dark;
+            }
+        ASSERT_GT(edges, 10);
+        EXPECT_GE(dark * 10, edges * 9) << dark << " of " << edges << " edge pixels darker than the picture";
+    }
+}
+
 // The timeline's translucent background over the clear colour at height y,
 // where nothing else is drawn.
 Rgb timelineBackground(float y) {
