@@ -5,9 +5,20 @@
 
 #include "app/demo.h"
 #include "app/demo_window.h"
+#include "platform/file_io.h"
 #include "platform/png_writer.h"
 
 namespace kelm {
+
+namespace {
+
+std::string frameName(std::uint64_t frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(frame));
+    return name;
+}
+
+}  // namespace
 
 FrameCapture::FrameCapture(std::string folder, int fps, Demo& demo, DemoWindow& window)
     : folder_(std::move(folder)), demo_(demo), window_(window), clock_(fps), progress_(stderr, "capture") {}
@@ -17,6 +28,14 @@ bool FrameCapture::prepare(std::string& error) {
     std::filesystem::create_directories(folder_, ec);
     if (ec || !std::filesystem::is_directory(folder_)) {
         error = "cannot create the capture folder " + folder_ + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    // The first frame's name, before anything is loaded: a link or a FIFO
+    // there, or a folder that takes no file, is told at once.
+    const std::string first = folder_ + "/" + frameName(0);
+    std::string why;
+    if (!canWriteFileAtomically(first, why)) {
+        error = "cannot write " + first + ": " + why;
         return false;
     }
     return true;
@@ -34,10 +53,7 @@ void FrameCapture::onBeforePresent() {
     pixels_.resize(static_cast<std::size_t>(w) * h * 3);
     readback_.read(w, h, pixels_.data());
 
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frames_));
-    path_ = folder_;
-    path_ += name;
+    path_ = folder_ + "/" + frameName(frames_);
     // A new file renamed into place: never through a link, never into a FIFO.
     std::string why;
     if (!writePng(path_, w, h, 3, pixels_.data(), &why)) {

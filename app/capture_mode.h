@@ -19,6 +19,8 @@ class FrameCapture {
 public:
     FrameCapture(std::string folder, int fps, Demo& demo, DemoWindow& window);
 
+    // Makes the folder and checks that the first frame can be written there;
+    // false with the reason.
     bool prepare(std::string& error);
     // The run's first and last times, for the progress line.
     void begin(std::uint32_t startMs, std::uint32_t endMs);

@@ -294,8 +294,8 @@ ProgramManual programManual() {
          "is `--verbose`.",
          true},
         {"EXIT STATUS",
-         "0 the demo played (or Leave was chosen); 1 it could not run (no display for the dialog, another run "
-         "using the run folder, a layer failed to load, out of memory, frames or a video not written), or SIGINT, "
+         "0 the demo played (or Leave was chosen); 1 it could not run (no display for the dialog, no OpenGL 2.0 "
+         "context, another run using the run folder, a layer failed to load, out of memory, frames or a video not written), or SIGINT, "
          "SIGTERM or SIGHUP stopped it in order, in any mode; 2 a malformed command line; 3 it played, but files "
          "it needs were missing, damaged or could not be written (each named on standard error); 128 + N a "
          "second signal N ended it at once.",

@@ -139,8 +139,16 @@ private:
         int status = 0;
         if (!checkRenderOutput()) return 1;
         if (options_.join || options_.jobs) return renderPieces();
+        if (!checkOutputs()) return 1;
         setRunActivity("creating the window and its OpenGL context");
         openWindowAndSound();
+        // Every layer draws with OpenGL 2.0: without a context there is no
+        // demo to run, and loading would call entry points never loaded.
+        if (!window_.created()) {
+            std::fprintf(stderr, "kelm: no OpenGL 2.0 context could be made (the line above says why); nothing can be drawn\n");
+            shutDown();
+            return 1;
+        }
         setRunActivity("reading the settings and the controllers and creating the layers");
         composeDemo();
         setRunActivity("loading the layers");
@@ -213,6 +221,25 @@ private:
                 abandoned.push_back(path);
         for (const std::string& path : abandoned)
             warningOutput("render: removed " + path + ", which a render that did not finish left\n");
+        return true;
+    }
+
+    // The capture's folder and the benchmark's file, before anything is
+    // loaded: a name that cannot take the output is told at once.
+    bool checkOutputs() {
+        std::string error;
+        if (!options_.captureDir.empty()) {
+            capture_ = std::make_unique<FrameCapture>(options_.captureDir, options_.fps, demo_, window_);
+            if (!capture_->prepare(error)) {
+                std::fprintf(stderr, "kelm: %s\n", error.c_str());
+                capture_.reset();
+                return false;
+            }
+        }
+        if (!options_.benchmarkJson.empty() && !canWriteFileAtomically(options_.benchmarkJson, error)) {
+            std::fprintf(stderr, "kelm: cannot write %s: %s\n", options_.benchmarkJson.c_str(), error.c_str());
+            return false;
+        }
         return true;
     }
 
@@ -326,13 +353,7 @@ private:
         // The frame loop's rule: a start of 0 is the schedule's first.
         const std::uint32_t firstMs = static_cast<std::int32_t>(startMs_) > 0 ? startMs_ : demo_.firstStartMs();
         std::string error;
-        if (!options_.captureDir.empty()) {
-            capture_ = std::make_unique<FrameCapture>(options_.captureDir, options_.fps, demo_, window_);
-            if (!capture_->prepare(error)) {
-                std::fprintf(stderr, "kelm: %s\n", error.c_str());
-                demo_.shutdown();
-                return false;
-            }
+        if (capture_) {
             demo_.clock().setCounter(capture_->counter());
             capture_->begin(firstMs, demo_.lastEndMs());
             host_.setBeforePresentHook([this] { capture_->onBeforePresent(); });

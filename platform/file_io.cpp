@@ -156,18 +156,47 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std:
     return ok;
 }
 
+namespace {
+
+// What lies at the name: a link, a FIFO or a folder is refused; a path that
+// cannot be looked at fails when the file beside it is made, with the reason.
+bool refusedAtName(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return false;
+    why = std::string(kindText(st.st_mode)) + "; refused";
+    return true;
+}
+
+// The new file beside path, created exclusively; -1 with the reason.
+int createFileBeside(const std::string& path, std::string& temp, std::string& why) {
+    temp = path + kTemporaryMark + "XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) why = "cannot create a file beside it: " + systemErrorText(errno);
+    return fd;
+}
+
+}  // namespace
+
+bool canWriteFileAtomically(const std::string& path, std::string& why) {
+    if (refusedAtName(path, why)) return false;
+    std::string temp;
+    const int fd = createFileBeside(path, temp, why);
+    if (fd < 0) return false;
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return true;
+}
+
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, const AtomicWrite& how) {
     auto fail = [&](const std::string& why) {
         if (how.why) *how.why = why;
         return false;
     };
-    // What lies at the name: a link, a FIFO or a folder is refused; a path
-    // that cannot be looked at fails below with the reason.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(std::string(kindText(st.st_mode)) + "; refused");
-    std::string temp = path + kTemporaryMark + "XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return fail("cannot create a file beside it: " + systemErrorText(errno));
+    std::string reason;
+    if (refusedAtName(path, reason)) return fail(reason);
+    std::string temp;
+    const int fd = createFileBeside(path, temp, reason);
+    if (fd < 0) return fail(reason);
     // Held until the file is renamed or removed: another run starting now
     // leaves a temporary file that is locked alone.
     ::flock(fd, LOCK_EX);

@@ -58,6 +58,12 @@ struct AtomicWrite {
 // path (a link, a FIFO, a folder) is refused and left as it is.
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, const AtomicWrite& how = {});
 
+// Whether writeFileAtomically could put a file at path now: nothing but a
+// regular file at the name, and a new file can be made beside it (one is
+// made and removed at once). Outputs are checked so before long work; false
+// with the reason writeFileAtomically would give.
+bool canWriteFileAtomically(const std::string& path, std::string& why);
+
 // Deletes the temporary files of writeFileAtomically in `folder` that no
 // running program holds: what an interrupted save left. Returns their paths.
 std::vector<std::string> removeLeftoverTemporaryFiles(const std::string& folder);

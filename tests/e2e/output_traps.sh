@@ -22,26 +22,49 @@ run_bounded() {
   [ "$status" -eq "$want" ] || fail "$what ended with status $status, not $want: $(grep -v '^fact: ' "$work/stderr.txt")"
 }
 
-# Captured frames.
+# Captured frames: a trap at the first frame's name is refused before
+# anything is loaded; one at a later frame's stops the capture there.
 for trap in link fifo; do
-  rm -rf "$work/frames" && mkdir "$work/frames"
-  if [ $trap = link ]; then
-    ln -s "$work/victim.txt" "$work/frames/frame_000000.png"
-    why="a symbolic link, not a regular file; refused"
-  else
-    mkfifo "$work/frames/frame_000000.png"
-    why="a FIFO (named pipe), not a regular file; refused"
-  fi
-  run_bounded 1 "a capture onto a $trap" "$kelm" --capture "$work/frames" --fps 10 --start 30 --end 30.2
-  grep -qF "capture: cannot write $work/frames/frame_000000.png: $why; stopping" "$work/stderr.txt" ||
-    fail "the capture did not say why: $(grep -v '^fact: ' "$work/stderr.txt")"
-  [ "$trap" != link ] || [ -L "$work/frames/frame_000000.png" ] || fail "the link at the frame's name was replaced"
-  [ "$trap" != fifo ] || [ -p "$work/frames/frame_000000.png" ] || fail "the FIFO at the frame's name was replaced"
-  [ "$(ls "$work/frames" | wc -l)" -eq 1 ] || fail "the capture left: $(ls "$work/frames")"
-  check_victim "capture"
+  for frame in 000000 000001; do
+    rm -rf "$work/frames" && mkdir "$work/frames"
+    at="$work/frames/frame_$frame.png"
+    if [ $trap = link ]; then
+      ln -s "$work/victim.txt" "$at"
+      why="a symbolic link, not a regular file; refused"
+    else
+      mkfifo "$at"
+      why="a FIFO (named pipe), not a regular file; refused"
+    fi
+    run_bounded 1 "a capture onto a $trap at frame $frame" "$kelm" --capture "$work/frames" --fps 10 --start 30 --end 30.2
+    if [ $frame = 000000 ]; then
+      grep -qxF "kelm: cannot write $at: $why" "$work/stderr.txt" ||
+        fail "the capture did not say why before loading: $(grep -v '^fact: ' "$work/stderr.txt")"
+      grep -q '^fact: frame loop started' "$work/stderr.txt" && fail "the capture loaded the demo before refusing"
+      [ "$(ls "$work/frames" | wc -l)" -eq 1 ] || fail "the capture left: $(ls "$work/frames")"
+    else
+      grep -qxF "capture: cannot write $at: $why; stopping" "$work/stderr.txt" ||
+        fail "the capture did not say why: $(grep -v '^fact: ' "$work/stderr.txt")"
+      [ "$(ls "$work/frames")" = "$(printf 'frame_000000.png\nframe_000001.png')" ] ||
+        fail "the capture stopped at frame 1 left: $(ls "$work/frames")"
+    fi
+    [ "$trap" != link ] || [ -L "$at" ] || fail "the link at the frame's name was replaced"
+    [ "$trap" != fifo ] || [ -p "$at" ] || fail "the FIFO at the frame's name was replaced"
+    check_victim "capture"
+  done
 done
+# A capture folder that takes no new file is told before loading too: a
+# read-only mount (as root, whom modes do not stop), or a folder without
+# write permission.
+mkdir "$work/closed"
+trap 'umount "$work/closed" 2>/dev/null || true; cleanup' EXIT
+if [ "$(id -u)" -eq 0 ]; then mount -t tmpfs -o ro,size=1m tmpfs "$work/closed"; else chmod 555 "$work/closed"; fi
+run_bounded 1 "a capture into a folder that takes no file" "$kelm" --capture "$work/closed" --fps 10 --start 30 --end 30.2
+grep -qF "kelm: cannot write $work/closed/frame_000000.png: cannot create a file beside it: " "$work/stderr.txt" ||
+  fail "the closed capture folder was not said: $(grep -v '^fact: ' "$work/stderr.txt")"
+grep -q '^fact: frame loop started' "$work/stderr.txt" && fail "the capture loaded the demo before refusing"
+if [ "$(id -u)" -eq 0 ]; then umount "$work/closed"; else chmod 755 "$work/closed"; fi
 
-# The benchmark's JSON.
+# The benchmark's JSON, refused before anything is loaded or timed.
 for trap in link fifo; do
   rm -f "$work/report.json"
   if [ $trap = link ]; then ln -s "$work/victim.txt" "$work/report.json"; else mkfifo "$work/report.json"; fi
@@ -49,6 +72,7 @@ for trap in link fifo; do
     --windowed --width 320 --height 180
   grep -q "^kelm: cannot write $work/report.json: a .*, not a regular file; refused$" "$work/stderr.txt" ||
     fail "the benchmark did not say why: $(grep -v '^fact: ' "$work/stderr.txt")"
+  [ ! -s "$work/stdout.txt" ] || fail "the benchmark ran before refusing its JSON: $(head -n 3 "$work/stdout.txt")"
   check_victim "the benchmark"
 done
 

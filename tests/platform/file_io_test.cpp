@@ -69,6 +69,15 @@ TEST(FileIo, AnAtomicWriteMakesANewFileAndRefusesWhatIsNotAFileAtTheName) {
         {"nofolder/x.dat", "cannot create a file beside it: No such file or directory"},
         {"data/hard.dat", ""},
     };
+    // The check before long work gives the write's own answer and changes nothing.
+    for (const Row& r : rows) {
+        std::string why;
+        EXPECT_EQ(canWriteFileAtomically(r.path, why), std::string(r.why).empty()) << r.path;
+        EXPECT_EQ(why, r.why) << r.path;
+    }
+    EXPECT_EQ(dir.read("data/hard.dat"), "their file");
+    for (auto& e : std::filesystem::directory_iterator("data"))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "checked: " << e.path();
     for (const Row& r : rows) {
         std::string why;
         for (const Durability d : {Durability::Synced, Durability::Unsynced}) {
