@@ -116,10 +116,9 @@ float Controller::segmentEndTime(unsigned i) const {
     return next < keys_.size() ? keys_[next].time : 0.0f;
 }
 
-void Controller::segmentMode(unsigned i, std::uint32_t& shape, std::uint32_t& endpoints) const {
-    if (i >= segments_.size()) return;
-    shape = segments_[i].shape;
-    endpoints = segments_[i].endpoints;
+SegmentMode Controller::segmentMode(unsigned i) const {
+    if (i >= segments_.size()) return SegmentMode{0, 0};
+    return SegmentMode{segments_[i].shape, segments_[i].endpoints};
 }
 
 void Controller::setSegmentMode(unsigned i, std::uint32_t shape, std::uint32_t endpoints) {

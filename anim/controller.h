@@ -51,7 +51,8 @@ public:
     float keyValue(unsigned i) const;
     float segmentEndTime(unsigned i) const;
     unsigned segmentCount() const { return static_cast<unsigned>(segments_.size()); }
-    void segmentMode(unsigned i, std::uint32_t& shape, std::uint32_t& endpoints) const;
+    // {0, 0} for a segment that is not there.
+    SegmentMode segmentMode(unsigned i) const;
     void setSegmentMode(unsigned i, std::uint32_t shape, std::uint32_t endpoints);
 
     void addKey(float time, float value);

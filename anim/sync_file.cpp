@@ -212,11 +212,9 @@ bool ControllerSet::writeSyncFile(const std::string& path, std::string* why) con
             out.f32(controller->keyTime(j));
             out.f32(controller->keyValue(j));
             if (j > 0) {
-                std::uint32_t shape = 0;
-                std::uint32_t endpoints = 0;
-                controller->segmentMode(j - 1, shape, endpoints);
-                out.u32(shape);
-                out.u32(endpoints);
+                const SegmentMode mode = controller->segmentMode(j - 1);
+                out.u32(mode.shape);
+                out.u32(mode.endpoints);
             }
         }
     }

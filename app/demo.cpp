@@ -17,7 +17,6 @@
 namespace kelm {
 
 namespace {
-EditorFactory g_editorFactory = nullptr;
 constexpr const char* kSyncFilePath = "data/demosynch.dat";
 constexpr std::int64_t kLoadingFrameMs = 10;
 constexpr double kTrackEndSlackSeconds = 0.1;
@@ -40,19 +39,18 @@ public:
 Demo::Demo() = default;
 Demo::~Demo() = default;
 
-void Demo::setEditorFactory(EditorFactory factory) { g_editorFactory = factory; }
 
 FrameHost& Demo::frameHost() {
     static NoFrameHost none;
     return host_ ? *host_ : none;
 }
 
-bool Demo::init(ControllerSet& controllers, MusicStream& music, bool editorMode) {
+bool Demo::init(ControllerSet& controllers, MusicStream& music, EditorFactory editorFactory) {
     textures_ = std::make_unique<TextureManager>();
     music_ = &music;
     controllers_ = &controllers;
     controllers.readSyncFile(kSyncFilePath);
-    if (editorMode && g_editorFactory) editor_ = g_editorFactory(*this);
+    if (editorFactory) editor_ = editorFactory(*this);
     return true;
 }
 

@@ -36,7 +36,8 @@ public:
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
 
-    bool init(ControllerSet& controllers, MusicStream& music, bool editorMode);
+    // `editorFactory` makes the editor in editor mode; null plays the demo alone.
+    bool init(ControllerSet& controllers, MusicStream& music, EditorFactory editorFactory = nullptr);
 
     // Layer list and schedule.
     void addLayer(Layer_Base* layer, const std::string& name);
@@ -104,7 +105,6 @@ public:
     // Work between frames while the demo runs or is paused; null for none.
     void setBetweenFrames(BetweenFrames* work) { betweenFrames_ = work; }
     void setMessageProcedure(WindowProcedure procedure) { procedure_ = procedure; }
-    static void setEditorFactory(EditorFactory factory);
 
 private:
     void pumpMessages();

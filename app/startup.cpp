@@ -56,7 +56,6 @@ constexpr float kAspect = 16.0f / 9.0f;
 // The run played, but without some of the files it needs.
 constexpr int kStatusFilesFailed = 3;
 
-LeftoverCleaner g_leftoverCleaner = nullptr;
 
 MusicStream& theMusicStream() {
     static MusicStream music;
@@ -109,10 +108,10 @@ struct DisplayChoice {
 // them are what this class holds; its members live for the whole run.
 class StartupSequence {
 public:
-    StartupSequence(const CommandLine& options, CompositionFunction composition, bool automated,
+    StartupSequence(const CommandLine& options, const ProgramParts& parts, bool automated,
                     const DisplayChoice& display, RunFolderLock& folderLock)
         : options_(options),
-          composition_(composition),
+          parts_(parts),
           automated_(automated),
           folderLock_(folderLock),
           width_(display.width),
@@ -289,13 +288,13 @@ private:
         // The track decodes while the layers load, so that opening it after the
         // loading phase does not hold the last loading frame on screen.
         if (!automated_) music_.prefetch(readSettingString("MUSIC", "SOUNDTRACK", "").c_str());
-        demo_.init(controllers_, music_, options_.editorMode);
+        demo_.init(controllers_, music_, options_.editorMode ? parts_.editor : nullptr);
         // Every size-dependent target follows the window's real drawable.
         if (window_.created()) {
             width_ = window_.width();
             height_ = window_.height();
         }
-        composition_(demo_, width_, height_);
+        parts_.composition(demo_, width_, height_);
         if (options_.endSeconds) limitEnd(toMs(*options_.endSeconds));
         // An author at the editor keeps working when the timeline runs out; an
         // end asked for, and the automated runs, end there.
@@ -482,7 +481,7 @@ private:
     }
 
     const CommandLine& options_;
-    const CompositionFunction composition_;
+    const ProgramParts parts_;
     const bool automated_;
     RunFolderLock& folderLock_;
     Demo& demo_ = theDemo();
@@ -537,7 +536,7 @@ bool enterRunFolder(CommandLine& options) {
 }
 
 // The display settings, the command line's or the dialog's, then the run.
-int runSequence(const CommandLine& options, CompositionFunction composition, RunFolderLock& folderLock) {
+int runSequence(const CommandLine& options, const ProgramParts& parts, RunFolderLock& folderLock) {
     const bool automated = !options.captureDir.empty() || options.benchmark || !options.renderPath.empty();
     DisplayChoice display{options.width.value_or(automated ? 1280 : 1920),
                           options.height.value_or(automated ? 720 : 1200), options.fullScreen.value_or(!automated)};
@@ -550,14 +549,12 @@ int runSequence(const CommandLine& options, CompositionFunction composition, Run
         }
         return shown ? 0 : 1;
     }
-    return StartupSequence(options, composition, automated, display, folderLock).run();
+    return StartupSequence(options, parts, automated, display, folderLock).run();
 }
 
 }  // namespace
 
-void setEditorLeftoverCleaner(LeftoverCleaner cleaner) { g_leftoverCleaner = cleaner; }
-
-int programMain(int argc, char** argv, CompositionFunction composition) {
+int programMain(int argc, char** argv, const ProgramParts& parts) {
     std::setlocale(LC_NUMERIC, "C");
     CommandLine options;
     std::string error;
@@ -602,8 +599,8 @@ int programMain(int argc, char** argv, CompositionFunction composition) {
         return 1;
     }
     removeLeftoversOfDeadRuns();
-    if (options.cleanLeftovers) return g_leftoverCleaner ? g_leftoverCleaner() : 0;
-    return runSequence(options, composition, folderLock);
+    if (options.cleanLeftovers) return parts.leftoverCleaner ? parts.leftoverCleaner() : 0;
+    return runSequence(options, parts, folderLock);
 }
 
 }  // namespace kelm

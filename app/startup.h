@@ -1,17 +1,24 @@
 #pragma once
 // The start-up and shut-down sequence, and the command line around it.
-namespace kelm {
+#include "app/demo.h"
 
-class Demo;
+namespace kelm {
 
 // Creates every layer, registers and schedules it (the demo composition).
 using CompositionFunction = void (*)(Demo& demo, int width, int height);
 
-int programMain(int argc, char** argv, CompositionFunction composition);
-
 // `kelm -editor --clean-leftovers`: the editor's clean-up of what earlier runs
 // left in editor/, run under the run folder's lock; returns the status.
 using LeftoverCleaner = int (*)();
-void setEditorLeftoverCleaner(LeftoverCleaner cleaner);
+
+// What the program is made of above app/: the layers, and the editor with its
+// clean-up (either may be null: no editor, nothing to clean).
+struct ProgramParts {
+    CompositionFunction composition = nullptr;
+    EditorFactory editor = nullptr;
+    LeftoverCleaner leftoverCleaner = nullptr;
+};
+
+int programMain(int argc, char** argv, const ProgramParts& parts);
 
 }  // namespace kelm

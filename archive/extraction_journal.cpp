@@ -1,6 +1,5 @@
 #include "archive/extraction_journal.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -439,12 +438,9 @@ void closeExtractionJournal() {
 }
 
 void removeCopiesOfDeadRuns(const std::string& folder, std::vector<std::string>& notes) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
     std::vector<std::string> journals;
-    while (const dirent* entry = ::readdir(dir))
-        if (isJournalName(entry->d_name)) journals.push_back(folder + "/" + entry->d_name);
-    ::closedir(dir);
+    for (const std::string& name : folderEntryNames(folder))
+        if (isJournalName(name)) journals.push_back(folder + "/" + name);
 
     for (const std::string& journal : journals) {
         const int fd = openRegularFile(journal);

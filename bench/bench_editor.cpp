@@ -104,7 +104,7 @@ void drawFrames(benchmark::State& state, Arrange arrange) {
     fillControllers(controllers);
     kelm::MusicStream music;
     kelm::Demo demo;
-    demo.init(controllers, music, false);
+    demo.init(controllers, music);
     {
         kelm::Editor editor(demo, kelm::glEditorHost());
         editor.setup();
@@ -259,11 +259,9 @@ void BM_RecordedKeyError(benchmark::State& state) {
         g_recordingDemo = &demo;
         g_recordingHost = &host;
         demo.clock().setCounter(counter);
-        kelm::Demo::setEditorFactory([](kelm::Demo& d) -> std::unique_ptr<kelm::DemoEditor> {
+        demo.init(controllers, music, [](kelm::Demo& d) -> std::unique_ptr<kelm::DemoEditor> {
             return std::make_unique<kelm::Editor>(d, *g_recordingHost);
         });
-        demo.init(controllers, music, true);
-        kelm::Demo::setEditorFactory(nullptr);
         if (!music.open("editor/soundtrack.wav")) {
             state.SkipWithError("the soundtrack does not play");
             return;

@@ -49,7 +49,7 @@ fs::path toolPath() {
 
 // Ten wavy grids stacked on a hub, each turning on its own.
 fs::path sourceFile() {
-    const fs::path path = workFolder() / "big.gltf";
+    fs::path path = workFolder() / "big.gltf";
     if (fs::exists(path)) return path;
     kelm::assets::GltfWriter w;
     std::vector<std::uint32_t> idx;

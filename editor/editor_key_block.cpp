@@ -6,10 +6,9 @@ namespace kelm {
 
 namespace {
 
+// The last key has no segment of its own: it gets the default mode.
 SegmentMode modeOf(const Controller& c, unsigned segment) {
-    SegmentMode m;
-    c.segmentMode(segment, m.shape, m.endpoints);
-    return m;
+    return segment < c.segmentCount() ? c.segmentMode(segment) : SegmentMode{};
 }
 
 struct Entry {

@@ -59,9 +59,8 @@ int addSplittingKey(Controller& c, float time, float value) {
     // The key lands after every key at or before its time (addKey's order).
     unsigned at = 0;
     while (at < n && c.keyTime(at) <= time) ++at;
-    std::uint32_t shape = linear, endpoints = valval;
     const bool splits = at > 0 && at < n;
-    if (splits) c.segmentMode(at - 1, shape, endpoints);
+    const SegmentMode split = splits ? c.segmentMode(at - 1) : SegmentMode{};
 
     c.addKey(time, value);
     if (c.keyCount() == n) return -1;
@@ -72,8 +71,8 @@ int addSplittingKey(Controller& c, float time, float value) {
     } else if (at == n) {
         c.setSegmentMode(at - 1, linear, valval);
     } else {
-        c.setSegmentMode(at - 1, shape, endpointsEndingOnValue(startSide(endpoints)));
-        c.setSegmentMode(at, shape, endpointsStartingOnValue(endSide(endpoints)));
+        c.setSegmentMode(at - 1, split.shape, endpointsEndingOnValue(startSide(split.endpoints)));
+        c.setSegmentMode(at, split.shape, endpointsStartingOnValue(endSide(split.endpoints)));
     }
     return index;
 }

@@ -15,9 +15,7 @@ SavedCurves::Curve SavedCurves::capture(const Controller& c) {
     curve.keys.reserve(n);
     for (unsigned i = 0; i < n; ++i) curve.keys.push_back(Keyframe{c.keyTime(i), c.keyValue(i)});
     for (unsigned i = 0; i + 1 < n; ++i) {
-        SegmentMode mode{0, 0};  // as same() reads a segment that is missing
-        c.segmentMode(i, mode.shape, mode.endpoints);
-        curve.segments.push_back(mode);
+        curve.segments.push_back(c.segmentMode(i));
     }
     return curve;
 }
@@ -36,9 +34,8 @@ bool SavedCurves::same(const Controller& c, const Curve& saved) {
         if (bits(c.keyTime(i)) != bits(saved.keys[i].time) || bits(c.keyValue(i)) != bits(saved.keys[i].value))
             return false;
         if (i + 1 < n) {
-            std::uint32_t shape = 0, endpoints = 0;
-            c.segmentMode(i, shape, endpoints);
-            if (shape != saved.segments[i].shape || endpoints != saved.segments[i].endpoints) return false;
+            const SegmentMode mode = c.segmentMode(i);
+            if (mode.shape != saved.segments[i].shape || mode.endpoints != saved.segments[i].endpoints) return false;
         }
     }
     return true;

@@ -99,7 +99,7 @@ bool writeSetTo(ControllerSet* set, const std::string& name, const char* kind, c
 
 std::string Editor::writeSnapshot() {
     ++g_snapshotCounter;
-    const std::string name = snapshotName(g_snapshotCounter, host_.utcTime(), ::getpid());
+    std::string name = snapshotName(g_snapshotCounter, host_.utcTime(), ::getpid());
     // Its undo will find no file and change nothing.
     writeSetTo(demo_.controllerSet(), name, "undo", "this edit cannot be undone", notice_, host_);
     return name;
@@ -107,7 +107,7 @@ std::string Editor::writeSnapshot() {
 
 std::string Editor::writeRedoSnapshot(bool& written) {
     ++g_redoCounter;
-    const std::string name = redoSnapshotName(g_redoCounter, host_.utcTime(), ::getpid());
+    std::string name = redoSnapshotName(g_redoCounter, host_.utcTime(), ::getpid());
     written = writeSetTo(demo_.controllerSet(), name, "redo", "this undo cannot be redone", notice_, host_);
     return name;
 }

@@ -226,23 +226,35 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     return true;
 }
 
-std::vector<std::string> removeLeftoverTemporaryFiles(const std::string& folder) {
-    std::vector<std::string> removed;
+std::vector<std::string> folderEntryNames(const std::string& folder) {
+    std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return removed;
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    if (!dir) return names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (!isTemporaryName(name)) continue;
-        const std::string path = prefix + name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::vector<std::string> removeUnlockedFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> removed;
+    for (const std::string& path : paths) {
         const int fd = openRegularFile(path);
         if (fd < 0) continue;
-        // A lock that cannot be had belongs to a save in progress.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0) removed.push_back(path);
         ::close(fd);
     }
-    ::closedir(dir);
     return removed;
+}
+
+std::vector<std::string> removeLeftoverTemporaryFiles(const std::string& folder) {
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::string> temporaries;
+    for (const std::string& name : folderEntryNames(folder))
+        if (isTemporaryName(name)) temporaries.push_back(prefix + name);
+    return removeUnlockedFiles(temporaries);
 }
 
 bool deleteFile(const std::string& path) {

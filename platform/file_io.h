@@ -64,6 +64,14 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
 // with the reason writeFileAtomically would give.
 bool canWriteFileAtomically(const std::string& path, std::string& why);
 
+// The names of what a folder holds ("." and ".." left out), in the order the
+// system lists them; none when the folder cannot be read.
+std::vector<std::string> folderEntryNames(const std::string& folder);
+
+// Deletes each of `paths` that is a regular file no running program holds a
+// lock on (a save or a render still writing it does). Returns those deleted.
+std::vector<std::string> removeUnlockedFiles(const std::vector<std::string>& paths);
+
 // Deletes the temporary files of writeFileAtomically in `folder` that no
 // running program holds: what an interrupted save left. Returns their paths.
 std::vector<std::string> removeLeftoverTemporaryFiles(const std::string& folder);

@@ -6,7 +6,7 @@
 #include "layers/composition.h"
 
 int main(int argc, char** argv) {
-    kelm::Demo::setEditorFactory(&kelm::makeEditor);
-    kelm::setEditorLeftoverCleaner(&kelm::cleanEditorLeftovers);
-    return kelm::programMain(argc, argv, kelm::composeDemo);
+    return kelm::programMain(
+        argc, argv,
+        {.composition = kelm::composeDemo, .editor = kelm::makeEditor, .leftoverCleaner = kelm::cleanEditorLeftovers});
 }

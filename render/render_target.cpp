@@ -21,13 +21,6 @@ RenderTarget::~RenderTarget() {
     if (g_screenTarget == this) g_screenTarget = nullptr;
 }
 
-bool RenderTarget::create(int width, int height, bool linearFilter, bool clampToEdge) {
-    return create({.width = width,
-                   .height = height,
-                   .filter = linearFilter ? Filter::Linear : Filter::Nearest,
-                   .wrap = clampToEdge ? Wrap::ClampToEdge : Wrap::Repeat});
-}
-
 bool RenderTarget::create(const RenderTargetDesc& desc) {
     width_ = desc.width;
     height_ = desc.height;

@@ -27,8 +27,6 @@ public:
     RenderTarget& operator=(const RenderTarget&) = delete;
 
     bool create(const RenderTargetDesc& desc);
-    // The same with the sampling as flags: GL_LINEAR or GL_NEAREST, clamped or repeated.
-    bool create(int width, int height, bool linearFilter, bool clampToEdge);
     void destroy();
     void bind();
     void unbind();

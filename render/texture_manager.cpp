@@ -72,19 +72,6 @@ Texture* TextureManager::getTexture(const std::string& name, const TextureDesc& 
     return load(name, desc, false);
 }
 
-Texture* TextureManager::getTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT,
-                                    GLint filter, bool keepPixels, bool bgrOrder) {
-    // Any OpenGL value passes through unchanged, named or not.
-    return load(name,
-                {.mipmaps = mipmaps,
-                 .wrapS = static_cast<Wrap>(wrapS),
-                 .wrapT = static_cast<Wrap>(wrapT),
-                 .filter = static_cast<Filter>(filter),
-                 .keepPixels = keepPixels,
-                 .bgrOrder = bgrOrder},
-                false);
-}
-
 Texture* TextureManager::getOptionalTexture(const std::string& name, const TextureDesc& desc) {
     return load(name, desc, true);
 }

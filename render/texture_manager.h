@@ -44,9 +44,6 @@ public:
     // A file that is missing or damaged is a failure of the run (run_failures.h).
     // The settings only matter on the loading call; later ones get the cached texture.
     Texture* getTexture(const std::string& name, const TextureDesc& desc = {});
-    // The same settings one by one, as OpenGL values.
-    Texture* getTexture(const std::string& name, bool mipmaps, GLint wrapS, GLint wrapT, GLint filter,
-                        bool keepPixels, bool bgrOrder);
     // The same for an image that may well not exist (a material's light or
     // normal map): only a file that is there and damaged counts as a failure.
     Texture* getOptionalTexture(const std::string& name, const TextureDesc& desc = {});

@@ -10,7 +10,7 @@ packages=(
   libsndfile1-dev libpulse-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils xdotool
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14
   p7zip-full unar
   libjpeg-dev libtinyobjloader-dev
   libassimp-dev

@@ -172,7 +172,7 @@ std::string readProfileString(const std::string& section, const std::string& key
                                           "default\n");
         text = {};
     }
-    const std::string value = readProfileStringFromText(text, section, key, defaultValue, bufferSize);
+    std::string value = readProfileStringFromText(text, section, key, defaultValue, bufferSize);
     if (value.find('\0') == std::string::npos) return value;
     // The value would end at the zero byte, and every line that shows it with it.
     reportSettingOnce(path + " [" + section + "] " + key, path,

@@ -1,6 +1,5 @@
 #include "video/partial_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,25 +73,17 @@ bool PartialFile::create(const std::string& finalPath, std::string& error) {
 }
 
 std::vector<std::string> PartialFile::removeAbandoned(const std::string& finalPath) {
-    std::vector<std::string> removed;
     const std::size_t slash = finalPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash + 1);
     const std::string prefix = (slash == std::string::npos ? finalPath : finalPath.substr(slash + 1)) + kPartMark;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return removed;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
+    std::vector<std::string> abandoned;
+    for (const std::string& name : folderEntryNames(folder)) {
         if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0) continue;
         if (name.find_first_not_of(kLetters, prefix.size()) != std::string::npos) continue;
-        const std::string path = slash == std::string::npos ? name : folder + name;
-        const int fd = openRegularFile(path);
-        if (fd < 0) continue;
-        // A render still writing it holds its lock.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0) removed.push_back(path);
-        ::close(fd);
+        abandoned.push_back(slash == std::string::npos ? name : folder + name);
     }
-    ::closedir(dir);
-    return removed;
+    // A render still writing one holds its lock.
+    return removeUnlockedFiles(abandoned);
 }
 
 bool PartialFile::write(const std::uint8_t* data, std::size_t size, std::string& error) {

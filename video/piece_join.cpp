@@ -1,6 +1,5 @@
 #include "video/piece_join.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/file_io.h"
 #include "video/soundtrack_reader.h"
 
 extern "C" {
@@ -40,11 +40,8 @@ std::string temporaryOf(const std::string& path) {
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".part-";
     std::string found;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(dir))
-            if (std::string(e->d_name).rfind(prefix, 0) == 0) found = (slash == std::string::npos ? "" : folder + "/") + e->d_name;
-        closedir(dir);
-    }
+    for (const std::string& name : folderEntryNames(folder))
+        if (name.rfind(prefix, 0) == 0) found = (slash == std::string::npos ? "" : folder + "/") + name;
     return found;
 }
 

@@ -21,9 +21,8 @@ struct Mode {
 };
 
 Mode modeOf(const Controller& c, unsigned i) {
-    Mode m{99, 99};
-    c.segmentMode(i, m.shape, m.endpoints);
-    return m;
+    const SegmentMode m = c.segmentMode(i);
+    return Mode{m.shape, m.endpoints};
 }
 
 std::vector<float> timesOf(const Controller& c) {
@@ -426,7 +425,7 @@ TEST(ControllerSegmentAt, FindsTheHoldingSegment) {
     for (const auto& [time, segment] : cases) EXPECT_EQ(c.segmentAt(time), segment) << time;
 }
 
-TEST(ControllerAccessors, OutOfRangeReadsZeroOrLeavesArguments) {
+TEST(ControllerAccessors, OutOfRangeReadsZero) {
     Controller c = twoKeys(smoothstep, valone);
     EXPECT_EQ(c.keyTime(1), 2.0f);
     EXPECT_EQ(c.keyTime(2), 0.0f);
@@ -435,8 +434,8 @@ TEST(ControllerAccessors, OutOfRangeReadsZeroOrLeavesArguments) {
     EXPECT_EQ(c.segmentEndTime(1), 0.0f);
     EXPECT_EQ(c.segmentEndTime(UINT_MAX), 0.0f);
     EXPECT_EQ(modeOf(c, 0), (Mode{smoothstep, valone}));
-    EXPECT_EQ(modeOf(c, 1), (Mode{99, 99}));
-    EXPECT_EQ(modeOf(c, UINT_MAX), (Mode{99, 99}));
+    EXPECT_EQ(modeOf(c, 1), (Mode{0, 0}));
+    EXPECT_EQ(modeOf(c, UINT_MAX), (Mode{0, 0}));
 }
 
 TEST(ControllerSetSegmentMode, ZeroKeepsAndOutOfRangeIgnored) {

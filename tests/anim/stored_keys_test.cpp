@@ -119,10 +119,9 @@ TEST(StoredKeys, AgreesWithAddingOneByOneOnRandomRecords) {
             ASSERT_EQ(curve.keys[i].value, model.keyValue(i)) << round << " key " << i;
         }
         for (unsigned i = 0; i < model.segmentCount(); ++i) {
-            std::uint32_t shape = 0, endpoints = 0;
-            model.segmentMode(i, shape, endpoints);
-            ASSERT_EQ(curve.segments[i].shape, shape) << round << " segment " << i;
-            ASSERT_EQ(curve.segments[i].endpoints, endpoints) << round << " segment " << i;
+            const SegmentMode mode = model.segmentMode(i);
+            ASSERT_EQ(curve.segments[i].shape, mode.shape) << round << " segment " << i;
+            ASSERT_EQ(curve.segments[i].endpoints, mode.endpoints) << round << " segment " << i;
         }
     }
 }

@@ -60,8 +60,8 @@ inline std::vector<ControllerSnapshot> snapshot(const ControllerSet& set) {
         const Controller& c = *set.controllerAt(i);
         ControllerSnapshot s{c.name(), c.value(), c.segmentCount(), {}};
         for (unsigned j = 0; j < c.keyCount(); ++j) {
-            KeySnapshot k{c.keyTime(j), c.keyValue(j), 0, 0};
-            if (j > 0) c.segmentMode(j - 1, k.shape, k.endpoints);
+            const SegmentMode mode = j > 0 ? c.segmentMode(j - 1) : SegmentMode{0, 0};
+            KeySnapshot k{c.keyTime(j), c.keyValue(j), mode.shape, mode.endpoints};
             s.keys.push_back(k);
         }
         out.push_back(s);

@@ -269,7 +269,7 @@ TEST(CommandLine, ReadmeTableIsTheTableOfTheCode) {
     bool inTable = false;
     while (std::getline(readme, line)) {
         if (line == "| option | meaning |") inTable = true;
-        if (inTable && line.rfind("|", 0) != 0) break;
+        if (inTable && line.rfind('|', 0) != 0) break;
         if (inTable) table += line + "\n";
     }
     std::vector<OptionDoc> docs;

@@ -105,7 +105,7 @@ inline Message keyUp(int vk) { return Message{WM_KEYUP, static_cast<WordParam>(v
 
 // One demo on a 1000 Hz manual counter; every present moves it by step ms.
 struct DemoHarness {
-    explicit DemoHarness(std::int64_t stepMs = 125, bool editorMode = false) : host(counter, stepMs, log) {
+    explicit DemoHarness(std::int64_t stepMs = 125, EditorFactory editorFactory = nullptr) : host(counter, stepMs, log) {
         clearMessageQueue();
         resetKeyState();
         resetWindowClosed();
@@ -113,7 +113,7 @@ struct DemoHarness {
         demo.clock().setCounter(counter);
         demo.setFrameHost(&host);
         demo.setMessageProcedure(&procedure);
-        demo.init(controllers, music, editorMode);
+        demo.init(controllers, music, editorFactory);
     }
     ~DemoHarness() {
         current() = nullptr;

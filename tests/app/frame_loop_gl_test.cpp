@@ -55,7 +55,7 @@ protected:
         g_demo = &demo;
         demo.clock().setCounter(counter);
         demo.setMessageProcedure(&procedure);
-        demo.init(controllers, music, false);
+        demo.init(controllers, music);
         demo.setFrameHost(&host);
         // Each present moves the counter by 1/64 s, so every frame time is exact.
         host.setBeforePresentHook([this] {

@@ -312,7 +312,7 @@ TEST(FrameLoop, ControllersCarryOnFromTheEndOfAShortTrack) {
     test::SimulatedAudioDevice device(256);
     MusicStream music(device);
     ASSERT_TRUE(music.open("data/short.wav"));
-    h.demo.init(h.controllers, music, false);
+    h.demo.init(h.controllers, music);
     Controller& ramp = h.controllers.find("Test: ramp");
     ramp.addKey(0.0f, 0.0f);
     ramp.addKey(10.0f, 10.0f);
@@ -391,22 +391,20 @@ std::unique_ptr<DemoEditor> makeFakeEditor(Demo&) { return std::make_unique<Fake
 class FrameLoopEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        Demo::setEditorFactory(&makeFakeEditor);
         g_editorDestroyed = false;
     }
     void TearDown() override {
-        Demo::setEditorFactory(nullptr);
         g_editorLog = nullptr;
     }
 };
 
 TEST_F(FrameLoopEditor, OnlyInEditorMode) {
-    DemoHarness h(125, false);
+    DemoHarness h(125, nullptr);
     EXPECT_EQ(h.demo.editor(), nullptr);
 }
 
 TEST_F(FrameLoopEditor, MessagesDrawingAndShutdown) {
-    DemoHarness h(125, true);
+    DemoHarness h(125, &makeFakeEditor);
     g_editorLog = &h.log;
     ASSERT_NE(h.demo.editor(), nullptr);
     RecordingLayer a("A", h.log);
@@ -451,7 +449,7 @@ TEST_F(FrameLoopEditor, MessagesDrawingAndShutdown) {
 }
 
 TEST_F(FrameLoopEditor, EscapeReachesTheEditorThenDestroysIt) {
-    DemoHarness h(125, true);
+    DemoHarness h(125, &makeFakeEditor);
     g_editorLog = &h.log;
     RecordingLayer a("A", h.log);
     h.demo.addLayer(&a, "A");

@@ -110,7 +110,7 @@ TEST_P(PictureFollowsSound, EachFrameShowsTheSampleHeardWhenItAppears) {
     Demo demo;
     demo.clock().setCounter(counter);
     demo.setFrameHost(&host);
-    demo.init(controllers, music, false);
+    demo.init(controllers, music);
     demo.addLayer(&layer, "time");
     demo.scheduleLayer("time", 1, 0, 2000);
     demo.loadAll(nullptr, nullptr);

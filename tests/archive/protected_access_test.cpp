@@ -141,7 +141,7 @@ auto withFileSizeLimit(rlim_t bytes, Call call) {
     rlimit limited = old;
     limited.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &limited);
-    const auto result = call();
+    auto result = call();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previousHandler);
     return result;

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace kelm {
 namespace {
 
@@ -46,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {{5, "4242", false, 0.03}, {9, "4242", false, 0.04}}, true, 9, 0.04},
                     ChoiceCase{"a newer one corked leaves the older playing",
                                {{5, "4242", false, 0.03}, {9, "4242", true, 0.04}}, true, 5, 0.03}),
-    [](const testing::TestParamInfo<ChoiceCase>& paramInfo) { return "case" + std::to_string(paramInfo.index); });
+    [](const testing::TestParamInfo<ChoiceCase>& paramInfo) { return test::casePart(paramInfo.param.what); });
 
 }  // namespace
 }  // namespace kelm

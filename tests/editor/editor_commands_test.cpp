@@ -73,10 +73,9 @@ TEST(EditorCopyPaste, KeysCopiedFromOneControllerArePastedIntoAnotherAsOneUndoSt
     EXPECT_EQ(timesOf(*s.b), (std::vector<float>{2.0f, 4.0f, 6.0f, 7.0f}));
     EXPECT_FLOAT_EQ(s.b->keyValue(1), 0.1f);
     EXPECT_FLOAT_EQ(s.b->keyValue(2), 0.3f);
-    std::uint32_t shape = 0, endpoints = 0;
-    s.b->segmentMode(1, shape, endpoints);
-    EXPECT_EQ(shape, smoothstep) << "the segment between them came along";
-    EXPECT_EQ(endpoints, valone);
+    const SegmentMode mode = s.b->segmentMode(1);
+    EXPECT_EQ(mode.shape, smoothstep) << "the segment between them came along";
+    EXPECT_EQ(mode.endpoints, valone);
     EXPECT_EQ(timesOf(*s.a), (std::vector<float>{1.0f, 3.0f, 5.0f, 9.0f})) << "the source is as it was";
     EXPECT_EQ(s.e->selectedKeys(), (std::vector<std::uint32_t>{1, 2})) << "the pasted keys are selected";
     EXPECT_EQ(s.h.snapshotsOnDisk(), before + 1);

@@ -136,10 +136,9 @@ TEST(EditorFrame, ATapSplitsItsSegmentAndChangesNoOtherKey) {
         EXPECT_EQ(c.keyValue(i), values[i]) << i;
     }
     for (unsigned i = 0; i < 4; ++i) {
-        std::uint32_t shape = 0, endpoints = 0;
-        c.segmentMode(i, shape, endpoints);
-        EXPECT_EQ(shape, modes[i][0]) << "segment " << i;
-        EXPECT_EQ(endpoints, modes[i][1]) << "segment " << i;
+        const SegmentMode mode = c.segmentMode(i);
+        EXPECT_EQ(mode.shape, modes[i][0]) << "segment " << i;
+        EXPECT_EQ(mode.endpoints, modes[i][1]) << "segment " << i;
     }
     c.evaluate(51.0f);
     EXPECT_FLOAT_EQ(c.value(), 0.5f) << "the fade after the last tap as it was";

@@ -126,7 +126,7 @@ TEST(EditorGl, DrawFrameLeavesTheStateAsItFoundItAndF5HidesIt) {
     a.addKey(2.0f, 0.9f);
     MusicStream music;
     Demo demo;
-    demo.init(controllers, music, false);
+    demo.init(controllers, music);
     resetKeyState();
     {
         Editor editor(demo, glEditorHost());

@@ -57,7 +57,7 @@ struct EditorHarness {
         s.frames = seconds * 44100;
         dir.write("editor/soundtrack.wav", waveFile(s));
         demo.clock().setCounter(counter);
-        demo.init(controllers, music, false);
+        demo.init(controllers, music);
     }
 
     // Builds the editor over the controllers made so far and runs its setup
@@ -76,12 +76,10 @@ struct EditorHarness {
     // editor was made.
     Editor* startInDemo(Demo& owner) {
         factoryHost() = &host;
-        Demo::setEditorFactory([](Demo& d) -> std::unique_ptr<DemoEditor> {
+        owner.clock().setCounter(counter);
+        owner.init(controllers, music, [](Demo& d) -> std::unique_ptr<DemoEditor> {
             return std::make_unique<Editor>(d, *factoryHost());
         });
-        owner.clock().setCounter(counter);
-        owner.init(controllers, music, true);
-        Demo::setEditorFactory(nullptr);
         auto* made = dynamic_cast<Editor*>(owner.editor());
         if (made) made->setup();
         return made;

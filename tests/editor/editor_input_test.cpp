@@ -257,9 +257,8 @@ std::vector<float> sampled(Controller& c) {
 std::vector<std::uint32_t> modesOf(const Controller& c) {
     std::vector<std::uint32_t> m;
     for (unsigned i = 0; i + 1 < c.keyCount(); ++i) {
-        std::uint32_t shape = 0, endpoints = 0;
-        c.segmentMode(i, shape, endpoints);
-        m.push_back(shape * 16 + endpoints);
+        const SegmentMode mode = c.segmentMode(i);
+        m.push_back(mode.shape * 16 + mode.endpoints);
     }
     return m;
 }
@@ -442,16 +441,13 @@ TEST(EditorInput, SegmentSelectionAndItsButtons) {
 
     // smoothstep (id 1 at 0, 0.17), then valone (id 6 at 0.038, 0.17).
     h.leftAt(0.1f + 0.01f, 0.4f + 0.17f + 0.02f);
-    std::uint32_t shape = 0, endpoints = 0;
-    c.segmentMode(0, shape, endpoints);
-    EXPECT_EQ(shape, 2u);
-    EXPECT_EQ(endpoints, 1u);
+    EXPECT_EQ(c.segmentMode(0).shape, 2u);
+    EXPECT_EQ(c.segmentMode(0).endpoints, 1u);
     EXPECT_EQ(h.snapshotsOnDisk(), 1);
     EXPECT_EQ(e.selectedSegment(), 0) << "released inside the segment's width";
     h.leftAt(0.1f + 0.038f + 0.01f, 0.4f + 0.17f + 0.02f);
-    c.segmentMode(0, shape, endpoints);
-    EXPECT_EQ(shape, 2u);
-    EXPECT_EQ(endpoints, 3u);
+    EXPECT_EQ(c.segmentMode(0).shape, 2u);
+    EXPECT_EQ(c.segmentMode(0).endpoints, 3u);
     EXPECT_EQ(h.snapshotsOnDisk(), 2);
 
     // A click in the curve band over another segment selects that one.

@@ -28,7 +28,10 @@ std::vector<Key> keysOf(const Controller& c) {
     std::vector<Key> keys;
     for (unsigned i = 0; i < c.keyCount(); ++i) {
         Key k{c.keyTime(i), c.keyValue(i)};
-        if (i + 1 < c.keyCount()) c.segmentMode(i, k.shape, k.endpoints);
+        if (i + 1 < c.keyCount()) {
+            k.shape = c.segmentMode(i).shape;
+            k.endpoints = c.segmentMode(i).endpoints;
+        }
         keys.push_back(k);
     }
     return keys;

@@ -111,13 +111,12 @@ TEST_P(KeySplit, BothHalvesKeepTheShapeAndTheirOuterEndpoint) {
     EXPECT_FLOAT_EQ(c.keyTime(1), 1.0f);
     EXPECT_NEAR(c.keyValue(1), row.key, 1e-6f);
 
-    std::uint32_t shape = 0, endpoints = 0;
-    c.segmentMode(0, shape, endpoints);
-    EXPECT_EQ(shape, row.shape);
-    EXPECT_EQ(endpoints, row.firstHalf);
-    c.segmentMode(1, shape, endpoints);
-    EXPECT_EQ(shape, row.shape);
-    EXPECT_EQ(endpoints, row.secondHalf);
+    SegmentMode mode = c.segmentMode(0);
+    EXPECT_EQ(mode.shape, row.shape);
+    EXPECT_EQ(mode.endpoints, row.firstHalf);
+    mode = c.segmentMode(1);
+    EXPECT_EQ(mode.shape, row.shape);
+    EXPECT_EQ(mode.endpoints, row.secondHalf);
 
     // The other keys and the segment after them as they were.
     EXPECT_FLOAT_EQ(c.keyTime(0), 0.0f);
@@ -126,9 +125,9 @@ TEST_P(KeySplit, BothHalvesKeepTheShapeAndTheirOuterEndpoint) {
     EXPECT_FLOAT_EQ(c.keyValue(2), 0.8f);
     EXPECT_FLOAT_EQ(c.keyTime(3), 3.0f);
     EXPECT_FLOAT_EQ(c.keyValue(3), 0.4f);
-    c.segmentMode(2, shape, endpoints);
-    EXPECT_EQ(shape, static_cast<std::uint32_t>(exponential));
-    EXPECT_EQ(endpoints, static_cast<std::uint32_t>(oneval));
+    mode = c.segmentMode(2);
+    EXPECT_EQ(mode.shape, static_cast<std::uint32_t>(exponential));
+    EXPECT_EQ(mode.endpoints, static_cast<std::uint32_t>(oneval));
 
     // At the split and on both sides of it.
     EXPECT_NEAR(at(c, 1.0f), row.key, 1e-6f) << "the second half starts on the key";
@@ -168,23 +167,22 @@ TEST(KeySplit, KeysOutsideTheCurveBeginOrEndItWithALinearSegment) {
     // Before the first key: addKey alone would copy segment 0's modes there.
     ASSERT_EQ(insertKeyOnCurve(c, 0.5f), 0);
     EXPECT_FLOAT_EQ(c.keyValue(0), 0.3f) << "the curve's value before its first key";
-    std::uint32_t shape = 0, endpoints = 0;
-    c.segmentMode(0, shape, endpoints);
-    EXPECT_EQ(shape, static_cast<std::uint32_t>(linear));
-    EXPECT_EQ(endpoints, static_cast<std::uint32_t>(valval));
-    c.segmentMode(1, shape, endpoints);
-    EXPECT_EQ(shape, static_cast<std::uint32_t>(smoothstep));
-    EXPECT_EQ(endpoints, static_cast<std::uint32_t>(oneval));
+    SegmentMode mode = c.segmentMode(0);
+    EXPECT_EQ(mode.shape, static_cast<std::uint32_t>(linear));
+    EXPECT_EQ(mode.endpoints, static_cast<std::uint32_t>(valval));
+    mode = c.segmentMode(1);
+    EXPECT_EQ(mode.shape, static_cast<std::uint32_t>(smoothstep));
+    EXPECT_EQ(mode.endpoints, static_cast<std::uint32_t>(oneval));
     EXPECT_NEAR(at(c, 0.75f), 0.3f, 1e-6f) << "flat up to the old first key";
 
     // After the last key: a recorded key of value 0 ends the curve.
     ASSERT_EQ(addSplittingKey(c, 4.0f, 0.0f), 3);
-    c.segmentMode(2, shape, endpoints);
-    EXPECT_EQ(shape, static_cast<std::uint32_t>(linear));
-    EXPECT_EQ(endpoints, static_cast<std::uint32_t>(valval));
+    mode = c.segmentMode(2);
+    EXPECT_EQ(mode.shape, static_cast<std::uint32_t>(linear));
+    EXPECT_EQ(mode.endpoints, static_cast<std::uint32_t>(valval));
     EXPECT_NEAR(at(c, 3.0f), 0.3f, 1e-6f);
-    c.segmentMode(1, shape, endpoints);
-    EXPECT_EQ(endpoints, static_cast<std::uint32_t>(oneval)) << "the segment before it as it was";
+    mode = c.segmentMode(1);
+    EXPECT_EQ(mode.endpoints, static_cast<std::uint32_t>(oneval)) << "the segment before it as it was";
 }
 
 TEST(KeySplit, AtTheLastKeysTimeNothingIsAddedAndIntoAnEmptyCurveOneKey) {
@@ -205,12 +203,11 @@ TEST(KeySplit, AtAnEarlierKeysTimeTheKeyLandsAfterItAndSplitsTheNextSegment) {
     // At 1 s the segment from 1 s starts on 0 (zeroval): that is the curve's value.
     ASSERT_EQ(insertKeyOnCurve(c, 1.0f), 2);
     EXPECT_FLOAT_EQ(c.keyValue(2), 0.0f);
-    std::uint32_t shape = 0, endpoints = 0;
-    c.segmentMode(1, shape, endpoints);
-    EXPECT_EQ(endpoints, static_cast<std::uint32_t>(zeroval));
-    c.segmentMode(2, shape, endpoints);
-    EXPECT_EQ(shape, static_cast<std::uint32_t>(smoothstep));
-    EXPECT_EQ(endpoints, static_cast<std::uint32_t>(valval));
+    SegmentMode mode = c.segmentMode(1);
+    EXPECT_EQ(mode.endpoints, static_cast<std::uint32_t>(zeroval));
+    mode = c.segmentMode(2);
+    EXPECT_EQ(mode.shape, static_cast<std::uint32_t>(smoothstep));
+    EXPECT_EQ(mode.endpoints, static_cast<std::uint32_t>(valval));
     EXPECT_NEAR(at(c, 1.5f), 0.4f, 1e-6f) << "half way from 0 to 0.8 as before";
 }
 

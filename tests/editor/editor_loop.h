@@ -110,11 +110,9 @@ struct EditorLoop {
     Editor* start(bool withMusic) {
         if (withMusic && !harness.openMusic()) return nullptr;
         EditorHarness::factoryHost() = &harness.host;
-        Demo::setEditorFactory([](Demo& d) -> std::unique_ptr<DemoEditor> {
+        demo().init(harness.controllers, harness.music, [](Demo& d) -> std::unique_ptr<DemoEditor> {
             return std::make_unique<Editor>(d, *EditorHarness::factoryHost());
         });
-        demo().init(harness.controllers, harness.music, true);
-        Demo::setEditorFactory(nullptr);
         demo().addLayer(&layer, "picture");
         demo().scheduleLayer("picture", 1, 0, endMs());
         demo().loadAll(nullptr, nullptr);

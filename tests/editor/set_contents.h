@@ -27,9 +27,8 @@ inline SetContents contentsOf(const ControllerSet& set) {
             s.times.back().push_back(c.keyTime(k));
             s.values.back().push_back(c.keyValue(k));
             if (k + 1 < c.keyCount()) {
-                std::uint32_t shape = 0, endpoints = 0;
-                c.segmentMode(k, shape, endpoints);
-                s.modes.back().push_back(shape * 16 + endpoints);
+                const SegmentMode mode = c.segmentMode(k);
+                s.modes.back().push_back(mode.shape * 16 + mode.endpoints);
             }
         }
     }

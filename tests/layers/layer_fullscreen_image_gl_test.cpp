@@ -13,6 +13,7 @@
 #include "render/render_target.h"
 #include "render/texture_manager.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/case_name.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"additive ignores maximum alpha", GL_ONE, GL_ONE, 0.25f, 0.0f, 0, 5.0f, 255, 1.0f, 1.0f},
         BlendCase{"additive dimmed by the controller", GL_ONE, GL_ONE, 1.0f, 0.5f, 0, 5.0f, 255, 1.0f, 0.5f},
         BlendCase{"additive fading in", GL_ONE, GL_ONE, 1.0f, 0.0f, 2000, 0.5f, 255, 1.0f, 0.25f}),
-    [](const testing::TestParamInfo<BlendCase>& paramInfo) { return "case" + std::to_string(paramInfo.index); });
+    [](const testing::TestParamInfo<BlendCase>& paramInfo) { return test::casePart(paramInfo.param.what); });
 
 }  // namespace
 }  // namespace kelm

@@ -10,6 +10,7 @@
 #include "anim/controller_set.h"
 #include "platform/debug_output.h"
 #include "render/texture_manager.h"
+#include "tests/support/case_name.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AlphaCase{"fade-out at the end", 0, 2000, 10.0f, 10.0f, 0.0f},
                     AlphaCase{"past the end clamps", 0, 2000, 10.0f, 11.0f, 0.0f},
                     AlphaCase{"fade-out wins an overlap", 8000, 8000, 10.0f, 6.0f, 0.5f}),
-    [](const testing::TestParamInfo<AlphaCase>& paramInfo) { return "case" + std::to_string(paramInfo.index); });
+    [](const testing::TestParamInfo<AlphaCase>& paramInfo) { return test::casePart(paramInfo.param.what); });
 
 TEST(FullscreenImage, KeepsAtMost255CharactersOfTheName) {
     const std::string longName(300, 'a');

@@ -18,6 +18,7 @@
 #include "render/render_target.h"
 #include "render/texture_manager.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/case_name.h"
 #include "tests/support/work_dir.h"
 
 namespace kelm {
@@ -364,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArithmeticCase{"base fadein after post fadeout",
                        {{"Postprocessor: base fadein", 0.5f}, {"Postprocessor: post fadeout", 1.0f}},
                        [](const float in[3], float out[3]) { for (int i = 0; i < 3; ++i) out[i] = in[i] * 0.5f; }}),
-    [](const testing::TestParamInfo<ArithmeticCase>& paramInfo) { return "case" + std::to_string(paramInfo.index); });
+    [](const testing::TestParamInfo<ArithmeticCase>& paramInfo) { return test::casePart(paramInfo.param.what); });
 
 TEST_F(PostprocessorTest, PassesThatChangeNothingAreLeftOut) {
     // The colour pass copies at rest, and fades by a factor of 1 (vertex

@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeadCase{"just past the corner", kCorner, 0.75f, 19.0f, 14.5f},
                     HeadCase{"on the corner", kCorner, 0.5f, 19.0f, 10.0f},
                     HeadCase{"empty path", LogoPath{}, 0.7f, 0.0f, 0.0f}),
-    [](const testing::TestParamInfo<HeadCase>& paramInfo) { return "case" + std::to_string(paramInfo.index); });
+    [](const testing::TestParamInfo<HeadCase>& paramInfo) { return test::casePart(paramInfo.param.what); });
 
 struct ProgressCase {
     float logo;
@@ -295,7 +295,7 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         layer.draw();
-        const std::vector<std::uint8_t> px = test::readPixelsRgba(0, 0, 256, 144);
+        std::vector<std::uint8_t> px = test::readPixelsRgba(0, 0, 256, 144);
         frame.unbind();
         RenderTarget::setScreenTarget(nullptr);
         EXPECT_FALSE(glIsEnabled(GL_BLEND));

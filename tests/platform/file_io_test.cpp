@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/support/work_dir.h"
@@ -171,6 +172,38 @@ TEST(FileIo, LeftoverTemporaryFilesGoUnlessASaveHoldsThem) {
         EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
     EXPECT_TRUE(std::filesystem::is_symlink("data/link.tmp-Zz9Zz9"));
     EXPECT_TRUE(removeLeftoverTemporaryFiles("nofolder").empty());
+}
+
+TEST(FileIo, AFoldersEntriesAreItsNamesAlone) {
+    test::ScopedWorkDir dir;
+    dir.write("box/b.txt", "b");
+    dir.write("box/.hidden", "h");
+    std::filesystem::create_directory("box/inner");
+    std::filesystem::create_symlink("b.txt", "box/link");
+    std::vector<std::string> names = folderEntryNames("box");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "b.txt", "inner", "link"}));
+    EXPECT_TRUE(folderEntryNames("box/b.txt").empty()) << "a file is no folder";
+    EXPECT_TRUE(folderEntryNames("nofolder").empty());
+}
+
+// Only regular files that no one holds go; folders, links and what is missing stay.
+TEST(FileIo, UnlockedFilesAreRemovedAndHeldOrOtherThingsStay) {
+    test::ScopedWorkDir dir;
+    dir.write("a/free", "1");
+    dir.write("a/held", "2");
+    std::filesystem::create_directory("a/folder");
+    std::filesystem::create_symlink("free", "a/link");
+    const int held = ::open("a/held", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::vector<std::string> removed =
+        removeUnlockedFiles({"a/free", "a/held", "a/folder", "a/link", "a/missing"});
+    ::close(held);
+    EXPECT_EQ(removed, std::vector<std::string>{"a/free"});
+    EXPECT_TRUE(std::filesystem::exists("a/held"));
+    EXPECT_TRUE(std::filesystem::is_directory("a/folder"));
+    EXPECT_TRUE(std::filesystem::is_symlink("a/link"));
 }
 
 }  // namespace

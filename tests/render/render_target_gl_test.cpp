@@ -80,71 +80,64 @@ protected:
     void TearDown() override { RenderTarget::setScreenTarget(nullptr); }
 };
 
-// Each mode written both ways: as the two flags and as a description.
+// Each sampling mode, and the OpenGL values the colour texture then holds.
 struct CreateCase {
-    bool linear, clamp;
+    const char* what;
     RenderTargetDesc desc;
     GLint filter, wrap;
 };
 
-void PrintTo(const CreateCase& c, std::ostream* os) {
-    *os << (c.linear ? "linear" : "nearest") << ", " << (c.clamp ? "clamp" : "repeat");
-}
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.what; }
 
 class RenderTargetCreateTest : public RenderTargetTest, public ::testing::WithParamInterface<CreateCase> {};
 
 TEST_P(RenderTargetCreateTest, MakesACompleteTargetAndLeavesNothingBound) {
     const CreateCase c = GetParam();
-    RenderTarget byFlags, byDesc;
-    ASSERT_TRUE(byFlags.create(100, 36, c.linear, c.clamp));
-    ASSERT_TRUE(byDesc.create(c.desc));
-    for (const RenderTarget* target : {&byFlags, &byDesc}) {
-        SCOPED_TRACE(target == &byFlags ? "flags" : "description");
-        EXPECT_EQ(target->width(), 100);
-        EXPECT_EQ(target->height(), 36);
-        EXPECT_EQ(boundFramebuffer(), 0);
-        EXPECT_EQ(boundRenderbuffer(), 0);
-        GLint texture = -1;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-        EXPECT_EQ(texture, 0);
+    RenderTarget target;
+    ASSERT_TRUE(target.create(c.desc));
+    EXPECT_EQ(target.width(), 100);
+    EXPECT_EQ(target.height(), 36);
+    EXPECT_EQ(boundFramebuffer(), 0);
+    EXPECT_EQ(boundRenderbuffer(), 0);
+    GLint texture = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    EXPECT_EQ(texture, 0);
 
-        glBindTexture(GL_TEXTURE_2D, target->colourTexture());
-        GLint value = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &value);
-        EXPECT_EQ(value, 100);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &value);
-        EXPECT_EQ(value, 36);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
-        EXPECT_EQ(value, c.filter);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
-        EXPECT_EQ(value, c.filter);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
-        EXPECT_EQ(value, c.wrap);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
-        EXPECT_EQ(value, c.wrap);
-        glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_2D, target.colourTexture());
+    GLint value = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &value);
+    EXPECT_EQ(value, 100);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &value);
+    EXPECT_EQ(value, 36);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+    EXPECT_EQ(value, c.filter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+    EXPECT_EQ(value, c.filter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+    EXPECT_EQ(value, c.wrap);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+    EXPECT_EQ(value, c.wrap);
+    glBindTexture(GL_TEXTURE_2D, 0);
 
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target->framebuffer());
-        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
-        GLint depthBits = 0;
-        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-        EXPECT_GT(depthBits, 0);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.framebuffer());
+    EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GT(depthBits, 0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, RenderTargetCreateTest,
     ::testing::Values(
-        CreateCase{true, true, {.width = 100, .height = 36}, GL_LINEAR, GL_CLAMP_TO_EDGE},
-        CreateCase{false, false, {.width = 100, .height = 36, .filter = Filter::Nearest, .wrap = Wrap::Repeat},
-                   GL_NEAREST, GL_REPEAT},
-        CreateCase{true, false, {.width = 100, .height = 36, .wrap = Wrap::Repeat}, GL_LINEAR, GL_REPEAT},
-        CreateCase{false, true, {.width = 100, .height = 36, .filter = Filter::Nearest}, GL_NEAREST,
+        CreateCase{"linear clamped (the defaults)", {.width = 100, .height = 36}, GL_LINEAR, GL_CLAMP_TO_EDGE},
+        CreateCase{"nearest repeated",
+                   {.width = 100, .height = 36, .filter = Filter::Nearest, .wrap = Wrap::Repeat}, GL_NEAREST,
+                   GL_REPEAT},
+        CreateCase{"linear repeated", {.width = 100, .height = 36, .wrap = Wrap::Repeat}, GL_LINEAR, GL_REPEAT},
+        CreateCase{"nearest clamped", {.width = 100, .height = 36, .filter = Filter::Nearest}, GL_NEAREST,
                    GL_CLAMP_TO_EDGE}),
-    [](const auto& i) {
-        return test::caseName(i.param.linear ? "Linear" : "Nearest", i.param.clamp ? "Clamped" : "Repeated");
-    });
+    [](const auto& i) { return test::casePart(i.param.what); });
 
 TEST_F(RenderTargetTest, DestroyDeletesTheObjectsAndUnbindsEverything) {
     RenderTarget target;

@@ -127,14 +127,10 @@ TEST_F(TextureManagerTest, SecondRequestIsServedFromTheCacheWhateverItsSettings)
     EXPECT_EQ(countOf(debug, "Loading Texture: "), 1u);
 }
 
-// The loading call's settings, each written both ways: as a description and
-// as the positional OpenGL values.
+// The loading call's settings.
 struct SettingsCase {
     const char* label;
     TextureDesc desc;
-    bool mipmaps;
-    GLint wrapS, wrapT, filter;
-    bool keepPixels, bgrOrder;
     // What OpenGL and the texture then hold.
     GLint minFilter, magFilter, heldWrapS, heldWrapT;
     GLint level1Width;  // 0 without mipmaps
@@ -144,43 +140,35 @@ struct SettingsCase {
 
 TEST_F(TextureManagerTest, LoadingSettingsReachTheTexture) {
     const SettingsCase cases[] = {
-        {"defaults", {}, false, GL_REPEAT, GL_REPEAT, GL_LINEAR, false, false,  //
-         GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, 0, GL_RGB, 0},
+        {"defaults", {}, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, 0, GL_RGB, 0},
         {"clamped s, nearest, pixels", {.wrapS = Wrap::ClampToEdge, .filter = Filter::Nearest, .keepPixels = true},
-         false, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_NEAREST, true, false,  //
          GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_REPEAT, 0, GL_RGB, 4 * 2 * 3},
         // With mipmaps the filter is not used.
         {"mipmaps, clamped t, BGR",
          {.mipmaps = true, .wrapT = Wrap::ClampToEdge, .filter = Filter::Nearest, .bgrOrder = true},
-         true, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_NEAREST, false, true,  //
          GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, GL_CLAMP_TO_EDGE, 2, GL_BGR, 0},
     };
     png("data/a.png", 4, 2, 3, pattern(4 * 2 * 3));
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.label);
-        TextureManager byDesc, byValues;
-        Texture* described = byDesc.getTexture("a.png", c.desc);
-        Texture* positional =
-            byValues.getTexture("a.png", c.mipmaps, c.wrapS, c.wrapT, c.filter, c.keepPixels, c.bgrOrder);
-        for (Texture* t : {described, positional}) {
-            SCOPED_TRACE(t == described ? "description" : "positional");
-            ASSERT_NE(t, nullptr);
-            EXPECT_EQ(t->format(), c.format);
-            EXPECT_EQ(t->pixels().size(), c.keptBytes);
-            glBindTexture(GL_TEXTURE_2D, t->textureName());
-            GLint value = -1;
-            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
-            EXPECT_EQ(value, c.minFilter);
-            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
-            EXPECT_EQ(value, c.magFilter);
-            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
-            EXPECT_EQ(value, c.heldWrapS);
-            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
-            EXPECT_EQ(value, c.heldWrapT);
-            glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &value);
-            EXPECT_EQ(value, c.level1Width);
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
+        TextureManager textures;
+        Texture* t = textures.getTexture("a.png", c.desc);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->format(), c.format);
+        EXPECT_EQ(t->pixels().size(), c.keptBytes);
+        glBindTexture(GL_TEXTURE_2D, t->textureName());
+        GLint value = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+        EXPECT_EQ(value, c.minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+        EXPECT_EQ(value, c.magFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+        EXPECT_EQ(value, c.heldWrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+        EXPECT_EQ(value, c.heldWrapT);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &value);
+        EXPECT_EQ(value, c.level1Width);
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

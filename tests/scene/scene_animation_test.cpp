@@ -169,7 +169,7 @@ TEST(SceneObjectTransform, RotatesXThenYThenZAboutThePivot) {
     }
 }
 
-SceneObject morpher(std::vector<float> frameNumbers) {
+SceneObject morpher(const std::vector<float>& frameNumbers) {
     SceneObject o;
     o.keys = {ObjectKey()};
     o.frameNumbers = frameNumbers;

@@ -397,8 +397,7 @@ TEST_F(KelmAssets, SectionAccentsSitOnTheSixteenthWhereTheSoundChanges) {
         for (unsigned i = 0; i < set.count(); ++i) {
             const kelm::Controller& curve = set.find(set.nameAt(i));
             for (unsigned k = 1; k < curve.keyCount(); ++k) {
-                std::uint32_t shape = 0, ends = 0;
-                curve.segmentMode(k - 1, shape, ends);
+                const std::uint32_t ends = curve.segmentMode(k - 1).endpoints;
                 const double t = curve.keyTime(k);
                 if (ends != kelm::zerozero || curve.keyValue(k) <= 0.0f || std::abs(t - c.boundary) > 0.06) continue;
                 ++accents;

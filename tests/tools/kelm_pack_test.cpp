@@ -120,6 +120,16 @@ TEST_F(KelmPack, SeedMakesTheArchiveRepeatable) {
     EXPECT_NE(pack("--help").out.find("--seed"), std::string::npos);
 }
 
+// A mistyped command is a usage mistake (status 2) that names the commands.
+TEST_F(KelmPack, AnUnknownCommandListsTheKnownOnes) {
+    const PackRun r = pack("lst good.rar");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("kelm-pack: unknown command \"lst\"; the commands are create, list, extract, test\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 struct ErrorCase {
     const char* label;
     const char* args;

@@ -278,9 +278,15 @@ int main(int argc, char** argv) {
         std::fputs(text.c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (command == "create") return create(argc - 2, argv + 2);
-    if (command == "list") return list(argc - 2, argv + 2);
-    if (command == "extract") return extract(argc - 2, argv + 2);
-    if (command == "test") return test(argc - 2, argv + 2);
-    return usage(("unknown command " + command).c_str());
+    struct Command {
+        const char* name;
+        int (*run)(int argc, char** argv);
+    };
+    static constexpr Command kCommands[] = {{"create", create}, {"list", list}, {"extract", extract}, {"test", test}};
+    std::string known;
+    for (const Command& c : kCommands) {
+        if (command == c.name) return c.run(argc - 2, argv + 2);
+        known += std::string(known.empty() ? "" : ", ") + c.name;
+    }
+    return usage(("unknown command \"" + command + "\"; the commands are " + known).c_str());
 }

@@ -148,10 +148,8 @@ std::string dump(const ControllerSet& set) {
         for (unsigned j = 0; j < c.keyCount(); ++j) {
             out += "key " + number(c.keyTime(j)) + " " + number(c.keyValue(j));
             if (j > 0) {
-                std::uint32_t shape = 0;
-                std::uint32_t endpoints = 0;
-                c.segmentMode(j - 1, shape, endpoints);
-                out += " " + shapeText(shape) + " " + endpointsText(endpoints);
+                const kelm::SegmentMode mode = c.segmentMode(j - 1);
+                out += " " + shapeText(mode.shape) + " " + endpointsText(mode.endpoints);
             }
             out += "\n";
         }

@@ -55,7 +55,7 @@ ObjectKey at(float x, float y, float z, float rotY = 0, float rotX = 0, float ro
 // A group that is hidden (with everything under it) over [from, to) frames;
 // the ranges in ascending order.
 std::size_t hiddenGroup(SetBuilder& b, const std::string& name, const std::string& parent,
-                        std::vector<std::pair<int, int>> hidden, float x, float y, float z, float spinRate) {
+                        const std::vector<std::pair<int, int>>& hidden, float x, float y, float z, float spinRate) {
     const std::size_t g = b.object(name, parent, "", nullptr);
     std::vector<int> cuts = {0};
     for (auto [from, to] : hidden) {

@@ -33,7 +33,7 @@ Shade lightMap(float base, float edge, std::uint32_t seed, int cells) {
 }
 
 // Normals of a height field around +Y, encoded as n x 0.5 + 0.5.
-Shade normalMap(std::function<float(float, float)> height, float strength) {
+Shade normalMap(const std::function<float(float, float)>& height, float strength) {
     return [=](float u, float v) {
         const float h = 1.0f / kSize;
         const float dx = (height(u + h, v) - height(u - h, v)) * strength;

@@ -119,7 +119,7 @@ ImportResult failure(const std::string& error) {
 
 }  // namespace
 
-ImportResult importScene(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ImportDesc& desc) {
+ImportResult importScene(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes, const ImportDesc& desc) {
     const std::string& in = desc.sourcePath;
     const std::string extension = extensionOf(in);
     std::string problem;

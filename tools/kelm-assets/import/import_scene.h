@@ -34,6 +34,6 @@ struct ImportResult {
 // The largest source read.
 constexpr std::size_t kSourceMaxBytes = std::size_t(2) << 30;
 
-ImportResult importScene(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ImportDesc& desc);
+ImportResult importScene(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes, const ImportDesc& desc);
 
 }  // namespace kelm::assets::import
