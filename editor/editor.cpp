@@ -398,10 +398,10 @@ void Editor::drawReadouts(float segmentX) {
         const float to = currentController_->segmentEndTime(s);
         flushText();
         // The buttons of the shape and endpoints in force are framed.
-        std::uint32_t shape = 0, endpoints = 0;
-        currentController_->segmentMode(s, shape, endpoints);
-        segmentButtons_.draw(segmentX, layout_.segmentBarY, static_cast<int>(shape) - 1,
-                             endpoints >= valval && endpoints <= zerozero ? static_cast<int>(endpoints) + 3 : -1);
+        const SegmentMode mode = currentController_->segmentMode(s);
+        segmentButtons_.draw(segmentX, layout_.segmentBarY, static_cast<int>(mode.shape) - 1,
+                             mode.endpoints >= valval && mode.endpoints <= zerozero ? static_cast<int>(mode.endpoints) + 3
+                                                                                    : -1);
         // Beside the bar's top row: right of it, or left where the window ends first.
         const char* length = lengthText_.format("length: %.03fs", to - from);
         const char* range = rangeText_.format("from: %.03fs - to: %0.3fs", from, to);
