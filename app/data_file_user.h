@@ -32,6 +32,17 @@ public:
         (void)path;
         return false;
     }
+    // Work a reload can do away from the frame (reading and decoding an
+    // image), started once path has settled: true when it was started, and
+    // reloadDataFile follows in the first frame after prepared says so.
+    virtual bool startPreparing(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    virtual bool prepared(const std::string& path) const {
+        (void)path;
+        return true;
+    }
     // path (spelt as dataFiles gave it) changed on disk: from the next frame
     // on, show what it holds now. A file that does not read leaves what is
     // shown as it was, and the outcome says why.

@@ -1,8 +1,9 @@
 // What watching the data folder costs: a frame's poll when nothing changed
 // (the frame loop pays it every frame at the editor), and the hitch of one
-// reload: an image decoded again and replaced, a scene read again, uploaded
-// and swapped in. Run in a run folder (cd build/run) it also reloads the
-// demo's largest scene from the archive.
+// reload: an image decoded again and replaced (in the frame for the archive's
+// copy; a loose file's decoding is done away from it, the upload in it), a
+// scene read again, uploaded and swapped in. Run in a run folder (cd
+// build/run) it also reloads the demo's largest scene from the archive.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -15,8 +16,10 @@
 #include "app/data_file_user.h"
 #include "app/reload_listener.h"
 #include "bench/bench_gl_context.h"
+#include "platform/file_io.h"
 #include "platform/png_writer.h"
 #include "reload/data_reloader.h"
+#include "render/image_decoder.h"
 #include "render/texture_manager.h"
 #include "scene/scene_file.h"
 #include "scene/scene_reload.h"
@@ -112,6 +115,57 @@ void reloadImage(benchmark::State& state, int size, int channels, bool mipmaps) 
     }
 }
 
+// The decoder's share of a reload: the file's bytes to pixels, no GL.
+void decodeImage(benchmark::State& state, int size, int channels) {
+    WorkFolder folder;
+    if (!writeImage("data/image.png", size, channels)) {
+        state.SkipWithError("could not write the image");
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!kelm::readWholeFile("data/image.png", bytes, std::size_t(1) << 28)) {
+        state.SkipWithError("could not read the image");
+        return;
+    }
+    for (auto _ : state) {
+        kelm::DecodedImage image;
+        if (!kelm::decodeImageBytes("image.png", bytes, image)) {
+            state.SkipWithError("the image did not decode");
+            break;
+        }
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+
+// What the frame pays for a loose image, decoded away from it: the upload.
+void replaceImage(benchmark::State& state, int size, int channels, bool mipmaps) {
+    kelm::bench::BenchGlContext context(64, 64);
+    if (!context.ok) {
+        state.SkipWithError("no GL context (run under a display)");
+        return;
+    }
+    WorkFolder folder;
+    kelm::TextureManager textures;
+    kelm::DecodedImage image;
+    std::string why;
+    if (!writeImage("data/image.png", size, channels) || !textures.getTexture("image.png", {.mipmaps = mipmaps}) ||
+        !kelm::TextureManager::decodeImageForReload("data/image.png", image, why)) {
+        state.SkipWithError("the image did not load");
+        return;
+    }
+    for (auto _ : state) {
+        if (textures.replaceTexture("image.png", image, why) != kelm::TextureManager::Reload::Replaced) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        glFinish();
+    }
+}
+
+void BM_ReplaceImage1024Rgb(benchmark::State& state) { replaceImage(state, 1024, 3, false); }
+void BM_ReplaceImage2048RgbaMipmaps(benchmark::State& state) { replaceImage(state, 2048, 4, true); }
+void BM_DecodeImage1024Rgb(benchmark::State& state) { decodeImage(state, 1024, 3); }
+void BM_DecodeImage2048Rgba(benchmark::State& state) { decodeImage(state, 2048, 4); }
 void BM_ReloadImage1024Rgb(benchmark::State& state) { reloadImage(state, 1024, 3, false); }
 void BM_ReloadImage1024RgbaMipmaps(benchmark::State& state) { reloadImage(state, 1024, 4, true); }
 void BM_ReloadImage2048RgbaMipmaps(benchmark::State& state) { reloadImage(state, 2048, 4, true); }
@@ -208,6 +262,10 @@ void BM_ReloadDemoScene(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PollWithNothingChanged);
+BENCHMARK(BM_ReplaceImage1024Rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceImage2048RgbaMipmaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeImage1024Rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeImage2048Rgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadImage1024Rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadImage1024RgbaMipmaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadImage2048RgbaMipmaps)->Unit(benchmark::kMillisecond);

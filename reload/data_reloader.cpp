@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "app/reload_listener.h"
@@ -102,7 +103,8 @@ bool DataReloader::watchFolderOf(const std::string& path) {
 }
 
 bool DataReloader::poll() {
-    if (!desc_.watcher->changesWaiting() && settler_.empty() && deferred_.empty()) return false;
+    if (!desc_.watcher->changesWaiting() && settler_.empty() && deferred_.empty() && preparing_.empty())
+        return false;
     bool shownChanged = false;
     // What the last frame's notice announced.
     if (!deferred_.empty()) {
@@ -124,6 +126,15 @@ bool DataReloader::poll() {
     settled_.clear();
     settler_.takeSettled(now, settled_);
     for (const std::string& path : settled_) shownChanged = settle(path) || shownChanged;
+    for (std::size_t i = 0; i < preparing_.size();) {
+        if (!preparedByAll(preparing_[i])) {
+            ++i;
+            continue;
+        }
+        const std::string path = std::move(preparing_[i]);
+        preparing_.erase(preparing_.begin() + static_cast<std::ptrdiff_t>(i));
+        shownChanged = reloadForUsers(Deferred{path, nullptr, {}}) || shownChanged;
+    }
     if (shownChanged) refreshWatched();
     flushSaid();
     return shownChanged;
@@ -144,6 +155,12 @@ bool DataReloader::settle(const std::string& path) {
         return false;
     }
     if (path == settingsKey_) return reloadSettings();
+    bool preparing = false;
+    for (const auto& [user, userPath] : w.users) preparing = user->startPreparing(userPath) || preparing;
+    if (preparing) {
+        if (std::find(preparing_.begin(), preparing_.end(), path) == preparing_.end()) preparing_.push_back(path);
+        return false;
+    }
     for (const auto& [user, userPath] : w.users) {
         if (user->slowToReload(userPath)) {
             say("reading " + path + " again", false);
@@ -152,6 +169,14 @@ bool DataReloader::settle(const std::string& path) {
         }
     }
     return reloadForUsers(Deferred{path, nullptr, {}});
+}
+
+bool DataReloader::preparedByAll(const std::string& path) const {
+    const auto found = watched_.find(path);
+    if (found == watched_.end()) return true;
+    for (const auto& [user, userPath] : found->second.users)
+        if (!user->prepared(userPath)) return false;
+    return true;
 }
 
 bool DataReloader::holdsArchiveBytes(const std::string& path, const FileState& state) {

@@ -3,8 +3,9 @@
 // asks every user (the texture manager's images, the layers that show scenes
 // and meshes, the editor) which data files it shows, notes how each lies on
 // disk and watches their folders. Between frames, a file that changed and then
-// stayed quiet for a while goes to the users that show it; the settings file's
-// sections go to the users whose section changed. What each reload came to is
+// stayed quiet for a while goes to the users that show it (once they have
+// done what they can away from the frame, such as decoding an image); the
+// settings file's sections go to the users whose section changed. What each reload came to is
 // said on standard error and on the notice line.
 //
 // Only files under data/ are watched, and only regular files are read: a file
@@ -94,6 +95,7 @@ private:
     };
 
     void refreshWatched();
+    bool preparedByAll(const std::string& path) const;
     bool holdsArchiveBytes(const std::string& path, const FileState& state);
     bool watchFolderOf(const std::string& path);
     bool settle(const std::string& path);
@@ -111,6 +113,8 @@ private:
     std::set<std::string> unwatchable_;  // said once: outside data/, or in a folder that cannot be watched
     ChangeSettler settler_;
     std::vector<Deferred> deferred_;
+    // Settled files whose users still prepare them away from the frame.
+    std::vector<std::string> preparing_;
     std::string settingsText_;
     bool settingsRead_ = false;
     // Kept between polls so that a poll allocates only when something changed.

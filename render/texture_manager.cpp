@@ -136,24 +136,46 @@ TextureManager::Reload TextureManager::reloadTexture(const std::string& name, st
         why = access.problem;
         return Reload::Failed;
     }
+    DecodedImage image;
+    const bool decoded = decodeImageForReload(path, image, why);
+    if (access.extracted) deleteExtractedCopy(path);
+    if (!decoded) return Reload::Failed;
+    return replaceHeld(*held->second, desc->second, image, why);
+}
+
+TextureManager::Reload TextureManager::replaceTexture(const std::string& name, const DecodedImage& image,
+                                                      std::string& why) {
+    const auto held = textures_.find(name);
+    const auto desc = descs_.find(name);
+    if (held == textures_.end() || desc == descs_.end()) return Reload::NotHeld;
+    debugOutput("Loading Texture again: " + name + "\n");
+    return replaceHeld(*held->second, desc->second, image, why);
+}
+
+bool TextureManager::decodeImageForReload(const std::string& path, DecodedImage& image, std::string& why) {
     // Read as bytes first: the file was checked once already, and whatever
     // now lies at the path is read only if it is a regular file.
     std::vector<std::uint8_t> bytes;
-    const bool read = readWholeFile(path, bytes, kReloadedImageMaxBytes);
-    DecodedImage image;
-    const bool decoded = read && decodeImageBytes(path, bytes, image);
-    if (access.extracted) deleteExtractedCopy(path);
-    if (!decoded) {
-        why = read ? "not an image that can be decoded" : "cannot be read, or is larger than 256 MiB";
-        return Reload::Failed;
+    if (!readWholeFile(path, bytes, kReloadedImageMaxBytes)) {
+        why = "cannot be read, or is larger than 256 MiB";
+        return false;
     }
+    if (!decodeImageBytes(path, bytes, image)) {
+        why = "not an image that can be decoded";
+        return false;
+    }
+    return true;
+}
+
+TextureManager::Reload TextureManager::replaceHeld(Texture& held, const TextureDesc& desc, const DecodedImage& image,
+                                                   std::string& why) {
     Texture fresh;
-    if (!createFrom(image, desc->second, fresh)) {
+    if (!createFrom(image, desc, fresh)) {
         why = "OpenGL made no texture of it";
         return Reload::Failed;
     }
     // The old picture goes with fresh.
-    held->second->swap(fresh);
+    held.swap(fresh);
     glBindTexture(GL_TEXTURE_2D, 0);
     return Reload::Replaced;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/image_decoder.h"
 #include "render/image_prefetch.h"
 #include "render/texture.h"
 
@@ -53,6 +54,13 @@ public:
     // picture, and why says so.
     enum class Reload { NotHeld, Replaced, Failed };
     Reload reloadTexture(const std::string& name, std::string& why);
+    // Its second half, for a picture decoded away from the frame
+    // (decodeImageForReload): image goes into the texture held under name.
+    Reload replaceTexture(const std::string& name, const DecodedImage& image, std::string& why);
+    // Its first half on any thread: the regular file at path read and
+    // decoded; false with why when it does not read or decode.
+    static bool decodeImageForReload(const std::string& path, DecodedImage& image, std::string& why);
+    bool holdsImage(const std::string& name) const { return descs_.count(name) != 0; }
     // The names of the images held, the built-ins left out, and the folder
     // they are named in.
     void imageNames(std::vector<std::string>& names) const;
@@ -71,6 +79,7 @@ public:
 
 private:
     Texture* load(const std::string& name, const TextureDesc& desc, bool optional);
+    Reload replaceHeld(Texture& held, const TextureDesc& desc, const DecodedImage& image, std::string& why);
 
     TextureFolder folder_;
     std::map<std::string, std::unique_ptr<Texture>> textures_;

@@ -1,7 +1,10 @@
 // The editor while the data folder is watched: the sync file that another
 // program wrote is offered and never taken over the edits; R reads it as one
-// undo step; the settings' beat grid follows an edit of [EDITOR].
+// undo step; the settings' beat grid follows an edit of [EDITOR]; and no
+// reload moves the author from where they were.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "settings/settings.h"
 #include "platform/key_codes.h"
@@ -145,6 +148,65 @@ TEST_F(SyncFileOnDisk, TheNoticeLineAndStandardErrorHearTheReloads) {
     h.host.told.clear();
     e().reloadSaid("Reload: read data/x.png again\n");
     EXPECT_EQ(h.host.told, "Reload: read data/x.png again\n");
+}
+
+// Whatever a reload brings, the author's place stays: the controller shown,
+// the selection, the loop range, the edits and the undo steps.
+TEST_F(SyncFileOnDisk, TheAuthorsPlaceSurvivesEveryReload) {
+    setSettingsPath("data/demo.ini");
+    struct Case {
+        const char* what;
+        std::function<void(Editor&, TextureManager&)> reload;
+    };
+    const Case cases[] = {
+        {"another program's sync file offered",
+         [](Editor& e, TextureManager& t) {
+             writtenElsewhere();
+             e.reloadDataFile(kSync, t);
+         }},
+        {"a sync file that does not read",
+         [this](Editor& e, TextureManager& t) {
+             h.dir.write(kSync, "damaged");
+             e.reloadDataFile(kSync, t);
+         }},
+        {"the beat grid changed",
+         [this](Editor& e, TextureManager& t) {
+             h.dir.write("data/demo.ini", "[EDITOR]\nBPM=128\n");
+             e.applySettings(t);
+         }},
+        {"the beat grid removed",
+         [this](Editor& e, TextureManager& t) {
+             h.dir.write("data/demo.ini", "[EDITOR]\n");
+             e.applySettings(t);
+         }},
+        {"an image's notice",
+         [](Editor& e, TextureManager&) {
+             e.reloadSaid("Reload: read data/x.png again\n");
+             e.reloadNotice("read data/x.png again", false);
+         }},
+    };
+    edit();
+    e().showController(0);
+    e().selectKeys({0, 2});
+    e().timeline().loop.setStart(2.0f);
+    e().timeline().loop.setEnd(7.5f);
+    const Keys keys = keysOf(a());
+    const Controller* shown = e().currentController();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.reload(e(), textures);
+        h.move(0.4f, 0.6f);  // a frame's worth of input after it
+        e().drawFrame();
+        EXPECT_EQ(e().currentController(), shown);
+        EXPECT_EQ(e().selectedKeys(), (std::vector<std::uint32_t>{0, 2}));
+        EXPECT_TRUE(e().timeline().loop.active());
+        EXPECT_EQ(e().timeline().loop.start, 2.0f);
+        EXPECT_EQ(e().timeline().loop.end, 7.5f);
+        EXPECT_EQ(keysOf(a()), keys);
+        EXPECT_TRUE(e().unsavedChanges());
+        EXPECT_EQ(e().undoSteps().size(), 1u);
+    }
+    setSettingsPath("");
 }
 
 TEST(EditorSettings, TheBeatGridFollowsTheSettings) {

@@ -23,6 +23,12 @@ public:
         paths.insert(paths.end(), files.begin(), files.end());
     }
     bool slowToReload(const std::string& path) const override { return slow.count(path) != 0; }
+    bool startPreparing(const std::string& path) override {
+        if (!prepares.count(path)) return false;
+        log_.push_back(name_ + " prepares " + path);
+        return true;
+    }
+    bool prepared(const std::string& path) const override { return !prepares.count(path) || ready; }
     ReloadOutcome reloadDataFile(const std::string& path, TextureManager&) override {
         log_.push_back(name_ + " reloads " + path);
         const auto found = outcomes.find(path);
@@ -37,6 +43,8 @@ public:
 
     std::vector<std::string> files;
     std::set<std::string> slow;
+    std::set<std::string> prepares;  // away from the frame, until ready
+    bool ready = false;
     std::map<std::string, ReloadOutcome> outcomes;
     std::string section;
     ReloadOutcome settingsOutcome{ReloadOutcome::Kind::Reloaded, "", {}, {}};
@@ -295,6 +303,27 @@ TEST_F(Reloading, ASlowReloadIsAnnouncedAFrameBeforeItIsDone) {
     EXPECT_TRUE(reloader->poll());
     EXPECT_EQ(log, (Log{"scene reloads data/arena.kelm"}));
     EXPECT_EQ(listener.notices.back(), "scene took data/arena.kelm");
+}
+
+TEST_F(Reloading, WhatIsPreparedAwayFromTheFrameIsTakenOnceReadyByEveryUser) {
+    textures.prepares = {"data/stone.png"};
+    make();
+    watcher.write("data/stone.png");
+    EXPECT_EQ(framesUntil(1300), 0);
+    EXPECT_EQ(log, (Log{"textures prepares data/stone.png"}));
+    EXPECT_TRUE(listener.said.empty());
+    // Changed again while it is prepared: prepared again, still taken once.
+    watcher.write("data/stone.png");
+    EXPECT_EQ(framesUntil(1600), 0);
+    EXPECT_EQ(log, (Log{"textures prepares data/stone.png", "textures prepares data/stone.png"}));
+    textures.ready = true;
+    watcher.now += 16;
+    EXPECT_TRUE(reloader->poll());
+    EXPECT_EQ(log, (Log{"textures prepares data/stone.png", "textures prepares data/stone.png",
+                        "textures reloads data/stone.png", "scene reloads data/stone.png"}));
+    EXPECT_EQ(listener.said, (Log{"Reload: textures took data/stone.png\n", "Reload: scene took data/stone.png\n"}));
+    EXPECT_EQ(framesUntil(3000), 0) << "nothing more to take";
+    EXPECT_EQ(log.size(), 4u);
 }
 
 TEST_F(Reloading, ChangedSectionsOfTheSettingsGoToTheirUsers) {

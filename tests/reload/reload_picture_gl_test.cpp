@@ -252,6 +252,10 @@ TEST_F(ReloadPicture, AFileWrittenInTwoParts100MsApartIsReadOnceWhole) {
     std::fclose(f);
     watcher.report("data/card.png");
     for (; watcher.now <= 1400; watcher.now += 16) reloader->poll(), frame(*running, t += kStep);
+    // The image is decoded away from the frame: frames go on until it is in.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (listener.said.empty() && std::chrono::steady_clock::now() < deadline)
+        reloader->poll(), frame(*running, t += kStep);
     EXPECT_EQ(listener.said, (Lines{"Reload: read data/card.png again\n"})) << "read once, whole";
     const std::vector<std::uint8_t> after = frame(*running, t);
     EXPECT_NE(after, before);
