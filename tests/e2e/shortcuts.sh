@@ -6,8 +6,10 @@
 # two must match to the pixel; the third, whose blurs, glows, batches and
 # bounded draws take the longer arithmetic, within the picture check's rule.
 # Also at three frames in which the post-processing blurs (1, 51.254 and
-# 64.05 s), from runs of one frame each.
+# 64.05 s), from runs of one frame each, and the editor's frames from 53.2 to
+# 54 s, whose timeline keeps its drawing from one frame to the next.
 source "$(dirname "$0")/lib/schedule_frames.bash"
+source "$(dirname "$0")/lib/reference_frames.bash"
 source "$(dirname "$0")/lib/common.bash"
 
 check="$build/bin/kelm-framecheck"
@@ -49,6 +51,18 @@ for way in usual:0 exact:exact longest:1; do
   done
 done
 for job in "${jobs_started[@]}"; do wait "$job" || fail "a capture failed: $(tail -n 5 "$work"/*.log)"; done
+# The editor's runs one at a time: its program moves the shared pointer.
+editor_kelm="$(make_editor_program "$kelm" "$work")"
+editor_frames=5
+for way in usual:0 exact:exact longest:1; do
+  copy="$(mktemp -d)"
+  cp -al "$work/data" "$work/editor" "$copy/" 2>/dev/null || cp -r "$work/data" "$work/editor" "$copy/"
+  (cd "$copy" && export KELM_NO_SHORTCUTS="${way#*:}" && SDL_AUDIODRIVER=nonexistent "$editor_kelm" \
+    --capture "$work/${way%%:*}/editor" --fps 5 --start 53.2 --end 54 \
+    --width "$reference_width" --height "$reference_height") >"$work/editor-${way%%:*}.log" 2>&1 ||
+    fail "the editor's capture failed: $(tail -n 5 "$work/editor-${way%%:*}.log")"
+  rm -rf "$copy"
+done
 left="$(leftover_data_files)"
 [ -z "$left" ] || fail "extracted files left in data/: $left"
 
@@ -65,6 +79,10 @@ for t in "${blurred[@]}"; do
   frames+=("at_$t.png")
   labels+=("blurred at $t s")
 done
+for ((f = 0; f < editor_frames; f++)); do
+  frames+=("$(printf 'editor/frame_%06d.png' "$f")")
+  labels+=("editor frame $f")
+done
 for i in "${!frames[@]}"; do
   name="${frames[i]}"
   label="${labels[i]}"
@@ -73,8 +91,8 @@ for i in "${!frames[@]}"; do
     if ! "$check" --tolerance "$tolerance" "$work/usual/$name" "$work/$way/$name" >"$work/check.txt" 2>&1; then
       echo "FAILED  $label, $way: $(cat "$work/check.txt")"
       mkdir -p "$kept"
-      cp "$work/usual/$name" "$kept/usual_$name"
-      cp "$work/$way/$name" "$kept/${way}_$name"
+      cp "$work/usual/$name" "$kept/usual_${name//\//_}"
+      cp "$work/$way/$name" "$kept/${way}_${name//\//_}"
       failed+=("$name/$way")
       continue
     fi
@@ -82,4 +100,4 @@ for i in "${!frames[@]}"; do
   done
 done
 [ "${#failed[@]}" -eq 0 ] || fail "frames unlike the longer way's (kept in $kept): ${failed[*]}"
-echo "shortcuts: ok (${#entry_names[@]} entries, ${#blurred[@]} blurred frames)"
+echo "shortcuts: ok (${#entry_names[@]} entries, ${#blurred[@]} blurred frames, $editor_frames editor frames)"
