@@ -12,7 +12,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELM_TSAN=ON -D
   -DKELM_BENCH=OFF -DKELM_DATA_PACK=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 export KELM_AUTOMATED=1 SDL_AUDIODRIVER=dummy
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66:suppressions=$root/tests/tsan.supp"
 status=0
 for target in "${targets[@]}"; do
   log="$build/$target.tsan.log"

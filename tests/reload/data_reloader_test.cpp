@@ -264,6 +264,7 @@ TEST_F(Reloading, PathsOutsideDataAndFoldersThatAreLinksAreNotWatched) {
               (Log{"Reload: ../elsewhere/arena.kelm lies outside data/: changes to it are not taken while the demo runs\n",
                    "Reload: /tmp/x.kelm lies outside data/: changes to it are not taken while the demo runs\n",
                    "Reload: data/../data.kelm lies outside data/: changes to it are not taken while the demo runs\n",
+                   // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, cut to fit
                    "Reload: data/linked: a symbolic link, not followed; changes to its files are not taken while the "
                    "demo runs\n",
                    "Reload: watching 1 data file in 1 folder (--no-watch turns it off)\n"}));
