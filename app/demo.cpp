@@ -303,12 +303,23 @@ void Demo::shutdown() {
     textures_.reset();
 }
 
+void Demo::followWindowSize() {
+    int width = 0, height = 0;
+    if (!frameHost().followWindowSize(width, height)) return;
+    for (const LayerEntry& entry : layers_)
+        if (entry.layer) entry.layer->resized(width, height);
+    // A paused picture is drawn again at the new size.
+    refreshWhilePaused();
+}
+
 void Demo::limitEndMs(std::uint32_t endMs) {
     if (endMs < lastEndMs_) lastEndMs_ = endMs;
 }
 
 LongParam Demo::windowProcedure(WindowHandle window, std::uint32_t message, WordParam wordParam,
                                 LongParam longParam) {
+    // A new size first: the editor and the layers see the new viewport.
+    if (message == WM_SIZE) followWindowSize();
     const bool keptByEditor = forwardMessage(window, message, wordParam, longParam);
     if (message == WM_KEYUP && keptByEditor) return 0;
     if (message == WM_CLOSE) {

@@ -45,6 +45,9 @@ public:
     bool scheduleLayer(const std::string& name, std::uint32_t slot, std::uint32_t startMs,
                        std::uint32_t endMs);
     bool selectActiveLayers(std::uint32_t nowMs);
+    // The window took a new size: the frame host follows the drawable and
+    // every layer makes again what depends on its size.
+    void followWindowSize();
     // To the editor, then (unless the editor kept it) to the active layers;
     // true when the editor kept it.
     bool forwardMessage(WindowHandle window, std::uint32_t message, WordParam wordParam,

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -65,6 +66,8 @@ Opened openWindow(int width, int height, int samples, bool fullScreen, const cha
     if (fullScreen) {
         flags |= SDL_WINDOW_BORDERLESS;
     } else {
+        // A windowed run can be given any size; the picture follows it.
+        flags |= SDL_WINDOW_RESIZABLE;
         SDL_Rect screen{0, 0, width, height};
         SDL_GetDisplayBounds(0, &screen);
         x = screen.x + screen.w / 2 - width / 2;
@@ -113,6 +116,7 @@ bool enterFullScreen(SDL_Window* window, int width, int height) {
 // of the requested size at (0, 0).
 void useBorderlessWindow(SDL_Window* window, int width, int height) {
     SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowResizable(window, SDL_FALSE);
     SDL_SetWindowBordered(window, SDL_FALSE);
     SDL_SetWindowSize(window, width, height);
     SDL_SetWindowPosition(window, 0, 0);
@@ -186,10 +190,17 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
     SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
     if (drawableW != width || drawableH != height)
         warningPrintf("Window: asked for %dx%d, drawing on %dx%d\n", width, height, drawableW, drawableH);
+    // The editor's layout is made for 800 x 600 and more: a resized window
+    // stops there (or at the size it was opened with, when that is smaller).
+    if (!isFullScreen) SDL_SetWindowMinimumSize(window_, std::min(width, kMinimumWidth), std::min(height, kMinimumHeight));
     width_ = drawableW;
     height_ = drawableH;
-    viewport_ = computeLetterbox(width_, height_, aspect_);
+    setViewport();
+    return true;
+}
 
+void DemoWindow::setViewport() {
+    viewport_ = computeLetterbox(width_, height_, aspect_);
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -197,6 +208,18 @@ bool DemoWindow::create(int width, int height, float aspect, int samples, bool f
     glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+bool DemoWindow::followDrawableSize() {
+    if (!window_) return false;
+    int w = width_, h = height_;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w <= 0 || h <= 0 || (w == width_ && h == height_)) return false;
+    width_ = w;
+    height_ = h;
+    setViewport();
+    debugPrintf("Window: drawable %dx%d, viewport %dx%d at y %d\n", width_, height_, viewport_.width, viewport_.height,
+                viewport_.y);
     return true;
 }
 

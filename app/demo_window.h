@@ -34,6 +34,13 @@ public:
     bool create(int width, int height, float aspect, int samples, bool fullScreen,
                 WindowProcedure windowProcedure, const char* title);
     bool destroy();
+    // After the window was resized: the size, the letterboxed viewport and
+    // the projection for the drawable's new size. False when it is the same.
+    bool followDrawableSize();
+
+    // How small a windowed run's window can be made.
+    static constexpr int kMinimumWidth = 800;
+    static constexpr int kMinimumHeight = 600;
 
     WindowHandle windowHandle() const { return window_; }
     bool created() const { return created_; }
@@ -51,6 +58,8 @@ public:
     const std::string& title() const { return title_; }
 
 private:
+    void setViewport();
+
     bool created_ = false;
     int width_ = 0;
     int height_ = 0;

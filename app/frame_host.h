@@ -25,6 +25,13 @@ public:
     virtual void warpCursorToOrigin() = 0;
     // Model-view to identity (loading screen frames).
     virtual void loadIdentityModelView() = 0;
+    // After the window took a new size: the viewport, its letterbox and the
+    // projection for the drawable's size. True, with that size, when it changed.
+    virtual bool followWindowSize(int& width, int& height) {
+        (void)width;
+        (void)height;
+        return false;
+    }
 };
 
 }  // namespace kelm

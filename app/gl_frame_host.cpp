@@ -57,12 +57,23 @@ void GlFrameHost::endLayerDraw() {
     glPopMatrix();
 }
 
-void GlFrameHost::drawFrameStatistics(Demo& demo) { kelm::drawFrameStatistics(demo); }
+void GlFrameHost::drawFrameStatistics(Demo& demo) {
+    kelm::drawFrameStatistics(demo);
+    statisticsShown_ = true;
+    titleChanged_ = true;
+}
 
 void GlFrameHost::present() {
     if (beforePresent_) beforePresent_();
     if (SDL_Window* w = presentWindow()) SDL_GL_SwapWindow(w);
     if (afterPresent_) afterPresent_();
+    // F10 let go: the statistics' rate leaves the title again.
+    if (titleChanged_ && !statisticsShown_) {
+        const DemoWindow& window = theDemoWindow();
+        if (window.windowHandle()) SDL_SetWindowTitle(window.windowHandle(), window.title().c_str());
+        titleChanged_ = false;
+    }
+    statisticsShown_ = false;
 }
 
 void GlFrameHost::saveScreenshot() { theDemoWindow().saveScreenshot(); }
@@ -73,6 +84,14 @@ void GlFrameHost::warpCursorToOrigin() {
     if (SDL_WarpMouseGlobal(0, 0) != 0) {
         if (SDL_Window* w = presentWindow()) SDL_WarpMouseInWindow(w, 0, 0);
     }
+}
+
+bool GlFrameHost::followWindowSize(int& width, int& height) {
+    DemoWindow& window = theDemoWindow();
+    if (!window.followDrawableSize()) return false;
+    width = window.width();
+    height = window.height();
+    return true;
 }
 
 void GlFrameHost::loadIdentityModelView() {

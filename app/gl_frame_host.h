@@ -21,6 +21,7 @@ public:
     void showCursor(bool show) override;
     void warpCursorToOrigin() override;
     void loadIdentityModelView() override;
+    bool followWindowSize(int& width, int& height) override;
 
     void setBeforePresentHook(std::function<void()> hook) { beforePresent_ = std::move(hook); }
     void setAfterPresentHook(std::function<void()> hook) { afterPresent_ = std::move(hook); }
@@ -31,6 +32,9 @@ private:
     std::function<void()> beforePresent_;
     std::function<void()> afterPresent_;
     std::function<void(bool)> layerDraw_;
+    // The statistics were drawn in this frame; the title shows their rate.
+    bool statisticsShown_ = false;
+    bool titleChanged_ = false;
 };
 
 }  // namespace kelm

@@ -68,6 +68,13 @@ public:
     // window (the post-processing's closing phase): the frame's clear then
     // leaves the viewport to it.
     virtual bool paintsWindowViewport() const { return false; }
+    // The window's drawable took a new size (a windowed run whose window was
+    // resized): what the layer made for the old size it makes again. Between
+    // frames; the new viewport is set.
+    virtual void resized(int width, int height) {
+        (void)width;
+        (void)height;
+    }
 };
 
 // A warm-up made of the layer's own update and draw, with `kept` (the state

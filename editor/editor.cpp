@@ -103,13 +103,19 @@ void Editor::reportLeftovers() {
         line += (named ? " and " : " ") + count;
     }
     host_.tell(said);
+    // What restore would load comes first, so that a cut line keeps it.
+    const std::string candidate = restoreCandidate();
+    if (!candidate.empty()) line = "WORKSPACE > restore loads " + candidate.substr(prefix) + "; " + line;
     notice_.show(line, EditorNotice::Kind::Done);
 }
 
 Editor::~Editor() {
     // The edits are kept before the snapshots that led to them go.
     refreshUnsaved();
-    if (unsavedChanges_) writeRecoveryFile();
+    if (unsavedChanges_)
+        writeRecoveryFile();
+    else
+        dropRecoveryFile();
     for (const Step& step : undoSteps_) deleteFile(step.file);
     undoSteps_.clear();
     openStep_ = OpenStep::None;
@@ -142,17 +148,20 @@ void Editor::fillWidgets() {
         for (unsigned i = 0; i < set->count(); ++i) controllersList_.addItem(static_cast<int>(i), set->nameAt(i));
     const std::vector<LayerEntry>& layers = demo_.layers();
     for (std::size_t i = 0; i < layers.size(); ++i) layersList_.addItem(static_cast<int>(i), layers[i].name);
-    workspaceList_.addItem(0, "save");
+    workspaceList_.addItem(idOf(WorkspaceRow::Save), "save");
     workspaceList_.addItem(-1, "-------");
-    workspaceList_.addItem(1, "undo");
+    workspaceList_.addItem(idOf(WorkspaceRow::Undo), "undo");
     workspaceList_.addItem(-1, "-------");
-    workspaceList_.addItem(2, "reset");
+    workspaceList_.addItem(idOf(WorkspaceRow::Reset), "reset");
     workspaceList_.addItem(-1, "-------");
-    workspaceList_.addItem(3, "help");
+    workspaceList_.addItem(idOf(WorkspaceRow::Help), "help");
+    workspaceList_.addItem(-1, "-------");
+    workspaceList_.addItem(idOf(WorkspaceRow::Restore), "restore");
 }
 
 void Editor::setup() {
     fillWidgets();
+    measureTexts();
     ControllerSet* set = demo_.controllerSet();
     currentController_ = set && set->count() > 0 ? set->controllerAt(0) : nullptr;
     timeline_.controller = currentController_;
@@ -167,23 +176,91 @@ void Editor::setup() {
 void Editor::placeWidgets(bool draw) {
     struct Panel {
         EditorList& list;
-        const layout::PanelPlace& place;
+        const PanelLayout& place;
         int highlighted;
     };
-    const Panel panels[] = {{workspaceList_, layout::kWorkspacePanel, -1},
-                            {layersList_, layout::kLayersPanel, chosenControllerIndex_},
-                            {controllersList_, layout::kControllersPanel, chosenControllerIndex_}};
+    const Panel panels[] = {{workspaceList_, layout_.workspace, -1},
+                            {layersList_, layout_.layers, chosenControllerIndex_},
+                            {controllersList_, layout_.controllers, chosenControllerIndex_}};
     for (const Panel& p : panels) {
-        if (draw)
-            p.list.draw(smallFont_.get(), p.place.title, p.highlighted, p.place.x, p.place.y, p.place.width,
-                        frameText_, textView_);
+        p.list.rowHeight = layout_.rowHeight;
+        p.list.above = layout_.panelAbove;
+        // The search so far stands in the title.
+        const bool finding = &p.list == &controllersList_ && !controllersList_.filter().empty();
+        if (finding) findTitle_ = std::string(p.place.title) + ": " + controllersList_.filter() + "_";
+        if (draw) {
+            const char* title = finding ? findTitle_.c_str() : p.place.title;
+            p.list.draw(smallFont_.get(), title, p.highlighted, p.place.x, p.place.y, p.place.width, frameText_,
+                        textView_);
+            if (keepTextPlaces_) textPlaces_.push_back(TextPlace{title, p.place.x, p.place.y, smallFont_.get()});
+        }
         else
             p.list.place(p.place.x, p.place.y, p.place.width);
     }
     if (draw)
-        transportButtons_.draw(layout::kTransportBar.x, layout::kTransportBar.y);
+        transportButtons_.draw(layout_.transportBar.x, layout_.transportBar.y);
     else
-        transportButtons_.place(layout::kTransportBar.x, layout::kTransportBar.y);
+        transportButtons_.place(layout_.transportBar.x, layout_.transportBar.y);
+}
+
+// The fonts for the viewport's height, and the layout for its size.
+void Editor::relayout(const EditorViewport& viewport) {
+    if (host_.graphics()) resizeFonts(viewport.height);
+    if (layout_.width == viewport.width && layout_.height == viewport.height && layoutMadeFor_ == layoutTexts_)
+        return;
+    layout_ = layoutFor(viewport.width, viewport.height, layoutTexts_);
+    layoutMadeFor_ = layoutTexts_;
+    timeline_.bands = layout_.bands;
+    for (EditorList* list : {&workspaceList_, &layersList_, &controllersList_}) {
+        list->rowHeight = layout_.rowHeight;
+        list->above = layout_.panelAbove;
+    }
+}
+
+void Editor::resizeFonts(int viewportHeight) {
+    const int px = smallFontPixels(viewportHeight);
+    if (smallFont_ && px == smallFontPx_) return;
+    // The new ones are made before the old go, so that nothing kept for a
+    // font (a text batch, a drawing) can take a new one for the old.
+    auto small = std::make_unique<BitmapFont>("Verdana", px, 1, false);
+    auto large = std::make_unique<BitmapFont>("Verdana", largeFontPixels(viewportHeight), 1, false);
+    if (smallFont_) smallFont_->deleteLists();
+    if (largeFont_) largeFont_->deleteLists();
+    smallFont_ = std::move(small);
+    largeFont_ = std::move(large);
+    smallFontPx_ = px;
+    timeline_.labelFont = smallFont_.get();
+    helpView_ = TextViewport{0, 0, 0, 0};
+    measureTexts();
+}
+
+// The widths and heights of the texts that the layout makes room for.
+void Editor::measureTexts() {
+    layoutTexts_ = LayoutTexts{};
+    if (!smallFont_ || !largeFont_) return;
+    const BitmapFont& small = *smallFont_;
+    layoutTexts_.smallAscent = small.ascent();
+    layoutTexts_.smallLine = small.lineHeight();
+    layoutTexts_.largeAscent = largeFont_->ascent();
+    layoutTexts_.largeLine = largeFont_->lineHeight();
+    auto widest = [&](const char* title, const EditorList& list) {
+        int w = small.textWidth(title);
+        for (const EditorListItem& item : list.items) w = std::max(w, small.textWidth(item.name.c_str()));
+        return w;
+    };
+    layoutTexts_.workspaceWidth = widest(layout::kWorkspacePanel.title, workspaceList_);
+    layoutTexts_.layersWidth = widest(layout::kLayersPanel.title, layersList_);
+    layoutTexts_.controllersWidth = widest(layout::kControllersPanel.title, controllersList_);
+    layoutTexts_.clockWidth = largeFont_->textWidth("9999.999s");
+    layoutTexts_.statusWidth = small.textWidth("0.00 0.00 - 99");
+    layoutTexts_.bannerWidth = small.textWidth(kRecordBanner);
+}
+
+// The segment bar where it begins at `segmentX`, kept inside the window.
+float Editor::segmentBarX(float segmentX) const {
+    const float pxw = 1.0f / static_cast<float>(std::max(layout_.width, 1));
+    return std::clamp(segmentX, layout::kButtonBorder + layout::kEdgePx * pxw,
+                      std::max(layout::kButtonBorder, 1.0f - segmentBarWidth() - layout::kEdgePx * pxw));
 }
 
 const char* Editor::Readout::format(const char* pattern, float first, float second) {
@@ -198,7 +275,13 @@ const char* Editor::Readout::format(const char* pattern, float first, float seco
 }
 
 void Editor::text(const BitmapFont& font, float x, float y, float r, float g, float b, float a, const char* line) {
+    // A dark copy a pixel right and down keeps the text readable over a
+    // bright picture.
+    const float dx = 1.0f / static_cast<float>(std::max(textView_.width, 1));
+    const float dy = 1.0f / static_cast<float>(std::max(textView_.height, 1));
+    frameText_.add(font, textView_, x + dx, y - dy, 0.0f, 0.0f, 0.0f, 0.8f * a, line);
     frameText_.add(font, textView_, x, y, r, g, b, a, line);
+    if (keepTextPlaces_) textPlaces_.push_back(TextPlace{line, x, y, &font, r, g, b});
 }
 
 void Editor::flushText() {
@@ -208,6 +291,7 @@ void Editor::flushText() {
 
 void Editor::drawFrame() {
     const EditorViewport viewport = host_.viewport();
+    relayout(viewport);
     textView_ = TextViewport{viewport.x, viewport.y, viewport.width, viewport.height};
     timeline_.controller = currentController_;
     timeline_.valueTime = demo_.controllerTime();
@@ -226,16 +310,18 @@ void Editor::drawFrame() {
     if (recordMode_) captureRecordedKeys();
 
     const bool segmentShown = selectedSegment_ != -1 && currentController_;
-    const float segmentX =
-        segmentShown ? timeline_.timeToX(currentController_->keyTime(static_cast<unsigned>(selectedSegment_))) : 0.0f;
+    const float segmentX = segmentShown ? segmentBarX(timeline_.timeToX(currentController_->keyTime(
+                                              static_cast<unsigned>(selectedSegment_))))
+                                        : 0.0f;
 
     if (!host_.graphics()) {
-        if (segmentShown) segmentButtons_.place(segmentX, layout::kSegmentBarY);
+        if (segmentShown) segmentButtons_.place(segmentX, layout_.segmentBarY);
         timeline_.drawOverlay();
         placeWidgets(false);
         return;
     }
 
+    textPlaces_.clear();
     plainDrawingState();
     pushUnitSquare();
     drawReadouts(segmentX);
@@ -292,24 +378,39 @@ void Editor::captureRecordedKeys() {
 
 void Editor::drawReadouts(float segmentX) {
     const BitmapFont& font = *smallFont_;
+    const float w = static_cast<float>(std::max(textView_.width, 1));
+    const float edge = layout::kEdgePx / w;
+    // A text at x, moved inside the window where it would leave it.
+    auto inside = [&](float x, const char* line) {
+        return std::clamp(x, edge, std::max(edge, 1.0f - edge - static_cast<float>(font.textWidth(line)) / w));
+    };
     if (hoveredKey_ != -1 && currentController_) {
         const unsigned k = static_cast<unsigned>(hoveredKey_);
         const float kx = timeline_.timeToX(currentController_->keyTime(k)) - layout::kKeyReadoutLeft;
-        text(font, kx, layout::kKeyTimeY, 0.6f, 0.6f, 0.6f, 1.0f,
-             keyTimeText_.format("time: %.03fs", currentController_->keyTime(k)));
-        text(font, kx, layout::kKeyValueY, 0.6f, 0.6f, 0.6f, 1.0f,
-             keyValueText_.format("value: %.03f", currentController_->keyValue(k)));
+        const char* time = keyTimeText_.format("time: %.03fs", currentController_->keyTime(k));
+        const char* value = keyValueText_.format("value: %.03f", currentController_->keyValue(k));
+        text(font, inside(kx, time), layout_.keyTimeY, 0.6f, 0.6f, 0.6f, 1.0f, time);
+        text(font, inside(kx, value), layout_.keyValueY, 0.6f, 0.6f, 0.6f, 1.0f, value);
     }
     if (selectedSegment_ != -1 && currentController_) {
         const unsigned s = static_cast<unsigned>(selectedSegment_);
         const float from = currentController_->keyTime(s);
         const float to = currentController_->segmentEndTime(s);
         flushText();
-        segmentButtons_.draw(segmentX, layout::kSegmentBarY);
-        text(font, segmentX, layout::kSegmentLengthY, 0.6f, 0.6f, 0.6f, 1.0f,
-             lengthText_.format("length: %.03fs", to - from));
-        text(font, segmentX, layout::kSegmentRangeY, 0.6f, 0.6f, 0.6f, 1.0f,
-             rangeText_.format("from: %.03fs - to: %0.3fs", from, to));
+        // The buttons of the shape and endpoints in force are framed.
+        const SegmentMode mode = currentController_->segmentMode(s);
+        segmentButtons_.draw(segmentX, layout_.segmentBarY, static_cast<int>(mode.shape) - 1,
+                             mode.endpoints >= valval && mode.endpoints <= zerozero ? static_cast<int>(mode.endpoints) + 3
+                                                                                    : -1);
+        // Beside the bar's top row: right of it, or left where the window ends first.
+        const char* length = lengthText_.format("length: %.03fs", to - from);
+        const char* range = rangeText_.format("from: %.03fs - to: %0.3fs", from, to);
+        const float wide = static_cast<float>(std::max(font.textWidth(length), font.textWidth(range))) / w;
+        const float gap = layout::kGapPx / w;
+        float rx = segmentX + segmentBarWidth() + gap;
+        if (rx + wide > 1.0f - edge) rx = segmentX - layout::kButtonBorder - gap - wide;
+        text(font, inside(rx, length), layout_.segmentLengthY, 0.6f, 0.6f, 0.6f, 1.0f, length);
+        text(font, inside(rx, range), layout_.segmentRangeY, 0.6f, 0.6f, 0.6f, 1.0f, range);
     }
     if (cursorLineVisible_) {
         flushText();
@@ -317,24 +418,49 @@ void Editor::drawReadouts(float segmentX) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glBegin(GL_LINE_STRIP);
         glColor4f(0.2f, 0.1f, 0.7f, 0.9f);
-        glVertex2f(mouseX_, layout::kTimelineTop);
+        glVertex2f(mouseX_, timeline_.bands.top());
         glColor4f(0.2f, 0.1f, 0.7f, 0.5f);
         glVertex2f(mouseX_, 0.0f);
         glEnd();
         glDisable(GL_BLEND);
-        text(font, mouseX_ - layout::kLabelLeft, layout::kCursorTimeY, 1, 1, 1, 1,
-             cursorText_.format("%.4fs", cursorTime_));
+        const char* cursor = cursorText_.format("%.4fs", cursorTime_);
+        text(font, inside(mouseX_ - layout::kLabelLeft, cursor), timeline_.bands.handles.top, 1, 1, 1, 1, cursor);
     }
-    if (rangeSelecting_)
-        text(font, timeline_.timeToX(rangeStart_) - layout::kLabelLeft, layout::kCursorTimeY, 0.5f, 0.5f, 1.0f, 1.0f,
-             rangeStartText_.format("%.4fs", rangeStart_));
-    text(font, layout::kRuntimeLabel.x, layout::kRuntimeLabel.y, 1, 1, 1, 1, "runtime");
-    text(*largeFont_, layout::kRuntimeClock.x, layout::kRuntimeClock.y, 1, 1, 1, 1,
-         clockText_.format("%0.3fs", demo_.clock().now()));
-    text(font, layout::kStatusLine.x, layout::kStatusLine.y, 1, 1, 1, 1, statusText_);
-    if (notice_.visible(host_.tickCount())) notice_.draw(font, textView_, frameText_);
-    if (recordMode_) text(font, layout::kRecordBanner.x, layout::kRecordBanner.y, 1, 0, 0, 1, ">>>RECORD MODE<<<");
+    if (rangeSelecting_) {
+        const char* start = rangeStartText_.format("%.4fs", rangeStart_);
+        text(font, inside(timeline_.timeToX(rangeStart_) - layout::kLabelLeft, start), timeline_.bands.handles.top,
+             0.5f, 0.5f, 1.0f, 1.0f, start);
+    }
+    text(font, layout_.columnX, layout_.runtimeY, 1, 1, 1, 1, "runtime");
+    text(*largeFont_, layout_.columnX, layout_.clockY, 1, 1, 1, 1, clockText_.format("%0.3fs", demo_.clock().now()));
+    text(font, layout_.columnX, layout_.statusY, 1, 1, 1, 1, statusText_);
+    drawReadoutLine();
+    if (notice_.visible(host_.tickCount())) {
+        notice_.draw(font, textView_, layout_.noticeY, frameText_);
+        if (keepTextPlaces_) {
+            const bool failed = notice_.kind == EditorNotice::Kind::Failed;
+            textPlaces_.push_back(TextPlace{notice_.shownLine(), notice_.shownX(), layout_.noticeY, &font,
+                                            failed ? 1.0f : 0.6f, failed ? 0.35f : 1.0f, failed ? 0.3f : 0.6f});
+        }
+    }
+    if (recordMode_) text(font, layout_.recordBanner.x, layout_.recordBanner.y, 1, 0, 0, 1, kRecordBanner);
     flushText();
+}
+
+// The readout line beside the status line: what lies under the mouse and the
+// flags, ending left of the status line, shortened to fit (never cut).
+void Editor::drawReadoutLine() {
+    const BitmapFont& font = *smallFont_;
+    const float w = static_cast<float>(std::max(textView_.width, 1));
+    const int room = static_cast<int>(layout_.readoutRight * w - layout::kEdgePx);
+    if (readout_.text != readoutFittedFrom_ || room != readoutRoom_ || &font != readoutFont_) {
+        readoutFitted_ = readout_.fitted(font, room);
+        readoutFittedFrom_ = readout_.text;
+        readoutRoom_ = room;
+        readoutFont_ = &font;
+    }
+    const float x = layout_.readoutRight - static_cast<float>(font.textWidth(readoutFitted_.c_str())) / w;
+    text(font, std::max(x, layout::kEdgePx / w), layout_.readoutY, 0.85f, 0.85f, 0.7f, 1.0f, readoutFitted_.c_str());
 }
 
 // The value at the mouse's height in the curve band, the shown controller's
@@ -346,12 +472,12 @@ void Editor::drawTimelineReadouts(const EditorViewport& viewport) {
     const float ascent = static_cast<float>(font.ascent());
     if (currentController_) {
         const std::string& name = currentController_->name();
-        text(font, layout::kControllerNamePx.x / w, layout::kCurve.top - (layout::kControllerNamePx.y + ascent) / h,
+        text(font, layout::kControllerNamePx.x / w, timeline_.bands.curve.top - (layout::kControllerNamePx.y + ascent) / h,
              0.8f, 0.8f, 0.7f, 1.0f, name.c_str());
     }
     // The grid's numbers, a text's height apart at least.
     const double step = timeline_.valueSteps().numbers;
-    const double bandPixels = static_cast<double>(layout::kCurve.top - layout::kCurve.bottom) * h;
+    const double bandPixels = static_cast<double>(timeline_.bands.curve.top - timeline_.bands.curve.bottom) * h;
     if (!(gridNumbersFor_ == timeline_.values) || gridStepFor_ != step) {
         gridNumbers_.clear();
         gridNumberValues_.clear();
@@ -370,7 +496,7 @@ void Editor::drawTimelineReadouts(const EditorViewport& viewport) {
         text(font, x, timeline_.valueToY(gridNumberValues_[i]) + layout::kGridNumberPx.y / h, 0.55f, 0.55f, 0.5f,
              1.0f, number);
     }
-    if (layout::kCurve.bottom < mouseY_ && mouseY_ < layout::kCurve.top) {
+    if (timeline_.bands.curve.bottom < mouseY_ && mouseY_ < timeline_.bands.curve.top) {
         // As many decimals as a pixel's step of the view needs, 3 at least.
         const double perPixel = static_cast<double>(timeline_.values.span()) / bandPixels;
         const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(perPixel))), 3, 6);
@@ -393,10 +519,10 @@ void Editor::drawBoxSelection() const {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0.6f, 0.7f, 1.0f, 0.25f);
     glBegin(GL_QUADS);
-    glVertex2f(x0, layout::kKeyZone.bottom);
-    glVertex2f(mouseX_, layout::kKeyZone.bottom);
-    glVertex2f(mouseX_, layout::kKeyZone.top);
-    glVertex2f(x0, layout::kKeyZone.top);
+    glVertex2f(x0, timeline_.bands.keyZone().bottom);
+    glVertex2f(mouseX_, timeline_.bands.keyZone().bottom);
+    glVertex2f(mouseX_, timeline_.bands.keyZone().top);
+    glVertex2f(x0, timeline_.bands.keyZone().top);
     glEnd();
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);

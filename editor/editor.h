@@ -22,9 +22,11 @@
 #include "editor/editor_host.h"
 #include "editor/editor_ids.h"
 #include "editor/editor_key_block.h"
+#include "editor/editor_layout_table.h"
 #include "editor/editor_list.h"
 #include "editor/editor_markers.h"
 #include "editor/editor_notice.h"
+#include "editor/editor_readout_line.h"
 #include "editor/editor_saved_curves.h"
 #include "editor/editor_timeline.h"
 
@@ -76,6 +78,11 @@ public:
     // what a sync file may hold, so that it can still be saved and read back;
     // otherwise the notice line says "<refused>: ..." and nothing may change.
     bool roomForKeys(std::size_t keys, const char* refused);
+    // Reads a file in the sync file's format into the set as one undo step
+    // named `what` (kept only when it changed something); what reset,
+    // restore and a reload of a file changed on disk go through.
+    enum class ReadOutcome { Unreadable, Unchanged, Changed };
+    ReadOutcome readAsOneStep(const std::string& path, const std::string& what);
     // Reads the sync file again, as one undo step.
     void reloadSync();
     // Record mode on and off (the record button). A pass is one undo step,
@@ -90,9 +97,20 @@ public:
     // Where unsaved edits go when the editor closes:
     // "editor/unsaved-<UTC time>-pid<pid>.dat".
     static std::string recoveryName(const UtcTime& time, int pid);
-    // Writes the whole set to a fresh recovery file and says where on standard
-    // error; false (and said so) when it could not be written.
-    bool writeRecoveryFile();
+    // Writes the whole set to this run's recovery file (named at its first
+    // write) and, with `tell`, says where on standard error; false (and,
+    // with `tell`, said so) when it could not be written.
+    bool writeRecoveryFile(bool tell = true);
+    // This run's recovery file, or empty while none was written.
+    const std::string& recoveryFile() const { return recoveryFile_; }
+    // Each frame: unsaved edits go to the recovery file within a second of
+    // a change (at most one write a second); without any, the file goes.
+    static constexpr std::uint32_t kRecoveryEveryMs = 1000;
+    void keepRecoveryCurrent();
+    // WORKSPACE > restore: the newest recovery file or undo snapshot that an
+    // earlier run left (the one written last) read in, as one undo step.
+    void restoreLeftover();
+    std::string restoreCandidate() const;
 
     // Demo time and music together to t (seconds of the demo's timeline).
     void seekTo(float t);
@@ -168,6 +186,12 @@ public:
     bool helpVisible() const { return helpVisible_; }
     bool unsavedChanges() const { return unsavedChanges_; }
     const char* statusText() const { return statusText_; }
+    const ReadoutLine& readoutLine() const { return readout_; }
+    const EditorLayout& layout() const { return layout_; }
+    // With this on, each frame keeps where it placed its texts (the panels'
+    // titles and every readout; the timeline keeps its labels'), for checks.
+    void keepTextPlaces(bool keep) { keepTextPlaces_ = keep; }
+    const std::vector<TextPlace>& textPlaces() const { return textPlaces_; }
     const EditorNotice& notice() const { return notice_; }
     const EditorEntryLine& entryLine() const { return entryLine_; }
     const MarkerList& markers() const { return markers_; }
@@ -199,6 +223,7 @@ public:
 private:
     enum class OpenStep { None, Gesture, RecordPass };
     static constexpr const char* kRecordedKeysStep = "keys recorded";
+    static constexpr const char* kRecordBanner = ">>>RECORD MODE<<<";
 
     void fillWidgets();
     void placeWidgets(bool draw);
@@ -208,6 +233,11 @@ private:
     void drawReadouts(float segmentX);
     void drawTimelineReadouts(const EditorViewport& viewport);
     void drawEntryLine(const EditorViewport& viewport);
+    void drawReadoutLine();
+    void relayout(const EditorViewport& viewport);
+    void resizeFonts(int viewportHeight);
+    void measureTexts();
+    float segmentBarX(float segmentX) const;
     void drawBoxSelection() const;
     // Texts of this frame go into one batch, drawn before anything else is.
     void text(const BitmapFont& font, float x, float y, float r, float g, float b, float a, const char* line);
@@ -283,6 +313,26 @@ private:
     bool unsavedChanges_ = false;
 
     char statusText_[512] = {};
+    ReadoutLine readout_;
+    // The readout line as it fits the room it was fitted for.
+    std::string readoutFitted_, readoutFittedFrom_;
+    int readoutRoom_ = -1;
+    const BitmapFont* readoutFont_ = nullptr;
+    // Where everything lies for the viewport, the texts it was made for, and
+    // the small font's size.
+    EditorLayout layout_;
+    LayoutTexts layoutTexts_;
+    LayoutTexts layoutMadeFor_;
+    int smallFontPx_ = 10;
+    std::string findTitle_;
+    std::string recoveryFile_;
+    std::uint64_t recoveryRevision_ = 0;
+    std::uint32_t recoveryWrittenAt_ = 0;
+    bool recoveryWritten_ = false;
+    bool recoveryFailed_ = false;
+    void dropRecoveryFile();
+    bool keepTextPlaces_ = false;
+    std::vector<TextPlace> textPlaces_;
     bool spaceLatch_ = false;
     DragState dragState_ = DragState::None;
     // An Alt drag: the keys that move, their times when it began, the key
@@ -310,6 +360,8 @@ private:
     float markerEntryTime_ = 0.0f;
     // A key-up the editor keeps for itself: the release of the key that closed the entry line.
     int keptKeyUp_ = -1;
+    // The key that opened the entry line, until its character has come.
+    int entryOpenedBy_ = -1;
 
     EditorList controllersList_;
     EditorList layersList_;

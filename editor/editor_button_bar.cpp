@@ -8,7 +8,7 @@
 
 namespace kelm {
 
-void EditorButtonBar::draw(float atX, float atY) {
+void EditorButtonBar::draw(float atX, float atY, int markedA, int markedB) {
     place(atX, atY);
     pushUnitSquare();
     glEnable(GL_BLEND);
@@ -39,6 +39,19 @@ void EditorButtonBar::draw(float atX, float atY) {
         glVertex2f(left, top);
         glEnd();
         if (b.texture) b.texture->unbind();
+        if (b.id != -1 && (b.id == markedA || b.id == markedB)) {
+            // In force: a bright frame just inside the picture's edge.
+            glDisable(GL_TEXTURE_2D);
+            glColor4f(1.0f, 0.85f, 0.2f, 1.0f);
+            glLineWidth(2.0f);
+            glBegin(GL_LINE_LOOP);
+            glVertex2f(left, bottom);
+            glVertex2f(right, bottom);
+            glVertex2f(right, top);
+            glVertex2f(left, top);
+            glEnd();
+            glLineWidth(1.0f);
+        }
     }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_BLEND);

@@ -21,7 +21,9 @@ struct EditorButtonBar {
         x = atX;
         y = atY;
     }
-    void draw(float atX, float atY);
+    // With the buttons of ids `markedA` and `markedB` (-1: none) framed, as
+    // the settings in force.
+    void draw(float atX, float atY, int markedA = -1, int markedB = -1);
     int buttonAt(float mx, float my) const;
 
     std::vector<EditorButton> buttons;

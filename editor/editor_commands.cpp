@@ -1,5 +1,6 @@
 // The editor's commands that keys, buttons and panels lead to: copy and
 // paste, the beat grid, seeking and the loop, record mode, the status line.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -109,6 +110,7 @@ void Editor::seekTo(float t) {
 }
 
 void Editor::clockTicked() {
+    keepRecoveryCurrent();
     const float now = demo_.clock().now();
     const float before = loopWatchTime_;
     loopWatchTime_ = now;
@@ -118,10 +120,30 @@ void Editor::clockTicked() {
     if (wrapped) seekTo(to);
 }
 
+// The status line is the mouse's place and the chosen controller's index;
+// the readout line says in an author's terms what lies under the mouse.
 void Editor::updateStatus() {
-    std::snprintf(statusText_, sizeof statusText_, "%.2f %.2f - %d%s%s", mouseX_, mouseY_, chosenControllerIndex_,
-                  unsavedChanges_ ? " - unsaved" : "",
-                  gridSnap_ ? " - grid snap" : "");
+    std::snprintf(statusText_, sizeof statusText_, "%.2f %.2f - %d", static_cast<double>(mouseX_),
+                  static_cast<double>(mouseY_), chosenControllerIndex_);
+    std::string time, value, name;
+    if (mouseY_ < timeline_.bands.top() && mouseY_ >= 0.0f) time = minutesAndSeconds(timeline_.xToTime(mouseX_));
+    if (timeline_.bands.curve.bottom < mouseY_ && mouseY_ < timeline_.bands.curve.top) {
+        char text[32];
+        const double perPixel = static_cast<double>(timeline_.values.span()) /
+                                std::max(1.0, static_cast<double>(timeline_.bands.curve.top - timeline_.bands.curve.bottom) *
+                                                  timeline_.viewport.height);
+        const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(perPixel))), 3, 6);
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(timeline_.yToValue(mouseY_)));
+        value = text;
+    }
+    // A row of the open controllers panel names its controller, else the shown one.
+    ControllerSet* set = demo_.controllerSet();
+    const int row = controllersList_.open ? controllersList_.hoverId : -1;
+    if (set && row >= 0 && static_cast<unsigned>(row) < set->count())
+        name = set->nameAt(static_cast<unsigned>(row));
+    else if (currentController_)
+        name = currentController_->name();
+    readout_.set(time, value, name, unsavedChanges_, gridSnap_);
 }
 
 void Editor::refreshUnsaved() {

@@ -39,9 +39,19 @@ EditorEntryLine::Outcome EditorEntryLine::keyPressed(int virtualKey) {
         replaceOnType = false;
         if (!text.empty()) text.pop_back();
         return Outcome::Editing;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_DELETE:
+        // Keys that type nothing keep the text as it stands, to be added to.
+        replaceOnType = false;
+        return Outcome::Editing;
     default:
-        // Arrows and the like keep the text as it stands.
-        if (virtualKey != VK_SHIFT) replaceOnType = false;
+        // A key that types a character comes down before its WM_CHAR:
+        // the character replaces the shown text.
         return Outcome::Editing;
     }
 }

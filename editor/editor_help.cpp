@@ -63,7 +63,7 @@ const HelpRow kKeyRows[] = {
     {"F11", "screenshot"},
     {"PAUSE", "pause and play"},
     {"ESC", "end the program"},
-    {"WORKSPACE", "save, undo, reset, help"},
+    {"WORKSPACE", "save, undo, reset, help, restore"},
 };
 
 const HelpColumn kMouse{"MOUSE", kMouseRows, std::size(kMouseRows)};
@@ -91,7 +91,12 @@ const char* const kHelpFooter = "Any key or click closes this help (ESC also end
 HelpPlacement placeHelp(const BitmapFont& font, int windowWidth, int windowHeight) {
     const float pad = layout::kHelpPaddingPx;
     const float line = static_cast<float>(font.lineHeight());
-    const float step = line + layout::kHelpRowGapPx;
+    // The rows' gap narrows (to none) where the window is too low for it.
+    // The box is 2 pads, 2 lines (title, footer) and 2.5 + rows steps high.
+    const std::size_t rowsMost = std::max(kMouse.count, kKeys.count);
+    const float room = static_cast<float>(windowHeight) - 4 * pad - 2 * line;
+    const float gap = std::clamp(room / (2.5f + static_cast<float>(rowsMost)) - line, 0.0f, layout::kHelpRowGapPx);
+    const float step = line + gap;
     float columnWidth[2] = {0, 0};
     float keysWidth[2] = {0, 0};
     std::size_t rows = 0;

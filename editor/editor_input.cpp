@@ -1,6 +1,7 @@
 // The editor's mouse and keyboard: every window message reaches it before the
 // layers. Button messages act where the last mouse move left the mouse.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +56,7 @@ bool printableKey(int key) { return (key >= '0' && key <= '9') || (key >= 'A' &&
 
 bool Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordParam, LongParam longParam) {
     const EditorViewport viewport = host_.viewport();
+    relayout(viewport);
     timeline_.pixelWidth = viewport.width;
     if (swallowedRelease_ != 0 && message == swallowedRelease_) {
         // The release of the click that closed the help.
@@ -77,6 +79,7 @@ bool Editor::handleMessage(WindowHandle, std::uint32_t message, WordParam wordPa
         break;
     case WM_KEYUP:
         if (wordParam < keyDown_.size()) keyDown_[wordParam] = 0;
+        if (entryOpenedBy_ >= 0 && wordParam == static_cast<WordParam>(entryOpenedBy_)) entryOpenedBy_ = -1;
         if (keptKeyUp_ >= 0 && wordParam == static_cast<WordParam>(keptKeyUp_)) {
             keptKeyUp_ = -1;
             kept = true;
@@ -146,6 +149,7 @@ bool Editor::onKeyDown(WordParam key, LongParam longParam) {
 // While the entry line is open it takes every key; the release of the key
 // that closed it is kept too, so that ESC does not end the program.
 bool Editor::onEntryKey(int key) {
+    entryOpenedBy_ = -1;
     switch (entryLine_.keyPressed(key)) {
     case EditorEntryLine::Outcome::Confirmed:
         confirmEntry();
@@ -191,6 +195,11 @@ bool Editor::onFindKey(int key) {
 
 void Editor::onChar(WordParam code) {
     if (entryLine_.isOpen()) {
+        // The character of the key that opened the line comes after it: not
+        // the first letter of what the author types.
+        const int openedBy = entryOpenedBy_;
+        entryOpenedBy_ = -1;
+        if (openedBy >= 0 && code < 128 && std::toupper(static_cast<int>(code)) == openedBy) return;
         entryLine_.typed(static_cast<unsigned>(code));
         return;
     }
@@ -230,8 +239,10 @@ void Editor::onKeyPressed(int key) {
     case 'M':
         if (shift)
             removeMarkerNearPlayPosition();
-        else
+        else {
             openMarkerEntry();
+            entryOpenedBy_ = key;
+        }
         break;
     case VK_RETURN:
         openKeyEntry();
@@ -271,12 +282,12 @@ void Editor::onKeyPressed(int key) {
 }
 
 void Editor::onWheel(WordParam wordParam) {
-    if (helpVisible_ || !(mouseY_ < layout::kTimelineTop)) return;
+    if (helpVisible_ || !(mouseY_ < timeline_.bands.top())) return;
     const auto delta = static_cast<std::int16_t>((wordParam >> 16) & 0xFFFF);
     const double notches = static_cast<double>(delta) / kWheelNotch;
     if (keyDown_[VK_CONTROL] || (wordParam & MK_CONTROL)) {
         // Around the value under the mouse in the curve band, else the middle one.
-        const float at = within(mouseY_, layout::kCurve) ? timeline_.yToValue(mouseY_)
+        const float at = within(mouseY_, timeline_.bands.curve) ? timeline_.yToValue(mouseY_)
                                                           : (timeline_.values.low + timeline_.values.high) / 2.0f;
         timeline_.values.zoomAround(at, static_cast<float>(std::pow(kZoomPerNotch, notches)));
         timeline_.rebuild();
@@ -292,7 +303,7 @@ void Editor::onWheel(WordParam wordParam) {
 // The value axis: the strip at the right of the curve band where the grid's numbers are.
 bool Editor::onValueAxis() const {
     const float width = static_cast<float>(std::max(timeline_.viewport.width, 1));
-    return within(mouseY_, layout::kCurve) && mouseX_ >= 1.0f - layout::kValueAxisPx / width && mouseX_ <= 1.0f;
+    return within(mouseY_, timeline_.bands.curve) && mouseX_ >= 1.0f - layout::kValueAxisPx / width && mouseX_ <= 1.0f;
 }
 
 void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
@@ -329,7 +340,7 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
         if (currentController_) dragBox();
         break;
     case DragState::ValuePan: {
-        const float perY = timeline_.values.span() / (layout::kCurve.top - layout::kCurve.bottom);
+        const float perY = timeline_.values.span() / (timeline_.bands.curve.top - timeline_.bands.curve.bottom);
         timeline_.values.pan((dragLastY_ - mouseY_) * perY);
         dragLastY_ = mouseY_;
         timeline_.rebuild();
@@ -339,7 +350,7 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
         break;
     }
 
-    if (mouseY_ < layout::kTimelineTop && dragState_ == DragState::None) {
+    if (mouseY_ < timeline_.bands.top() && dragState_ == DragState::None) {
         cursorLineVisible_ = true;
         cursorTime_ = timeline_.xToTime(mouseX_);
     }
@@ -359,7 +370,7 @@ void Editor::onMouseMove(LongParam longParam, const EditorViewport& viewport) {
 // The selected keys follow the mouse's height through the value view, each
 // from its own value, ten times finer while Shift is down.
 void Editor::dragValues() {
-    const float perY = timeline_.values.span() / (layout::kCurve.top - layout::kCurve.bottom);
+    const float perY = timeline_.values.span() / (timeline_.bands.curve.top - timeline_.bands.curve.bottom);
     dragMoved_ += (mouseY_ - dragLastY_) * perY * (keyDown_[VK_SHIFT] ? kFineDrag : 1.0f);
     dragLastY_ = mouseY_;
     for (std::size_t j = 0; j < selectedKeys_.size() && j < dragStartValues_.size(); ++j)
@@ -422,8 +433,8 @@ void Editor::onLeftDown() {
         entryLine_.close();
         notice_.show("nothing changed: the entry was given up", EditorNotice::Kind::Done);
     }
-    if (keyDown_[VK_MENU] && !keyDown_[VK_TAB] && layout::kKeyZone.bottom <= mouseY_ &&
-        mouseY_ < layout::kKeyZone.top && startBlockDrag())
+    if (keyDown_[VK_MENU] && !keyDown_[VK_TAB] && timeline_.bands.keyZone().bottom <= mouseY_ &&
+        mouseY_ < timeline_.bands.keyZone().top && startBlockDrag())
         return;
     if (keyDown_[VK_TAB]) {
         seekTo(timeline_.xToTime(mouseX_));
@@ -478,11 +489,11 @@ void Editor::onLeftDown() {
         cursorLineVisible_ = false;
         return;
     }
-    if (selectedSegment_ != -1 && currentController_ && mouseY_ > layout::kCurve.bottom) {
+    if (selectedSegment_ != -1 && currentController_ && mouseY_ > timeline_.bands.curve.bottom) {
         // Above the curve band with a segment selected: its buttons, if hit.
         const int b = segmentButtons_.buttonAt(mouseX_, mouseY_);
         if (b != -1) onSegmentButton(b);
-    } else if (mouseY_ < layout::kKeyZone.bottom) {
+    } else if (mouseY_ < timeline_.bands.keyZone().bottom) {
         axisPressed_ = false;
         selectedSegment_ = timeline_.highlightedSegment = -1;
         timeline_.rebuild();
@@ -491,14 +502,14 @@ void Editor::onLeftDown() {
         timeline_.selectionVisible = true;
         timeline_.selectionStart = rangeStart_;
         timeline_.selectionEnd = rangeEnd_;
-    } else if (mouseY_ < layout::kKeyZone.top) {
+    } else if (mouseY_ < timeline_.bands.keyZone().top) {
         onKeyBandPress();
     } else {
         selectedSegment_ = timeline_.highlightedSegment = -1;
         timeline_.rebuild();
     }
 
-    if (within(mouseY_, layout::kCurve) && currentController_)
+    if (within(mouseY_, timeline_.bands.curve) && currentController_)
         selectSegment(currentController_->segmentAt(timeline_.xToTime(mouseX_)));
 }
 
@@ -576,6 +587,9 @@ void Editor::onWorkspaceRow(int row) {
     case idOf(WorkspaceRow::Help):
         helpVisible_ = true;
         break;
+    case idOf(WorkspaceRow::Restore):
+        restoreLeftover();
+        break;
     default:
         break;
     }
@@ -615,13 +629,13 @@ void Editor::onRightDown() {
         timeline_.rebuild();
         return;
     }
-    if (mouseY_ <= layout::kKeyZone.bottom) {
+    if (mouseY_ <= timeline_.bands.keyZone().bottom) {
         timeline_.showAll();
         return;
     }
     // Over the timeline: the key under the mouse, or else the selection,
     // follows the mouse in value.
-    if (!(mouseY_ < layout::kTimelineTop) || !currentController_) return;
+    if (!(mouseY_ < timeline_.bands.top()) || !currentController_) return;
     if (hoveredKey_ != -1 &&
         std::find(selectedKeys_.begin(), selectedKeys_.end(), static_cast<std::uint32_t>(hoveredKey_)) ==
             selectedKeys_.end())
@@ -643,7 +657,7 @@ void Editor::onRightUp() {
 void Editor::onMiddleDown() {
     selectedSegment_ = timeline_.highlightedSegment = -1;
     timeline_.rebuild();
-    if (timeline_.keyAt(mouseX_, mouseY_) == -1 && currentController_ && within(mouseY_, layout::kInsertZone)) {
+    if (timeline_.keyAt(mouseX_, mouseY_) == -1 && currentController_ && within(mouseY_, timeline_.bands.insertZone())) {
         const float t = gridTime(timeline_.xToTime(mouseX_));
         // Snapped onto a key that is there already: nothing to add.
         bool taken = false;

@@ -2,12 +2,16 @@
 // Where everything of the editor lies in its unit square (0..1 both ways,
 // origin bottom left): the timeline's bands, the panels along the top, the
 // button bars and the readouts. Drawing, the mouse's hit tests and the tests
-// all read this one table.
+// all read this one table; editor_layout_table.h moves and widens parts where
+// a window's size asks for it.
+#include "editor/editor_ids.h"
+
 namespace kelm::layout {
 
 struct Band {
     float bottom;
     float top;
+    bool operator==(const Band&) const = default;
 };
 
 struct Point {
@@ -88,23 +92,28 @@ constexpr float kHighlightInset = 0.001f; // a highlight stops short of the pane
 // The bars: transport at the top right, the segment's buttons above its first key.
 constexpr Point kTransportBar{0.9f, 0.87f};
 constexpr float kSegmentBarY = kTimelineTop;
+// The shapes in the left column, reading from the top linear, smoothstep,
+// exponential, minexponential; the endpoints in two more. Columns and rows lie
+// a picture apart (a button's area and its border), so no two pictures overlap.
+constexpr float kSegmentColumns[] = {0.0f, 0.038f, 0.076f};
+constexpr float kSegmentRows[] = {0.05f, 0.115f, 0.18f, 0.245f};
 constexpr ButtonPlace kSegmentButtons[] = {
-    {"..//editor//button-linear.png", 0.0f, 0.23f, 0},
-    {"..//editor//button-smoothstep.png", 0.0f, 0.17f, 1},
-    {"..//editor//button-exponential.png", 0.0f, 0.11f, 2},
-    {"..//editor//button-minexponential.png", 0.0f, 0.05f, 3},
-    {"..//editor//button-man-valval.png", 0.038f, 0.05f, 4},
-    {"..//editor//button-man-valzero.png", 0.038f, 0.11f, 5},
-    {"..//editor//button-man-valone.png", 0.038f, 0.17f, 6},
-    {"..//editor//button-man-zeroval.png", 0.038f, 0.23f, 7},
-    {"..//editor//button-man-oneval.png", 0.066f, 0.23f, 8},
-    {"..//editor//button-man-oneone.png", 0.066f, 0.17f, 9},
-    {"..//editor//button-man-zerozero.png", 0.066f, 0.11f, 10},
+    {"..//editor//button-linear.png", kSegmentColumns[0], kSegmentRows[3], idOf(SegmentButton::Linear)},
+    {"..//editor//button-smoothstep.png", kSegmentColumns[0], kSegmentRows[2], idOf(SegmentButton::Smoothstep)},
+    {"..//editor//button-exponential.png", kSegmentColumns[0], kSegmentRows[1], idOf(SegmentButton::Exponential)},
+    {"..//editor//button-minexponential.png", kSegmentColumns[0], kSegmentRows[0], idOf(SegmentButton::Minexponential)},
+    {"..//editor//button-man-valval.png", kSegmentColumns[1], kSegmentRows[0], idOf(SegmentButton::ValVal)},
+    {"..//editor//button-man-valzero.png", kSegmentColumns[1], kSegmentRows[1], idOf(SegmentButton::ValZero)},
+    {"..//editor//button-man-valone.png", kSegmentColumns[1], kSegmentRows[2], idOf(SegmentButton::ValOne)},
+    {"..//editor//button-man-zeroval.png", kSegmentColumns[1], kSegmentRows[3], idOf(SegmentButton::ZeroVal)},
+    {"..//editor//button-man-oneval.png", kSegmentColumns[2], kSegmentRows[3], idOf(SegmentButton::OneVal)},
+    {"..//editor//button-man-oneone.png", kSegmentColumns[2], kSegmentRows[2], idOf(SegmentButton::OneOne)},
+    {"..//editor//button-man-zerozero.png", kSegmentColumns[2], kSegmentRows[1], idOf(SegmentButton::ZeroZero)},
 };
 constexpr ButtonPlace kTransportButtons[] = {
-    {"..//editor//button-play.png", 0.0f, 0.0f, 0},
-    {"..//editor//button-pause.png", 0.033f, 0.0f, 1},
-    {"..//editor//button-record.png", 0.066f, 0.0f, 2},
+    {"..//editor//button-play.png", 0.0f, 0.0f, idOf(TransportButton::Play)},
+    {"..//editor//button-pause.png", 0.033f, 0.0f, idOf(TransportButton::Pause)},
+    {"..//editor//button-record.png", 0.066f, 0.0f, idOf(TransportButton::Record)},
 };
 // A button reacts to this area from its position; its picture reaches further.
 constexpr float kButtonWidth = 0.025f;
@@ -142,7 +151,7 @@ constexpr Point kControllerNamePx{4.0f, 3.0f};
 constexpr Point kGridNumberPx{4.0f, 1.0f};
 constexpr float kValueAxisPx = 44.0f;
 // The value lines lie this far apart at least, and their numbers a text's
-// ascent and this much more.
+// line and this much more.
 constexpr double kValueLinePx = 6.0;
 constexpr double kValueNumberGapPx = 2.0;
 

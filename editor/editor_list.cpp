@@ -12,9 +12,9 @@ using namespace layout;
 
 namespace {
 
-void highlight(float r, float w, float red, float green, float blue, float leftAlpha) {
-    const float y0 = r / kRowsPerUnit - kPanelMargin;
-    const float y1 = (r + 1.0f) / kRowsPerUnit - kPanelMargin;
+void highlight(float r, float row, float w, float red, float green, float blue, float leftAlpha) {
+    const float y0 = r * row - kPanelMargin;
+    const float y1 = (r + 1.0f) * row - kPanelMargin;
     glBegin(GL_QUADS);
     glColor4f(red, green, blue, leftAlpha);
     glVertex2f(-kPanelMargin, y0);
@@ -65,20 +65,20 @@ void EditorList::place(float atX, float atY, float atWidth) {
     width = atWidth;
 }
 
-float EditorList::openDepth() const { return kPanelBelow + static_cast<float>(shown_.size()) / kRowsPerUnit; }
+float EditorList::openDepth() const { return kPanelBelow + static_cast<float>(shown_.size()) * rowHeight; }
 
 void EditorList::draw(const BitmapFont* font, const char* title, int highlightedId, float atX, float atY,
                       float atWidth, TextBatch& texts, const TextViewport& view) {
     place(atX, atY, atWidth);
     const int n = open ? static_cast<int>(shown_.size()) : 0;
-    const float rows = static_cast<float>(n) / kRowsPerUnit;
+    const float rows = static_cast<float>(n) * rowHeight;
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     auto background = [&] {
         glBegin(GL_QUADS);
-        glVertex2f(x - kPanelMargin, y + kPanelAbove);
-        glVertex2f(x + width, y + kPanelAbove);
+        glVertex2f(x - kPanelMargin, y + above);
+        glVertex2f(x + width, y + above);
         glVertex2f(x + width, y - kPanelBelow - rows);
         glVertex2f(x - kPanelMargin, y - kPanelBelow - rows);
         glEnd();
@@ -94,7 +94,7 @@ void EditorList::draw(const BitmapFont* font, const char* title, int highlighted
     if (font) {
         texts.add(*font, view, x, y, 1, 1, 1, 1, title);
         for (int r = 0; r < n; ++r)
-            texts.add(*font, view, kRowTextInset, static_cast<float>(r) / kRowsPerUnit, 1, 1, 1, 1,
+            texts.add(*font, view, kRowTextInset, static_cast<float>(r) * rowHeight, 1, 1, 1, 1,
                       shownItem(static_cast<std::size_t>(n - 1 - r)).name.c_str(), x, y - rows);
         texts.draw();
         texts.clear();
@@ -106,9 +106,9 @@ void EditorList::draw(const BitmapFont* font, const char* title, int highlighted
     for (int r = 0; r < n; ++r) {
         const int id = shownItem(static_cast<std::size_t>(n - 1 - r)).id;
         const float fr = static_cast<float>(r);
-        if (id == highlightedId && highlightedId != -1) highlight(fr, width, 1.0f, 0.1f, 0.1f, 0.4f);
-        if (id == hoverId && hoverId != -1) highlight(fr, width, 0.5f, 0.5f, 0.5f, 0.6f);
-        if (id == secondId && secondId != -1) highlight(fr, width, 0.5f, 0.5f, 0.1f, 0.6f);
+        if (id == highlightedId && highlightedId != -1) highlight(fr, rowHeight, width, 1.0f, 0.1f, 0.1f, 0.4f);
+        if (id == hoverId && hoverId != -1) highlight(fr, rowHeight, width, 0.5f, 0.5f, 0.5f, 0.6f);
+        if (id == secondId && secondId != -1) highlight(fr, rowHeight, width, 0.5f, 0.5f, 0.1f, 0.6f);
     }
     glPopMatrix();
     glDisable(GL_BLEND);
@@ -119,7 +119,7 @@ int EditorList::itemAt(float mx, float my) const {
     if (mx - x < 0.0f) return -1;
     for (std::size_t k = 0; k < shown_.size(); ++k) {
         const float fk = static_cast<float>(k);
-        if (y - (fk + 1.0f) / kRowsPerUnit - kPanelMargin <= my && my <= y - fk / kRowsPerUnit + kPanelMargin)
+        if (y - (fk + 1.0f) * rowHeight - kPanelMargin <= my && my <= y - fk * rowHeight + kPanelMargin)
             return shownItem(k).id;
     }
     return -1;
@@ -129,11 +129,11 @@ void EditorList::mouseMoved(float mx, float my) {
     const float dx = mx - x;
     const float dy = my - y;
     if (!open) {
-        open = 0.0f <= dx && dx <= width && -kPanelBelow <= dy && dy <= kPanelAbove;
+        open = 0.0f <= dx && dx <= width && -kPanelBelow <= dy && dy <= above;
         return;
     }
     hoverId = itemAt(mx, my);
-    open = 0.0f <= dx && dx <= width && dy > -kPanelMargin - static_cast<float>(shown_.size()) / kRowsPerUnit;
+    open = 0.0f <= dx && dx <= width && dy > -kPanelMargin - static_cast<float>(shown_.size()) * rowHeight;
 }
 
 }  // namespace kelm

@@ -40,6 +40,10 @@ struct EditorList {
     float openDepth() const;
 
     std::vector<EditorListItem> items;
+    // A row's height, and how far the title's background reaches above its
+    // baseline (the table's, unless the layout asks for more room).
+    float rowHeight = 1.0f / 50.0f;
+    float above = 0.025f;
     float x = 0.0f;
     float y = 0.0f;
     float width = 0.0f;

@@ -32,7 +32,7 @@ std::string EditorNotice::fitted(const BitmapFont& font, int room) const {
     return cut + "...";
 }
 
-void EditorNotice::draw(const BitmapFont& font, const TextViewport& view, TextBatch& texts) {
+void EditorNotice::draw(const BitmapFont& font, const TextViewport& view, float y, TextBatch& texts) {
     const int viewportWidth = view.width;
     const float width = static_cast<float>(std::max(viewportWidth, 1));
     const int margin = static_cast<int>(layout::kNoticeMargin * width + 0.5f);
@@ -46,9 +46,9 @@ void EditorNotice::draw(const BitmapFont& font, const TextViewport& view, TextBa
                                                        static_cast<float>(font.textWidth(fittedLine_.c_str())) / width);
     }
     if (kind == Kind::Failed)
-        texts.add(font, view, fittedX_, layout::kNoticeY, 1.0f, 0.35f, 0.3f, 1.0f, fittedLine_.c_str());
+        texts.add(font, view, fittedX_, y, 1.0f, 0.35f, 0.3f, 1.0f, fittedLine_.c_str());
     else
-        texts.add(font, view, fittedX_, layout::kNoticeY, 0.6f, 1.0f, 0.6f, 1.0f, fittedLine_.c_str());
+        texts.add(font, view, fittedX_, y, 0.6f, 1.0f, 0.6f, 1.0f, fittedLine_.c_str());
 }
 
 }  // namespace kelm

@@ -25,8 +25,12 @@ struct EditorNotice {
     // The text as it fits into `room` pixels with this font: whole, or cut
     // with "..." at the end.
     std::string fitted(const BitmapFont& font, int room) const;
-    // Adds itself at the layout's place in `view` to `texts`.
-    void draw(const BitmapFont& font, const TextViewport& view, TextBatch& texts);
+    // Adds itself with its baseline at `y` in `view` to `texts`.
+    void draw(const BitmapFont& font, const TextViewport& view, float y, TextBatch& texts);
+
+    // The line as the last draw placed it, and where it began.
+    const std::string& shownLine() const { return fittedLine_; }
+    float shownX() const { return fittedX_; }
 
     std::string text;
     Kind kind = Kind::Done;

@@ -24,7 +24,6 @@ namespace {
 constexpr std::uint32_t kCurveVertices = 1001;
 // A zoom range narrower than this share of the view changes nothing.
 constexpr float kNarrowestZoom = 0.005f;
-constexpr float kStripHeight = layout::kLowerWaveStrip.top - layout::kLowerWaveStrip.bottom;
 
 struct Colour {
     float r, g, b;
@@ -156,7 +155,7 @@ float EditorTimeline::xToTime(float x) const {
 
 int EditorTimeline::keyAt(float x, float y) const {
     if (!controller) return -1;
-    if (!(layout::kKeyHandles.bottom <= y && y <= layout::kKeyHandles.top)) return -1;
+    if (!(bands.handles.bottom <= y && y <= bands.handles.top)) return -1;
     const unsigned n = controller->keyCount();
     for (unsigned i = 0; i < n; ++i) {
         const float kx = timeToX(controller->keyTime(i));
@@ -243,16 +242,16 @@ void EditorTimeline::bringIntoView(float time) {
 }
 
 float EditorTimeline::valueToY(float v) const {
-    const float y = values.toY(v, layout::kCurve.bottom, layout::kCurve.top);
-    if (!(y >= layout::kCurve.bottom)) return layout::kCurve.bottom;
-    return y > layout::kCurve.top ? layout::kCurve.top : y;
+    const float y = values.toY(v, bands.curve.bottom, bands.curve.top);
+    if (!(y >= bands.curve.bottom)) return bands.curve.bottom;
+    return y > bands.curve.top ? bands.curve.top : y;
 }
 
-float EditorTimeline::yToValue(float y) const { return values.fromY(y, layout::kCurve.bottom, layout::kCurve.top); }
+float EditorTimeline::yToValue(float y) const { return values.fromY(y, bands.curve.bottom, bands.curve.top); }
 
 EditorTimeline::ValueSteps EditorTimeline::valueSteps() const {
-    const double band = static_cast<double>(layout::kCurve.top - layout::kCurve.bottom) * viewport.height;
-    const double labelPx = (labelFont ? labelFont->ascent() : 10) + layout::kValueNumberGapPx;
+    const double band = static_cast<double>(bands.curve.top - bands.curve.bottom) * viewport.height;
+    const double labelPx = (labelFont ? labelFont->lineHeight() : 13) + layout::kValueNumberGapPx;
     ValueSteps steps;
     steps.numbers = values.gridStep(band, labelPx);
     steps.lines = steps.numbers;
@@ -290,7 +289,7 @@ void EditorTimeline::buildWaveform() {
         const std::uint32_t frame = static_cast<std::uint32_t>(i);
         const float s = static_cast<float>(samples[std::size_t(frame) * 2 + 1]);
         waveX.push_back(static_cast<float>(frame - viewStart) / span);
-        waveY.push_back((s + 32768.0f) / 65536.0f * kStripHeight);
+        waveY.push_back((s + 32768.0f) / 65536.0f * (bands.lowerWave.top - bands.lowerWave.bottom));
     }
 }
 
@@ -333,6 +332,7 @@ EditorTimeline::Shown EditorTimeline::shownNow() const {
     s.beatSeconds = beatGrid.beatSeconds;
     s.beatOffset = beatGrid.offset;
     s.values = values;
+    s.bands = bands;
     s.markers = markers;
     s.markersRevision = markers ? markers->revision : 0;
     return s;
@@ -368,7 +368,7 @@ void EditorTimeline::compile() {
 
 void EditorTimeline::compileWaveform() const {
     glColor3f(0.5f, 0.5f, 0.5f);
-    for (float base : {layout::kLowerWaveStrip.top, layout::kUpperWaveStrip.top}) {
+    for (float base : {bands.lowerWave.top, bands.upperWave.top}) {
         glBegin(GL_LINE_STRIP);
         for (std::size_t i = 0; i < waveX.size(); ++i) glVertex2f(waveX[i], base - waveY[i]);
         glEnd();
@@ -389,7 +389,7 @@ void EditorTimeline::compileKeyMarks(const Controller& c, const KeyMarkStyle& st
         }
         glEnd();
     };
-    stems(style.upperStem, layout::kKeyHandles.top, layout::kTimelineTop);
+    stems(style.upperStem, bands.handles.top, bands.top());
     glLineWidth(2.0f);
     glColor3f(style.value.r, style.value.g, style.value.b);
     glBegin(GL_LINES);
@@ -405,14 +405,14 @@ void EditorTimeline::compileKeyMarks(const Controller& c, const KeyMarkStyle& st
         glBegin(GL_QUADS);
         for (unsigned i = 0; i < n; ++i) {
             const float x = timeToX(c.keyTime(i));
-            glVertex2f(x - layout::kKeyHalfWidth, layout::kKeyHandles.bottom);
-            glVertex2f(x + layout::kKeyHalfWidth, layout::kKeyHandles.bottom);
-            glVertex2f(x + layout::kKeyHalfWidth, layout::kKeyHandles.top);
-            glVertex2f(x - layout::kKeyHalfWidth, layout::kKeyHandles.top);
+            glVertex2f(x - layout::kKeyHalfWidth, bands.handles.bottom);
+            glVertex2f(x + layout::kKeyHalfWidth, bands.handles.bottom);
+            glVertex2f(x + layout::kKeyHalfWidth, bands.handles.top);
+            glVertex2f(x - layout::kKeyHalfWidth, bands.handles.top);
         }
         glEnd();
     }
-    stems(style.lowerStem, layout::kKeyHandles.bottom, layout::kWaveform.bottom);
+    stems(style.lowerStem, bands.handles.bottom, bands.waveform().bottom);
 }
 
 void EditorTimeline::compileCurve() const {
@@ -430,23 +430,35 @@ void EditorTimeline::compileRulerBand() const {
     blendOn();
     glBegin(GL_QUADS);
     glColor4f(0.5f, 0.5f, 0.5f, 0.4f);
-    glVertex2f(0.0f, layout::kRuler.bottom);
-    glVertex2f(1.0f, layout::kRuler.bottom);
+    glVertex2f(0.0f, bands.ruler.bottom);
+    glVertex2f(1.0f, bands.ruler.bottom);
     glColor4f(0.0f, 0.0f, 0.0f, 0.2f);
-    glVertex2f(1.0f, layout::kRuler.top);
-    glVertex2f(0.0f, layout::kRuler.top);
+    glVertex2f(1.0f, bands.ruler.top);
+    glVertex2f(0.0f, bands.ruler.top);
     glEnd();
     glDisable(GL_BLEND);
 }
 
-// The ticks of one loop share a colour: red for the seconds, and for the
-// minutes and five seconds whatever the labels left, which is white once one
-// has been printed (a minute label always comes before its tick, and the
-// first five-second tick that shows follows a label).
+// The seconds' and minutes' ticks are red, the five seconds' white (as the
+// labels leave the colour).
 void EditorTimeline::label(float x, float y, const char* format, int a, int b, int c) {
     char text[32];
     std::snprintf(text, sizeof text, format, a, b, c);
+    // A label at the view's right end moves left to end inside the window,
+    // unless it would then run into one drawn already.
+    const float w = static_cast<float>(std::max(viewport.width, 1));
+    const float width = static_cast<float>(labelFont->textWidth(text)) / w;
+    const float end = 1.0f - width - layout::kEdgePx / w;
+    if (x > end) {
+        x = end;
+        const float gap = static_cast<float>(FineRuler::kLabelGapPixels) / w;
+        for (const TextPlace& p : labelPlaces)
+            if (p.y == y && p.x < x + width + gap &&
+                x < p.x + static_cast<float>(labelFont->textWidth(p.text.c_str())) / w + gap)
+                return;
+    }
     labels_.add(*labelFont, viewport, x, y, 1, 1, 1, 1, text);
+    labelPlaces.push_back(TextPlace{text, x, y, labelFont});
 }
 
 void EditorTimeline::flushLabels() {
@@ -455,41 +467,45 @@ void EditorTimeline::flushLabels() {
 }
 
 void EditorTimeline::compileTicksAndLabels() {
+    labelPlaces.clear();
     const float length = static_cast<float>(frameCount) / static_cast<float>(sampleRate);
     auto ticks = [&](float every, float top) {
         glBegin(GL_LINES);
         for (float s = 0.0f; s <= length; s += every) {
             const float x = timeToX(s);
             if (0.0f < x && x < 1.0f) {
-                glVertex2f(x, layout::kRuler.bottom);
+                glVertex2f(x, bands.ruler.bottom);
                 glVertex2f(x, top);
             }
         }
         glEnd();
     };
     glColor3f(0.5f, 0.0f, 0.0f);
-    ticks(1.0f, layout::kSecondTickTop);
+    ticks(1.0f, bands.tickTop(0.5f));
+    ticks(60.0f, bands.tickTop(1.0f));
     if (labelFont) {
-        for (float s = 0.0f; s <= length; s += 60.0f) {
-            const float x = timeToX(s);
-            if (0.0f < x && x < 1.0f)
-                label(x - layout::kLabelLeft, layout::kMinuteLabelY, "%dm", static_cast<int>(s) / 60);
+        // A label every five seconds, or every 10, 15, 30 s... where five
+        // would run into each other; minutes as "1m", the rest as "1:05".
+        const double room = labelFont->textWidth("3:59") + FineRuler::kLabelGapPixels;
+        int every = 5;
+        for (int e : {5, 10, 15, 30, 60, 120, 300, 600, 1800}) {
+            every = e;
+            if (e * pixelsPerSecond() >= room) break;
         }
-        flushLabels();
-    }
-    ticks(60.0f, layout::kMinuteTickTop);
-    if (labelFont) {
-        for (float s = 0.0f; s <= length; s += 5.0f) {
+        for (float s = 0.0f; s <= length; s += static_cast<float>(every)) {
             const int n = static_cast<int>(s);
             // A label whose raster position lies left of or above the viewport draws nothing.
             const float lx = timeToX(s) - layout::kLabelLeft;
-            if (n % 60 != 0 && lx >= 0.0f && lx <= 1.0f)
-                label(lx, layout::kFiveSecondLabelY, "%d:%d", n / 60, n % 60);
+            if (lx < 0.0f || lx > 1.0f) continue;
+            if (n % 60 == 0)
+                label(lx, bands.labelY, "%dm", n / 60);
+            else
+                label(lx, bands.labelY, "%d:%02d", n / 60, n % 60);
         }
         flushLabels();
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    ticks(5.0f, layout::kFiveSecondTickTop);
+    ticks(5.0f, bands.tickTop(0.75f));
     compileFineRuler();
     compileMarkers();
 }
@@ -501,8 +517,8 @@ void EditorTimeline::compileMarkers() {
     for (const Marker& m : markers->markers) {
         const float x = signedX(m.time);
         if (0.0f <= x && x <= 1.0f) {
-            glVertex2f(x, layout::kWaveform.bottom);
-            glVertex2f(x, layout::kRuler.top);
+            glVertex2f(x, bands.waveform().bottom);
+            glVertex2f(x, bands.ruler.top);
         }
     }
     glEnd();
@@ -510,9 +526,11 @@ void EditorTimeline::compileMarkers() {
     const float px = 1.0f / static_cast<float>(std::max(viewport.width, 1));
     for (const Marker& m : markers->markers) {
         const float x = signedX(m.time);
-        if (0.0f <= x && x <= 1.0f)
-            labels_.add(*labelFont, viewport, x + 3.0f * px, layout::kMarkerLabelY, kMarkerColour.r, kMarkerColour.g,
-                        kMarkerColour.b, 1.0f, m.name.c_str());
+        if (!(0.0f <= x && x <= 1.0f)) continue;
+        labelPlaces.push_back(TextPlace{m.name, x + 3.0f * px, bands.markerLabelY(), labelFont, kMarkerColour.r,
+                                        kMarkerColour.g, kMarkerColour.b});
+        labels_.add(*labelFont, viewport, x + 3.0f * px, bands.markerLabelY(), kMarkerColour.r, kMarkerColour.g,
+                    kMarkerColour.b, 1.0f, m.name.c_str());
     }
     flushLabels();
 }
@@ -537,33 +555,33 @@ void EditorTimeline::compileFineRuler() {
         glBegin(GL_LINES);
         marks(step, [&](long long, float x) {
             if (0.0f < x && x < 1.0f) {
-                glVertex2f(x, layout::kRuler.bottom);
+                glVertex2f(x, bands.ruler.bottom);
                 glVertex2f(x, top);
             }
         });
         glEnd();
     };
     glColor3f(0.5f, 0.0f, 0.0f);
-    if (r.tenthTicks) ticks(0.1, layout::kTenthTickTop);
-    if (r.hundredthTicks) ticks(0.01, layout::kHundredthTickTop);
+    if (r.tenthTicks) ticks(0.1, bands.tickTop(0.35f));
+    if (r.hundredthTicks) ticks(0.01, bands.tickTop(0.2f));
     if (!labelFont) return;
     auto fine = [&](float x, const char* format, long long m, long long s, long long part) {
         const float lx = x - layout::kLabelLeft;
         if (0.0f <= lx && lx <= 1.0f)
-            label(lx, layout::kFiveSecondLabelY, format, static_cast<int>(m), static_cast<int>(s),
+            label(lx, bands.labelY, format, static_cast<int>(m), static_cast<int>(s),
                   static_cast<int>(part));
     };
     if (r.secondLabels)
         marks(1.0, [&](long long i, float x) {
-            if (i % 5 != 0) fine(x, "%d:%d", i / 60, i % 60, 0);
+            if (i % 5 != 0) fine(x, "%d:%02d", i / 60, i % 60, 0);
         });
     if (r.tenthLabels)
         marks(0.1, [&](long long i, float x) {
-            if (i % 10 != 0) fine(x, "%d:%d.%d", i / 600, (i / 10) % 60, i % 10);
+            if (i % 10 != 0) fine(x, "%d:%02d.%d", i / 600, (i / 10) % 60, i % 10);
         });
     if (r.hundredthLabels)
         marks(0.01, [&](long long i, float x) {
-            if (i % 10 != 0) fine(x, "%d:%d.%02d", i / 6000, (i / 100) % 60, i % 100);
+            if (i % 10 != 0) fine(x, "%d:%02d.%02d", i / 6000, (i / 100) % 60, i % 100);
         });
     flushLabels();
 }
@@ -581,7 +599,7 @@ void EditorTimeline::drawOverlay() {
     if (backgroundList != 0) glCallList(backgroundList);
     if (controller) {
         glColor3f(1.0f, 0.0f, 0.0f);
-        line(xcur, layout::kTimelineTop, xcur, 0.0f);
+        line(xcur, bands.top(), xcur, 0.0f);
         controller->evaluate(valueTime);
         glPointSize(3.0f);
         glColor3f(1.0f, 1.0f, 1.0f);
@@ -594,7 +612,7 @@ void EditorTimeline::drawOverlay() {
     drawLoop();
     drawSelections();
     glColor3f(0.2f, 0.4f, 0.7f);
-    line(xcur, layout::kTimelineTop, xcur, 0.0f);
+    line(xcur, bands.top(), xcur, 0.0f);
     glColor3f(1.0f, 1.0f, 1.0f);
     popUnitSquare();
 }
@@ -606,8 +624,8 @@ void EditorTimeline::drawBackground() const {
     glVertex2f(0.0f, 0.0f);
     glVertex2f(1.0f, 0.0f);
     glColor4f(0.2f, 0.1f, 0.025f, 0.5f);
-    glVertex2f(1.0f, layout::kTimelineTop);
-    glVertex2f(0.0f, layout::kTimelineTop);
+    glVertex2f(1.0f, bands.top());
+    glVertex2f(0.0f, bands.top());
     glEnd();
     glDisable(GL_BLEND);
 
@@ -653,8 +671,8 @@ void EditorTimeline::drawBeatGrid() const {
                                                                       : kQuarterLine;
         const float x = timeToX(static_cast<float>(offset + k * step));
         glColor3f(c.r, c.g, c.b);
-        glVertex2f(x, layout::kBeatLines.bottom);
-        glVertex2f(x, layout::kBeatLines.top);
+        glVertex2f(x, 0.0f);
+        glVertex2f(x, bands.top());
     }
     glEnd();
 }
@@ -668,18 +686,18 @@ void EditorTimeline::drawLoop() const {
         blendOn();
         glColor4f(kLoopColour.r, kLoopColour.g, kLoopColour.b, kLoopBandAlpha);
         glBegin(GL_QUADS);
-        glVertex2f(xs, layout::kLoopBand.bottom);
-        glVertex2f(xe, layout::kLoopBand.bottom);
-        glVertex2f(xe, layout::kLoopBand.top);
-        glVertex2f(xs, layout::kLoopBand.top);
+        glVertex2f(xs, 0.0f);
+        glVertex2f(xe, 0.0f);
+        glVertex2f(xe, bands.top());
+        glVertex2f(xs, bands.top());
         glEnd();
         glDisable(GL_BLEND);
     }
     glColor3f(kLoopColour.r, kLoopColour.g, kLoopColour.b);
     glBegin(GL_LINES);
     for (float x : {loop.hasStart ? xs : -1.0f, loop.hasEnd ? xe : -1.0f}) {
-        glVertex2f(x, layout::kLoopBand.bottom);
-        glVertex2f(x, layout::kLoopBand.top);
+        glVertex2f(x, 0.0f);
+        glVertex2f(x, bands.top());
     }
     glEnd();
 }
@@ -693,11 +711,11 @@ void EditorTimeline::drawSelections() const {
         blendOn();
         glBegin(GL_QUADS);
         glColor4f(0.4f, 0.3f, 0.1f, 0.6f);
-        glVertex2f(x0, layout::kCurve.bottom);
-        glVertex2f(x1, layout::kCurve.bottom);
+        glVertex2f(x0, bands.curve.bottom);
+        glVertex2f(x1, bands.curve.bottom);
         glColor4f(0.2f, 0.1f, 0.025f, 0.2f);
-        glVertex2f(x1, layout::kCurve.top);
-        glVertex2f(x0, layout::kCurve.top);
+        glVertex2f(x1, bands.curve.top);
+        glVertex2f(x0, bands.curve.top);
         glEnd();
         glDisable(GL_BLEND);
     }
@@ -708,11 +726,11 @@ void EditorTimeline::drawSelections() const {
         blendOn();
         glBegin(GL_QUADS);
         glColor4f(0.1f, 0.3f, 0.4f, 0.6f);
-        glVertex2f(xs, layout::kWaveform.top);
-        glVertex2f(xe, layout::kWaveform.top);
+        glVertex2f(xs, bands.waveform().top);
+        glVertex2f(xe, bands.waveform().top);
         glColor4f(0.025f, 0.1f, 0.2f, 0.4f);
-        glVertex2f(xe, layout::kWaveform.bottom);
-        glVertex2f(xs, layout::kWaveform.bottom);
+        glVertex2f(xe, bands.waveform().bottom);
+        glVertex2f(xs, bands.waveform().bottom);
         glEnd();
         glDisable(GL_BLEND);
     }
@@ -725,10 +743,10 @@ void EditorTimeline::drawSelections() const {
         for (std::uint32_t k : selectedKeys) {
             const float x = timeToX(controller->keyTime(k));
             if (0.0f <= x && x <= 1.0f) {
-                glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
-                glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.bottom);
-                glVertex2f(x + layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
-                glVertex2f(x - layout::kSelectedHalfWidth, layout::kSelectedFrame.top);
+                glVertex2f(x - layout::kSelectedHalfWidth, bands.selectedFrame().bottom);
+                glVertex2f(x + layout::kSelectedHalfWidth, bands.selectedFrame().bottom);
+                glVertex2f(x + layout::kSelectedHalfWidth, bands.selectedFrame().top);
+                glVertex2f(x - layout::kSelectedHalfWidth, bands.selectedFrame().top);
             }
         }
         glEnd();

@@ -4,7 +4,8 @@
 // compare controller, the play position and the selections. It also maps
 // between time and screen x for the whole editor and finds keys under the mouse.
 //
-// Its bands (waveform strips, ruler, key handles, curve) are in editor_layout.h.
+// Its bands (waveform strips, ruler, key handles, curve) are `bands`, which
+// the editor sets from its layout table for the window's size.
 //
 // Without graphics (tests) rebuild and drawOverlay do their arithmetic but
 // make no OpenGL call.
@@ -16,6 +17,7 @@
 
 #include "bitmap_font/text_batch.h"
 #include "editor/editor_beat_grid.h"
+#include "editor/editor_layout_table.h"
 #include "editor/editor_loop_range.h"
 #include "editor/editor_value_view.h"
 
@@ -119,8 +121,9 @@ struct EditorTimeline {
     TextViewport viewport{0, 0, 1280, 720};
     BeatGrid beatGrid;
     LoopRange loop;
-    // Which values the curve band shows.
+    // Which values the curve band shows, and where the bands lie.
     ValueView values;
+    TimelineBands bands;
     // Drawn on the ruler when set.
     const MarkerList* markers = nullptr;
 
@@ -130,6 +133,8 @@ struct EditorTimeline {
     std::vector<float> waveX;
     std::vector<float> waveY;
     std::vector<float> curveY;
+    // ... and the ruler's and markers' labels.
+    std::vector<TextPlace> labelPlaces;
 
     struct KeyMarkStyle;
 
@@ -147,6 +152,7 @@ private:
         const BitmapFont* labelFont = nullptr;
         double beatSeconds = 0.0, beatOffset = 0.0;
         ValueView values{};
+        TimelineBands bands{};
         const MarkerList* markers = nullptr;
         std::uint64_t markersRevision = 0;
         bool operator==(const Shown&) const = default;

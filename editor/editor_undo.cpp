@@ -44,29 +44,38 @@ std::string Editor::recoveryName(const UtcTime& t, int pid) {
     return name;
 }
 
-bool Editor::writeRecoveryFile() {
+bool Editor::writeRecoveryFile(bool tell) {
     // Runs in the destructor: the error-code forms, which never throw.
     std::error_code ec;
     std::filesystem::create_directories(kEditorFolder, ec);
-    std::string name = recoveryName(host_.utcTime(), ::getpid());
-    // An earlier recovery from the same second is never replaced.
-    const std::string stem = name.substr(0, name.size() - 4);
-    bool taken = std::filesystem::exists(name, ec) || ec;
-    for (int n = 2; taken && !ec && n < 100; ++n) {
-        name = stem + "-" + std::to_string(n) + ".dat";
+    bool taken = false;
+    if (recoveryFile_.empty()) {
+        // This run's file, named when it is first written. An earlier
+        // recovery from the same second is never replaced.
+        std::string name = recoveryName(host_.utcTime(), ::getpid());
+        const std::string stem = name.substr(0, name.size() - 4);
         taken = std::filesystem::exists(name, ec) || ec;
+        for (int n = 2; taken && !ec && n < 100; ++n) {
+            name = stem + "-" + std::to_string(n) + ".dat";
+            taken = std::filesystem::exists(name, ec) || ec;
+        }
+        recoveryFile_ = name;
     }
+    const std::string& name = recoveryFile_;
     const ControllerSet* set = demo_.controllerSet();
     std::string why = taken ? "no free name" : "";
     // This line says the failure, with what it costs.
     if (!set || taken || !set->writeSyncFile(name, SyncFileWrite{SyncFileWrite::Teller::Caller, &why})) {
         countFileFailure(name);  // also when no name was free
-        host_.tell("Editor: unsaved edits could not be written to " + name + (why.empty() ? "" : " (" + why + ")") +
-                   "; they are lost\n");
+        if (tell)
+            host_.tell("Editor: unsaved edits could not be written to " + name +
+                       (why.empty() ? "" : " (" + why + ")") + "; they are lost\n");
+        if (taken) recoveryFile_.clear();
         return false;
     }
-    host_.tell("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
-               " to keep them (kelm-sync dump " + name + " lists them)\n");
+    if (tell)
+        host_.tell("Editor: unsaved edits written to " + name + "; copy it to " + kEditorSyncFile +
+                   " to keep them (kelm-sync dump " + name + " lists them)\n");
     return true;
 }
 
@@ -261,6 +270,8 @@ void Editor::saveSync() {
     std::string why;
     if (set && set->writeSyncFile(kEditorSyncFile, SyncFileWrite{SyncFileWrite::Teller::Writer, &why})) {
         saved_.takeAll(*set);
+        // Saved: the recovery file has nothing left to keep.
+        dropRecoveryFile();
         syncFileOffered_ = false;
         notice_.show(std::string("saved ") + kEditorSyncFile, EditorNotice::Kind::Done);
     } else {
@@ -274,28 +285,40 @@ void Editor::saveSync() {
     refreshUnsaved();
 }
 
-void Editor::reloadSync() {
+Editor::ReadOutcome Editor::readAsOneStep(const std::string& path, const std::string& what) {
     ControllerSet* set = demo_.controllerSet();
-    beginStep(std::string("reset to ") + kEditorSyncFile);
-    if (set && set->readSyncFile(kEditorSyncFile)) {
-        // Controllers the file does not name keep their curves, edits included.
+    beginStep(what);
+    const bool read = set && set->readSyncFile(path);
+    const bool changed = settleStep();
+    refreshUnsaved();
+    demo_.refreshWhilePaused();
+    timeline_.rebuild();
+    if (!read) return ReadOutcome::Unreadable;
+    return changed ? ReadOutcome::Changed : ReadOutcome::Unchanged;
+}
+
+void Editor::reloadSync() {
+    const ReadOutcome outcome = readAsOneStep(kEditorSyncFile, std::string("reset to ") + kEditorSyncFile);
+    if (outcome == ReadOutcome::Unreadable) {
+        notice_.show(std::string("RESET FAILED: ") + kEditorSyncFile + " could not be read; nothing changed",
+                     EditorNotice::Kind::Failed);
+        return;
+    }
+    // What the file holds is saved; controllers it does not name keep their
+    // curves, edits included.
+    if (ControllerSet* set = demo_.controllerSet()) {
         ControllerSet fromFile;
         std::vector<std::string> named;
         if (fromFile.readSyncFile(kEditorSyncFile))
             for (unsigned i = 0; i < fromFile.count(); ++i) named.push_back(fromFile.nameAt(i));
         saved_.takeNamed(*set, named);
+        refreshUnsaved();
         syncFileOffered_ = false;
-        notice_.show(settleStep() ? std::string("reset: read ") + kEditorSyncFile + " again; Control+Z brings the edits back"
-                                 : std::string("reset: ") + kEditorSyncFile + " holds what is shown; nothing changed",
-                    EditorNotice::Kind::Done);
-    } else {
-        settleStep();
-        notice_.show(std::string("RESET FAILED: ") + kEditorSyncFile + " could not be read; nothing changed",
-                    EditorNotice::Kind::Failed);
     }
-    refreshUnsaved();
-    demo_.refreshWhilePaused();
-    timeline_.rebuild();
+    notice_.show(outcome == ReadOutcome::Changed
+                     ? std::string("reset: read ") + kEditorSyncFile + " again; Control+Z brings the edits back"
+                     : std::string("reset: ") + kEditorSyncFile + " holds what is shown; nothing changed",
+                 EditorNotice::Kind::Done);
 }
 
 }  // namespace kelm

@@ -87,6 +87,17 @@ void shadedQuad(float r, float g, float b) {
 
 Layer_PP::Layer_PP(int width, int height) : width_(width), height_(height) {}
 
+void Layer_PP::resized(int width, int height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    // Only once loaded; before that load makes it at the new size.
+    if (screen_.framebuffer() == 0) return;
+    screen_.destroy();
+    screen_.create({.width = width_, .height = height_});
+    RenderTarget::setScreenTarget(&screen_);
+}
+
 int Layer_PP::blurPassCount(float blurFactor) {
     // Curve values are not bounded by the sync file: a huge or infinite blur
     // factor from a damaged file must not stall the frame, so the chain stops

@@ -26,6 +26,8 @@ public:
     void draw() override;
     void release() override {}
     void warmUp(const FrameTime& frameTime) override;
+    // The screen target is the window's size: made again at the new one.
+    void resized(int width, int height) override;
     // The closing phase's colour pass (or the blur's last copy) is an opaque
     // quad over the window's viewport, drawn before the fades.
     bool paintsWindowViewport() const override { return blurFactor_ != nullptr; }

@@ -121,6 +121,21 @@ Texture* image(TextureManager& textures, const char* name, const TextureDesc& de
 
 }  // namespace
 
+// The window's size from the viewport the window set: its width, and its
+// height with the letterbox's bars.
+void Layer_UnderWater::setScreenSize() {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    surfaceProgram_.bind();
+    glUniform2fARB(surfaceProgram_.uniformLocation("screen_res"), static_cast<float>(viewport[2]),
+                   static_cast<float>(viewport[3] + 2 * viewport[1]));
+    surfaceProgram_.unbind();
+}
+
+void Layer_UnderWater::resized(int, int) {
+    if (surfaceProgram_.program() != 0) setScreenSize();
+}
+
 bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers) {
     (void)controllers;
     rippleTarget_.create({.width = 1024, .height = 1024});
@@ -132,14 +147,11 @@ bool Layer_UnderWater::load(TextureManager& textures, ControllerSet& controllers
     lightPosition_ = ballProgram_.uniformLocation("light_pos");
 
     surfaceProgram_.build(kSurfaceVertex, kSurfaceFragment);
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
     surfaceProgram_.bind();
     glUniform1iARB(surfaceProgram_.uniformLocation("basetex"), 0);
     glUniform1iARB(surfaceProgram_.uniformLocation("rippletex"), 1);
-    glUniform2fARB(surfaceProgram_.uniformLocation("screen_res"), static_cast<float>(viewport[2]),
-                   static_cast<float>(viewport[3] + 2 * viewport[1]));
     surfaceProgram_.unbind();
+    setScreenSize();
 
     rippleImage_ = image(textures, "distoring.jpg", {.mipmaps = true});
     causticsImage_ = image(textures, "1012.jpg", {.mipmaps = true});

@@ -41,6 +41,8 @@ public:
         warmUpKeeping(*this, frameTime, localTime_, dive_, ripple_, under_, ballDrawn_);
     }
     void release() override {}
+    // The surface's lookup divides by the window's size.
+    void resized(int width, int height) override;
 
     // The camera's height over the surface for an eased dive.
     static float cameraHeight(float easedDive) { return 3.0f - 5.0f * easedDive; }
@@ -105,6 +107,7 @@ private:
     Texture* rayImage_ = nullptr;
     ShaderProgram ballProgram_;
     GLint lightPosition_ = -1;
+    void setScreenSize();
     ShaderProgram surfaceProgram_;
     MeshModel ball_;
     std::array<Point, kSpriteCount> sprites_{};

@@ -162,6 +162,8 @@ void translateSdlEvent(const SDL_Event& event) {
     }
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) enqueue(at(time, WM_CLOSE, 0, 0));
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            enqueue(at(time, WM_SIZE, 0, packMousePosition(event.window.data1, event.window.data2)));
         return;
     case SDL_QUIT:
         enqueue(at(time, WM_QUIT, 0, 0));

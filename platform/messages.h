@@ -11,6 +11,9 @@ using WindowHandle = SDL_Window*;
 using WordParam = std::uintptr_t;
 using LongParam = std::intptr_t;
 
+// The window's client area took a new size: width in the low 16 bits of the
+// long parameter, height in the high 16 bits (window pixels).
+constexpr std::uint32_t WM_SIZE = 0x0005;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;

@@ -39,6 +39,36 @@ void expectPerspectiveAndIdentityModelView(float aspect) {
     EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
+// A window resized: the viewport's letterbox and the projection follow the
+// drawable's new size, once.
+TEST(DemoWindowGl, AResizedWindowsViewportFollowsItsDrawable) {
+    DemoWindow window;
+    ASSERT_TRUE(window.create(1280, 720, kAspect, 0, false, demoWindowProcedure, "kelm test"));
+    EXPECT_FALSE(window.followDrawableSize()) << "nothing changed yet";
+    SDL_SetWindowSize(window.windowHandle(), 1024, 768);
+    int w = 0, h = 0;
+    for (int i = 0; i < 200 && (w != 1024 || h != 768); ++i) {
+        SDL_PumpEvents();
+        SDL_GL_GetDrawableSize(window.windowHandle(), &w, &h);
+        if (w != 1024 || h != 768) SDL_Delay(10);
+    }
+    ASSERT_EQ(w, 1024) << "the display did not resize the window";
+    EXPECT_TRUE(window.followDrawableSize());
+    EXPECT_EQ(window.width(), 1024);
+    EXPECT_EQ(window.height(), 768);
+    EXPECT_EQ(window.viewport().height, 575) << "1024 / (16 / 9) truncated";
+    EXPECT_EQ(window.viewport().y, 96);
+    expectViewport(0, 96, 1024, 575);
+    expectPerspectiveAndIdentityModelView(kAspect);
+    EXPECT_FALSE(window.followDrawableSize()) << "followed once";
+    // Smaller than the editor's layout allows: the window stops at 800 x 600.
+    int minW = 0, minH = 0;
+    SDL_GetWindowMinimumSize(window.windowHandle(), &minW, &minH);
+    EXPECT_EQ(minW, 800);
+    EXPECT_EQ(minH, 600);
+    EXPECT_TRUE(window.destroy());
+}
+
 TEST(DemoWindowGl, WindowedSizesAndViewport) {
     struct Case {
         int w, h;
@@ -60,7 +90,7 @@ TEST(DemoWindowGl, WindowedSizesAndViewport) {
         EXPECT_TRUE(window.samples() == 4 || window.samples() == 0);
         expectViewport(0, c.vpY, c.w, c.vpHeight);
         expectPerspectiveAndIdentityModelView(kAspect);
-        EXPECT_EQ(SDL_GetWindowFlags(window.windowHandle()) & SDL_WINDOW_RESIZABLE, 0u);
+        EXPECT_NE(SDL_GetWindowFlags(window.windowHandle()) & SDL_WINDOW_RESIZABLE, 0u) << "a window can be resized";
         EXPECT_EQ(SDL_GetWindowFlags(window.windowHandle()) & SDL_WINDOW_BORDERLESS, 0u);
         // Centred on the primary screen.
         SDL_Rect screen;

@@ -33,7 +33,7 @@ save() {
 }
 touch "$work/stamp"
 
-at 0.943 0.89; press 1; release 1  # pause
+key Pause
 # The controllers panel's row 5: "Postprocessor: invert colors", one key at 0 s.
 at 0.375 0.95; at 0.375 0.84; press 1; release 1
 key g

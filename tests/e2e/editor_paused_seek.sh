@@ -38,7 +38,7 @@ layers_screenshot() {
   key_up F5
 }
 
-at 0.943 0.89; press 1; release 1  # pause
+key Pause
 # x = pixel / 640 of the 240 s soundtrack: 216 is 81 s, 376 is 141 s.
 seek 0.3375
 layers_screenshot 0
@@ -47,7 +47,7 @@ layers_screenshot 1
 "$build/bin/kelm-framecheck" --not-black screenshot_1.tga >/dev/null 2>&1 || fail "the paused picture at 141 s is black"
 
 seek "$(awk 'BEGIN{printf "%.5f", 238.5/240}')"
-at 0.91 0.89; press 1; release 1  # play
+key Pause  # play
 # Into the end: the editor holds there, frames go on at 240 s. (A frame a
 # fraction of a millisecond before the end shows as 240.000 s too; the next
 # one is held.)

@@ -71,8 +71,9 @@ win="$(wait_for_window '^Kelm$' 60)" || fail "the demo window did not appear"
 wait_for_editor
 said "Reload: watching " || fail "nothing is watched"
 
-# Pause, then Tab + click at x = 256 / 640 of the 240 s soundtrack: 96 s.
-at 0.943 0.89; press 1; release 1
+# Paused with the Pause key, then Tab + click at x = 256 / 640 of the 240 s
+# soundtrack: 96 s.
+key Pause
 key_down Tab; at 0.4 0.7; press 1; release 1; key_up Tab
 still_at_96 "the seek"
 layers_screenshot before

@@ -135,10 +135,12 @@ TEST(GridSnapping, GTogglesItAndTheStatusLineSaysSo) {
     SnappingEditor s;
     EXPECT_TRUE(s.e->gridSnap());
     s.h.move(0.6f, 0.7f);
-    EXPECT_STREQ(s.e->statusText(), "0.60 0.70 - 0 - grid snap");
+    EXPECT_STREQ(s.e->statusText(), "0.60 0.70 - 0");
+    EXPECT_NE(s.e->readoutLine().text.find("grid snap"), std::string::npos) << s.e->readoutLine().text;
     s.h.keyDown('G');
     EXPECT_FALSE(s.e->gridSnap());
     EXPECT_STREQ(s.e->statusText(), "0.60 0.70 - 0");
+    EXPECT_EQ(s.e->readoutLine().text.find("grid snap"), std::string::npos) << s.e->readoutLine().text;
     // Control+G and Alt+G are left alone.
     s.h.keyDown(VK_CONTROL);
     s.h.keyDown('G');

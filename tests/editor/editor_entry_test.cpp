@@ -75,8 +75,24 @@ struct Keys {
         send(WM_KEYDOWN, static_cast<WordParam>(vk));
         send(WM_KEYUP, static_cast<WordParam>(vk));
     }
+    // As the window sends a typed character: its key down, the character,
+    // its key up.
     void type(const std::string& text) {
-        for (char ch : text) send(WM_CHAR, static_cast<unsigned char>(ch));
+        for (char ch : text) {
+            const int vk = keyOf(ch);
+            send(WM_KEYDOWN, static_cast<WordParam>(vk));
+            send(WM_CHAR, static_cast<unsigned char>(ch));
+            send(WM_KEYUP, static_cast<WordParam>(vk));
+        }
+    }
+    static int keyOf(char ch) {
+        if (ch >= 'a' && ch <= 'z') return ch - 'a' + 'A';
+        switch (ch) {
+        case '.': return 0xBE;
+        case ',': return 0xBC;
+        case '-': return 0xBD;
+        default: return static_cast<unsigned char>(ch);  // digits, capitals, space
+        }
     }
     EditorHarness h;
     Demo demo;

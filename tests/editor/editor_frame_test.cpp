@@ -20,16 +20,16 @@ TEST(EditorFrame, SetupFillsTheWidgets) {
     EXPECT_EQ(e.transportButtons().buttons.size(), 3u);
     EXPECT_EQ(e.segmentButtons().buttons[7].id, 7);
     EXPECT_FLOAT_EQ(e.segmentButtons().buttons[7].x, 0.038f);
-    EXPECT_FLOAT_EQ(e.segmentButtons().buttons[7].y, 0.23f);
+    EXPECT_FLOAT_EQ(e.segmentButtons().buttons[7].y, 0.245f) << "the top row: rows a picture apart";
     ASSERT_EQ(e.controllersList().items.size(), 2u);
     EXPECT_EQ(e.controllersList().items[1].name, "second");
     EXPECT_EQ(e.controllersList().items[1].id, 1);
     ASSERT_EQ(e.layersList().items.size(), 2u);
     EXPECT_EQ(e.layersList().items[1].name, "Postprocessor");
-    ASSERT_EQ(e.workspaceList().items.size(), 7u);
-    const char* names[] = {"save", "-------", "undo", "-------", "reset", "-------", "help"};
-    const int ids[] = {0, -1, 1, -1, 2, -1, 3};
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(e.workspaceList().items.size(), 9u);
+    const char* names[] = {"save", "-------", "undo", "-------", "reset", "-------", "help", "-------", "restore"};
+    const int ids[] = {0, -1, 1, -1, 2, -1, 3, -1, 4};
+    for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(e.workspaceList().items[i].name, names[i]);
         EXPECT_EQ(e.workspaceList().items[i].id, ids[i]);
     }

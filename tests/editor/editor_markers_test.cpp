@@ -97,13 +97,15 @@ std::string fileText(const EditorHarness& h) {
     return all.str();
 }
 
+// As the window sends a key: down, for a letter its character, up.
 void press(EditorHarness& h, int vk) {
     h.keyDown(vk);
+    if (vk >= 'A' && vk <= 'Z') h.send(WM_CHAR, static_cast<WordParam>(vk - 'A' + 'a'));
     h.keyUp(vk);
 }
 
 void type(EditorHarness& h, const std::string& text) {
-    for (char c : text) h.send(WM_CHAR, static_cast<unsigned char>(c));
+    for (char c : text) press(h, c >= 'a' && c <= 'z' ? c - 'a' + 'A' : static_cast<unsigned char>(c));
 }
 
 TEST(EditorMarkers, MNamesOneAtThePlayPositionAndPageKeysJumpBetweenThem) {

@@ -71,13 +71,15 @@ struct Button {
     float x, y;
     int id;
 };
+// Columns 0.038 apart and rows 0.065 apart: a picture (0.035 by 0.065 with
+// its border) each, so that none lies over another.
 const Button kSegmentBar[] = {
-    {"button-linear.png", 0, 0.23f, 0},        {"button-smoothstep.png", 0, 0.17f, 1},
-    {"button-exponential.png", 0, 0.11f, 2},   {"button-minexponential.png", 0, 0.05f, 3},
-    {"button-man-valval.png", 0.038f, 0.05f, 4}, {"button-man-valzero.png", 0.038f, 0.11f, 5},
-    {"button-man-valone.png", 0.038f, 0.17f, 6}, {"button-man-zeroval.png", 0.038f, 0.23f, 7},
-    {"button-man-oneval.png", 0.066f, 0.23f, 8}, {"button-man-oneone.png", 0.066f, 0.17f, 9},
-    {"button-man-zerozero.png", 0.066f, 0.11f, 10},
+    {"button-linear.png", 0, 0.245f, 0},        {"button-smoothstep.png", 0, 0.18f, 1},
+    {"button-exponential.png", 0, 0.115f, 2},   {"button-minexponential.png", 0, 0.05f, 3},
+    {"button-man-valval.png", 0.038f, 0.05f, 4}, {"button-man-valzero.png", 0.038f, 0.115f, 5},
+    {"button-man-valone.png", 0.038f, 0.18f, 6}, {"button-man-zeroval.png", 0.038f, 0.245f, 7},
+    {"button-man-oneval.png", 0.076f, 0.245f, 8}, {"button-man-oneone.png", 0.076f, 0.18f, 9},
+    {"button-man-zerozero.png", 0.076f, 0.115f, 10},
 };
 const Button kTransportBar[] = {
     {"button-play.png", 0, 0, 0}, {"button-pause.png", 0.033f, 0, 1}, {"button-record.png", 0.066f, 0, 2}};
@@ -87,6 +89,26 @@ struct Title {
     float x, y;
 };
 const Title kTitles[] = {{"WORKSPACE", 0.025f, 0.95f}, {"LAYERS", 0.15f, 0.95f}, {"CONTROLLERS", 0.325f, 0.95f}};
+
+// Where the right column and the segment bar stand at 1280 x 720 with the
+// 10 px font (ascent 10, 13 a line) and the 24 px one (ascent 23, 29 a
+// line), worked out from the layout's rules: "runtime" stays at 0.98; the
+// clock a descent (3), a gap (3) and its ascent (23) lower, 0.98 - 29/720;
+// the transport buttons' pictures (0.06 above their base) its descent (6)
+// and a gap below that; the hovered key's readouts at 0.41 and 0.43; the
+// segment bar's lowest picture (0.045 above its base) the ascent and a gap
+// above the key's time: 0.43 + 13/720 - 0.045; its readouts beside its top
+// (0.305 above the base, 0.106 right of its x), an ascent and a gap down, and
+// a line (13) and a pixel under that.
+constexpr float kClockY = 0.98f - 29.0f / 720.0f;
+constexpr float kTransportY = kClockY - 9.0f / 720.0f - 0.06f;
+constexpr float kSegmentBarY = 0.43f + 13.0f / 720.0f - 0.045f;
+constexpr float kSegmentLengthY = kSegmentBarY + 0.305f - 13.0f / 720.0f;
+constexpr float kSegmentRangeY = kSegmentLengthY - 14.0f / 720.0f;
+constexpr float kSegmentReadoutX = 0.5f + 0.106f + 3.0f / 1280.0f;
+// The record banner right of the controllers panel (0.325 wide 0.2), its
+// background's margin (0.005) and a gap of 8 px on.
+constexpr float kBannerX = 0.325f + 0.2f + 0.005f + 8.0f / 1280.0f;
 
 // A window-sized picture with the editor over a plain clear colour.
 class Frame {
@@ -370,14 +392,14 @@ TEST(EditorPicture, SegmentButtonsStandAboveTheSelectedSegment) {
         }
     };
     s.draw();
-    expectBar(kSegmentBar, 0, 0.5f, 0.4f, false);
-    expectBar(kTransportBar, 1, 0.9f, 0.87f, true);
+    expectBar(kSegmentBar, 0, 0.5f, kSegmentBarY, false);
+    expectBar(kTransportBar, 1, 0.9f, kTransportY, true);
 
     s.h.leftAt(0.6f, 0.3f);  // the segment from 5 s to 7.5 s
     ASSERT_EQ(e.selectedSegment(), 1);
     s.draw();  // places the bar at the segment's first key
     s.draw();
-    expectBar(kSegmentBar, 0, 0.5f, 0.4f, true);
+    expectBar(kSegmentBar, 0, 0.5f, kSegmentBarY, true);
 }
 
 // The readouts, one situation each: text, colour, font and baseline by hand.
@@ -394,7 +416,7 @@ TEST(EditorPicture, Readouts) {
     const std::vector<Case> cases = {
         {"runtime label", [](EditorHarness&, Editor&) {}, "runtime", kWhite, false, 0.9f, 0.98f},
         {"clock", [](EditorHarness& h, Editor&) { h.demo.clock().setRunningTime(12.5f); }, "12.500s", kWhite, true,
-         0.9f, 0.95f},
+         0.9f, kClockY},
         {"status line", [](EditorHarness& h, Editor&) { h.move(0.6f, 0.7f); }, "0.60 0.70 - 0", kWhite, false, 0.9f,
          0.8f},
         {"hovered key's time", [](EditorHarness& h, Editor&) { h.move(0.5f, 0.23f); }, "time: 5.000s", kGrey, false,
@@ -402,9 +424,9 @@ TEST(EditorPicture, Readouts) {
         {"hovered key's value", [](EditorHarness& h, Editor&) { h.move(0.5f, 0.23f); }, "value: 0.600", kGrey,
          false, 0.475f, 0.41f},
         {"segment length", [](EditorHarness& h, Editor&) { h.leftAt(0.6f, 0.3f); h.move(0.6f, 0.6f); },
-         "length: 2.500s", kGrey, false, 0.5f, 0.71f},
+         "length: 2.500s", kGrey, false, kSegmentReadoutX, kSegmentLengthY},
         {"segment range", [](EditorHarness& h, Editor&) { h.leftAt(0.6f, 0.3f); h.move(0.6f, 0.6f); },
-         "from: 5.000s - to: 7.500s", kGrey, false, 0.5f, 0.69f},
+         "from: 5.000s - to: 7.500s", kGrey, false, kSegmentReadoutX, kSegmentRangeY},
         // These two lie under the timeline's translucent background.
         {"cursor time", [](EditorHarness& h, Editor&) { h.move(0.3f, 0.35f); }, "3.0000s",
          underTimeline(1, 1, 1, 0.245f), false, 0.292f, 0.24f},
@@ -416,7 +438,7 @@ TEST(EditorPicture, Readouts) {
          },
          "4.0000s", underTimeline(0.5f, 0.5f, 1, 0.245f), false, 0.392f, 0.24f},
         {"record banner", [&](EditorHarness& h, Editor&) { h.leftAt(record[0], record[1]); }, ">>>RECORD MODE<<<",
-         kRed, false, 0.43f, 0.985f},
+         kRed, false, kBannerX, 0.95f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,10 +452,11 @@ TEST(EditorPicture, Readouts) {
     }
 }
 
-// A failed save at the smallest and a common window size: the whole notice
-// inside the window, right-aligned under the status line.
+// A failed save at the smallest (the viewport of 800 x 600) and a common
+// window size: the whole notice inside the window, right-aligned under the
+// status line.
 TEST(EditorPicture, AFailedSavesNoticeIsWhollyInsideTheWindow) {
-    for (const auto& [w, hgt] : {std::pair{1280, 720}, std::pair{640, 360}}) {
+    for (const auto& [w, hgt] : {std::pair{1280, 720}, std::pair{800, 449}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(hgt));
         EditorPictureSetup s(w, hgt);
         ASSERT_TRUE(s.frame.ok());
@@ -458,7 +481,8 @@ TEST(EditorPicture, AFailedSavesNoticeIsWhollyInsideTheWindow) {
         EXPECT_LT(box->top, static_cast<float>(hgt) * 0.8f);
         EXPECT_GE(box->right - box->left + 1, width - 6) << "the whole text, not cut";
         EXPECT_GE(box->left, 0);
-        EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved") << "the status line keeps its content";
+        EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0") << "the status line keeps its content";
+    EXPECT_NE(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     }
 }
 
@@ -469,19 +493,54 @@ TEST(EditorPicture, ANoticeTooLongForTheWindowIsCutInsideIt) {
     for (int i = 1; i <= 20; ++i)
         s.h.dir.write("editor/--" + std::to_string(1000000 + i) + "--2026-03-01!10-00-05-pid1234567.dat", "x");
     Editor& e = s.start();
-    ASSERT_EQ(e.notice().text.rfind("left in editor/", 0), 0u);
+    ASSERT_NE(e.notice().text.find("left in editor/"), std::string::npos);
     s.draw();
     const BitmapFont& font = *e.smallFont();
     const std::string shown = e.notice().fitted(font, 640 - 2 * 3);
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
-    EXPECT_EQ(shown.rfind("left in editor/ by earlier runs: unsaved-2026-03-01!10-00-04-pid1234567.dat, --1000020--", 0),
+    EXPECT_EQ(shown.rfind("WORKSPACE > restore loads --1000020--2026-03-01!10-00-05-pid1234567.dat; left in editor/ "
+                          "by earlier runs: unsaved-",
+                          0),
               0u)
-        << "the recovery file, then the newest snapshot";
+        << "what restore loads (the file written last), the recovery file, then the newest snapshot: " << shown;
     const auto box = s.frame.ink(kDone, 0, 639, 0, 359);
     ASSERT_TRUE(box.has_value());
     EXPECT_GE(box->left, 0);
     EXPECT_LE(box->right, 639 - 2);
     EXPECT_GE(box->right - box->left + 1, font.textWidth(shown.c_str()) - 6);
+}
+
+// Over a bright picture a text needs a dark edge: right of and under each
+// pixel of its ink lies a darker pixel than the picture (here the clear
+// colour), unless that pixel is ink itself or the glyph's soft edge.
+TEST(EditorPicture, TextsCarryADarkEdgeBelowAndRight) {
+    EditorPictureSetup s;
+    ASSERT_TRUE(s.frame.ok());
+    keysOfA(s.h);
+    Editor& e = s.start();
+    s.h.move(0.6f, 0.7f);
+    s.draw();
+    struct Case {
+        const char* text;
+        float x, y;
+    };
+    for (const Case& c : {Case{"runtime", 0.9f, 0.98f}, Case{"0.60 0.70 - 0", 0.9f, 0.8f}}) {
+        SCOPED_TRACE(c.text);
+        const Frame& f = s.frame;
+        const int x0 = f.px(c.x), base = f.py(c.y);
+        const int right = x0 + e.smallFont()->textWidth(c.text) + 1, top = base + e.smallFont()->ascent() + 1;
+        int edges = 0, dark = 0;
+        for (int y = base - 3; y <= top; ++y)
+            for (int x = x0 - 1; x <= right; ++x) {
+                if (!Frame::same(f.at(x, y), kWhite, 40)) continue;
+                const Rgb beside = f.at(x + 1, y - 1);
+                if (Frame::same(beside, kWhite, 120)) continue;  // ink or nearly
+                ++edges;
+                if (beside.b < kClear.b / 2) ++dark;
+            }
+        ASSERT_GT(edges, 10);
+        EXPECT_GE(dark * 10, edges * 9) << dark << " of " << edges << " edge pixels darker than the picture";
+    }
 }
 
 // The timeline's translucent background over the clear colour at height y,
@@ -611,7 +670,9 @@ TEST(EditorPicture, TheValueUnderTheMouseAndTheControllersName) {
 TEST(EditorPicture, NumbersOnTheValueGrid) {
     const Rgb number = rgb(0.55f, 0.55f, 0.5f);
     {
-        // 1080 px high: the lines lie 16 px apart, each has its number at the right.
+        // 1080 px high: the band is 162 px, the font 15 px (a line of 18): the
+        // lines lie 16 px apart, and every second one, 32 px apart, has its
+        // number at the right.
         EditorPictureSetup s(1920, 1080);
         ASSERT_TRUE(s.frame.ok());
         keysOfA(s.h);
@@ -619,7 +680,7 @@ TEST(EditorPicture, NumbersOnTheValueGrid) {
         e.timeline().values = ValueView{0.0f, 1.0f};  // the whole range, not the keys' fit
         s.draw();
         const BitmapFont& font = *e.smallFont();
-        for (int i = 1; i <= 10; ++i) {
+        for (int i = 2; i <= 10; i += 2) {
             char text[8];
             std::snprintf(text, sizeof text, "%.1f", i / 10.0);
             const float x = 1.0f - (4.0f + static_cast<float>(font.textWidth(text))) / 1920;
@@ -688,7 +749,7 @@ TEST(EditorPicture, FinerRulerLabelsInADeepZoom) {
         std::string text;
         float t;
     };
-    for (const Label& l : {Label{"0:2.05", 2.05f}, Label{"0:2.1", 2.1f}, Label{"0:2.17", 2.17f}})
+    for (const Label& l : {Label{"0:02.05", 2.05f}, Label{"0:02.1", 2.1f}, Label{"0:02.17", 2.17f}})
         expectText(s.frame, font, l.text, kWhite, e.timeline().timeToX(l.t) - 0.008f, 0.2f, "label");
     // Their ticks: tenths 0.007 up from the ruler's bottom, hundredths 0.004.
     const Rgb tick = rgb(0.5f, 0, 0);
@@ -801,22 +862,25 @@ TEST(EditorPicture, KeptLabelsFollowTheViewport) {
     keysOfA(s.h);
     Editor& e = s.start();
     s.draw();
-    auto labelAt = [&](int width, int height) {
+    // The label "0:05" at 5 s, its baseline on the ruler's top (the bands
+    // of the viewport it is drawn in).
+    auto labelAt = [&](int width, int height, float baseline) {
         const Frame& f = s.frame;
         const int x0 = static_cast<int>((0.5f - 0.008f) * static_cast<float>(width));
-        const int base = static_cast<int>(0.2f * static_cast<float>(height));
-        return f.ink(kWhite, x0 - 2, x0 + e.smallFont()->textWidth("0:5") + 2, base, base + e.smallFont()->ascent());
+        const int base = static_cast<int>(baseline * static_cast<float>(height));
+        return f.ink(kWhite, x0 - 2, x0 + e.smallFont()->textWidth("0:05") + 2, base, base + e.smallFont()->ascent());
     };
-    ASSERT_TRUE(labelAt(1280, 720).has_value());
-    s.h.host.view = EditorViewport{0, 0, 640, 360};
+    const float bigBaseline = e.timeline().bands.labelY;
+    ASSERT_TRUE(labelAt(1280, 720, bigBaseline).has_value());
+    s.h.host.view = EditorViewport{0, 0, 800, 449};
     s.frame.render([&] {
-        glViewport(0, 0, 640, 360);
+        glViewport(0, 0, 800, 449);
         e.drawFrame();
     });
-    const auto moved = labelAt(640, 360);
+    const auto moved = labelAt(800, 449, e.timeline().bands.labelY);
     ASSERT_TRUE(moved.has_value()) << "no label where the smaller viewport puts it";
-    EXPECT_NEAR(moved->left, (0.5f - 0.008f) * 640.0f, 3.0f);
-    EXPECT_FALSE(labelAt(1280, 720).has_value()) << "the label stayed where the larger viewport had it";
+    EXPECT_NEAR(moved->left, (0.5f - 0.008f) * 800.0f, 3.0f);
+    EXPECT_FALSE(labelAt(1280, 720, bigBaseline).has_value()) << "the label stayed where the larger viewport had it";
 }
 
 }  // namespace

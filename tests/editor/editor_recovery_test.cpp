@@ -105,7 +105,7 @@ TEST_P(EditorRecoveryQuit, FiveEditsThenQuitLeaveOneRecoveryFileAndNoSnapshot) {
     ASSERT_EQ(h.snapshotsOnDisk(), 5);
     const SetContents edited = contentsOf(h.controllers);
     ASSERT_NE(edited, before);
-    EXPECT_NE(std::string(e->statusText()).find("unsaved"), std::string::npos) << e->statusText();
+    EXPECT_NE(e->readoutLine().text.find("unsaved"), std::string::npos) << e->readoutLine().text;
 
     h.host.told.clear();
     demo.windowProcedure(nullptr, GetParam().message, GetParam().wordParam, 0);
@@ -247,14 +247,18 @@ TEST(EditorRecovery, StatusLineShowsUnsavedChangesNoticesShowOutcomes) {
     Editor& e = h.start();
     h.move(0.6f, 0.7f);
     EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
+    EXPECT_EQ(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     insertKey(h);
-    EXPECT_STREQ(e.statusText(), "0.50 0.21 - 0 - unsaved") << "shown at the edit, not only at the next move";
+    EXPECT_STREQ(e.statusText(), "0.50 0.21 - 0") << "shown at the edit, not only at the next move";
+    EXPECT_NE(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved");
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
+    EXPECT_NE(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
 
     h.dir.write("data/demosynch.dat/blocker", "x");  // a folder where the file goes
     e.saveSync();
-    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved") << "the status line keeps its own content";
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0") << "the status line keeps its own content";
+    EXPECT_NE(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     EXPECT_EQ(e.notice().text.rfind("SAVE FAILED: data/demosynch.dat not written", 0), 0u) << e.notice().text;
     EXPECT_EQ(e.notice().kind, EditorNotice::Kind::Failed);
     e.reloadSync();
@@ -265,12 +269,15 @@ TEST(EditorRecovery, StatusLineShowsUnsavedChangesNoticesShowOutcomes) {
     EXPECT_EQ(e.notice().text, "saved data/demosynch.dat");
     EXPECT_EQ(e.notice().kind, EditorNotice::Kind::Done);
     EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
+    EXPECT_EQ(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     insertKey(h, 0.3f);
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved");
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
+    EXPECT_NE(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     h.keyDown(VK_CONTROL);
     h.keyDown('Z');
     EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0") << "undone back to the saved curves";
+    EXPECT_EQ(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     h.keyUp('Z');
     h.keyUp(VK_CONTROL);
     const std::size_t saved = e.undoSteps().size();
@@ -285,11 +292,13 @@ TEST(EditorRecovery, StatusLineShowsUnsavedChangesNoticesShowOutcomes) {
     EXPECT_EQ(e.notice().text, "reset: read data/demosynch.dat again; Control+Z brings the edits back");
     h.move(0.6f, 0.7f);
     EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
+    EXPECT_EQ(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     ASSERT_EQ(e.undoSteps().size(), steps + 1);
     e.undo();
     EXPECT_EQ(e.notice().text, "undo: reset to data/demosynch.dat on A");
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved") << "the edit is back";
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0") << "the edit is back";
+    EXPECT_NE(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
 }
 
 TEST(EditorRecovery, ANoticeShowsForAFewSecondsFromTheFrameThatFirstDrawsIt) {
@@ -436,7 +445,9 @@ TEST(EditorRecovery, LeftoversAreSaidInAtMostThreeLinesHoweverMany) {
               "Editor: 61 more files of earlier runs in editor/ (undo and redo snapshots, older recovery files; the "
               "newest redo--1--2026-03-01!10-30-00-pid130.dat); kelm -editor --clean-leftovers removes the "
               "snapshots\n");
+    // Restore would load the file written last: the killed run's snapshot.
     EXPECT_EQ(e.notice().text,
+              "WORKSPACE > restore loads --2--2026-03-01!10-30-00-pid130.dat; "
               "left in editor/ by earlier runs: unsaved-2026-02-28!23-00-00-pid10.dat, "
               "--2--2026-03-01!10-30-00-pid130.dat and 61 more files");
     EXPECT_EQ(findEditorLeftovers("editor").size(), 63u) << "nothing is removed";

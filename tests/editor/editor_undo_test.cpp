@@ -237,13 +237,15 @@ TEST(EditorUndo, AFailedSaveSaysSoAndLosesNothing) {
     EXPECT_FLOAT_EQ(c.keyValue(0), 0.75f);
     EXPECT_TRUE(e.unsavedChanges());
     h.move(0.6f, 0.7f);
-    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0 - unsaved");
+    EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
+    EXPECT_NE(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     std::filesystem::remove_all(h.dir.path() / "data/demosynch.dat");
     e.saveSync();
     EXPECT_EQ(e.notice().text, "saved data/demosynch.dat");
     EXPECT_FALSE(e.unsavedChanges());
     h.move(0.6f, 0.7f);
     EXPECT_STREQ(e.statusText(), "0.60 0.70 - 0");
+    EXPECT_EQ(e.readoutLine().text.find("unsaved"), std::string::npos) << e.readoutLine().text;
     ControllerSet reread;
     ASSERT_TRUE(reread.readSyncFile("data/demosynch.dat"));
     EXPECT_FLOAT_EQ(reread.find("A").keyValue(0), 0.75f);

@@ -196,7 +196,7 @@ virtual_key() {
     BackSpace) echo 0x8 ;; Tab) echo 0x9 ;; Return) echo 0xd ;; Pause) echo 0x13 ;; Escape) echo 0x1b ;;
     space) echo 0x20 ;; Prior | Page_Up) echo 0x21 ;; Next | Page_Down) echo 0x22 ;; End) echo 0x23 ;;
     Home) echo 0x24 ;; Left) echo 0x25 ;; Up) echo 0x26 ;; Right) echo 0x27 ;; Down) echo 0x28 ;;
-    Insert) echo 0x2d ;; Delete) echo 0x2e ;;
+    Insert) echo 0x2d ;; Delete) echo 0x2e ;; period) echo 0xbe ;; comma) echo 0xbc ;; minus) echo 0xbd ;;
     *) fail "no virtual key known for the key name $1 (tests/e2e/lib/common.bash)" ;;
   esac
 }
