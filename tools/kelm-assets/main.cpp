@@ -26,18 +26,18 @@
 
 #include "platform/option_table.h"
 #include "tools/kelm-assets/data_pack/audio_files.h"
-#include "tools/kelm-assets/inspect/contact_sheet.h"
+#include "tools/kelm-assets/info/contact_sheet.h"
 #include "tools/kelm-assets/import/example_gltf.h"
 #include "tools/kelm-assets/data_pack/image_files.h"
 #include "tools/kelm-assets/data_pack/images.h"
 #include "tools/kelm-assets/data_pack/lettering.h"
-#include "tools/kelm-assets/inspect/mesh_info.h"
+#include "tools/kelm-assets/info/mesh_info.h"
 #include "tools/kelm-assets/data_pack/run_command.h"
 #include "tools/kelm-assets/import/import_command.h"
 #include "tools/kelm-assets/data_pack/scenes.h"
 #include "tools/kelm-assets/data_pack/settings_text.h"
 #include "tools/kelm-assets/data_pack/soundtrack.h"
-#include "tools/kelm-assets/inspect/timeline_text.h"
+#include "tools/kelm-assets/info/timeline_text.h"
 #include "tools/kelm-assets/data_pack/underwater_assets.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "tools/kelm-assets/inspect/timeline_text.h"
+#include "tools/kelm-assets/info/timeline_text.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "tools/kelm-assets/inspect/mesh_info.h"
+#include "tools/kelm-assets/info/mesh_info.h"
 
 #include <cstdio>
 #include <string>

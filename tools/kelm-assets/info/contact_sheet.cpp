@@ -1,4 +1,4 @@
-#include "tools/kelm-assets/inspect/contact_sheet.h"
+#include "tools/kelm-assets/info/contact_sheet.h"
 
 #include <IL/il.h>
 
