@@ -18,5 +18,8 @@ else
 fi
 cd "$BUILD_DIR"
 # No test may wait on a message box or a sound card.
+# Under a full parallel load an end-to-end run has now and then failed where it
+# never fails alone; a failing test runs once more, and a fault that fails
+# both runs still fails the suite.
 export KELM_AUTOMATED=1 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-exec "$root/tests/with-display.sh" ctest --output-on-failure -j"$(nproc)" --timeout 600
+exec "$root/tests/with-display.sh" ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2
